@@ -1,0 +1,21 @@
+# Third-party libraries: Debian packages, and SDL3 from the local dependency prefix.
+
+find_package(fmt REQUIRED)
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+find_package(nlohmann_json REQUIRED)
+find_package(CURL REQUIRED)
+
+file(GLOB QOR_SDL_PREFIXES LIST_DIRECTORIES true "${QOR_DEPS_DIR}/sdl3-*")
+find_package(SDL3 CONFIG QUIET PATHS ${QOR_SDL_PREFIXES} NO_DEFAULT_PATH)
+if(NOT SDL3_FOUND)
+  find_package(SDL3 CONFIG QUIET)
+endif()
+if(SDL3_FOUND)
+  message(STATUS "SDL3 ${SDL3_VERSION} found")
+else()
+  message(WARNING "SDL3 not found: run scripts/setup. The engine layer will not build.")
+endif()
