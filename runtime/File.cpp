@@ -85,8 +85,14 @@ bool IsFolder(const std::string& native) {
     return ::stat(native.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// The folder part of a native path; native paths separate with "/" only, so a "\" inside a
+// name (which Linux allows) never splits it.
 std::string FolderOf(const std::string& native) {
-    return Path::GetDirectoryName(native);
+    const std::size_t separator = native.rfind('/');
+    if (separator == std::string::npos) {
+        return {};
+    }
+    return separator == 0 ? "/" : native.substr(0, separator);
 }
 
 // Where a whole-file write lands: a link is followed to the file it names, so the link stays.
@@ -143,8 +149,8 @@ int WriteWhole(const std::string& native, std::span<const std::uint8_t> bytes) {
     return file.Error();
 }
 
-// Copies a regular file whole, keeping its mode and times, as one rename into place.
-int CopyWhole(const std::string& source, const std::string& target, bool overwrite) {
+// Copies a regular file whole, keeping its mode and times, into the placement by one rename.
+int CopyWhole(const std::string& source, const Placement& placement, bool overwrite) {
     const Descriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!input.IsOpen()) {
         return errno;
@@ -157,10 +163,9 @@ int CopyWhole(const std::string& source, const std::string& target, bool overwri
         return EISDIR;
     }
     struct stat existing {};
-    if (!overwrite && ::lstat(target.c_str(), &existing) == 0) {
+    if (!overwrite && ::lstat(placement.Target.c_str(), &existing) == 0) {
         return EEXIST;
     }
-    const Placement placement = overwrite ? PlaceTarget(target) : Placement{target};
     if (placement.Error != 0) {
         return placement.Error;
     }
@@ -186,7 +191,8 @@ int MoveAcrossFileSystems(const std::string& source, const std::string& target) 
     if (!S_ISREG(status.st_mode)) {
         return EXDEV;
     }
-    if (const int error = CopyWhole(source, target, true)) {
+    // Like the rename it stands in for, this replaces the target entry itself (a link included).
+    if (const int error = CopyWhole(source, Placement{target}, true)) {
         return error;
     }
     FileDescriptors::SyncFolder(FolderOf(target));
@@ -318,7 +324,9 @@ void File::Delete(std::string_view path) {
 }
 
 void File::Copy(std::string_view source, std::string_view target, bool overwrite) {
-    if (const int error = CopyWhole(Path::ToNative(source), Path::ToNative(target), overwrite)) {
+    const std::string native = Path::ToNative(target);
+    const Placement placement = overwrite ? PlaceTarget(native) : Placement{native};
+    if (const int error = CopyWhole(Path::ToNative(source), placement, overwrite)) {
         throw IOException(fmt::format(Texts::NotCopied, source, target, ErrorText(error)));
     }
 }

@@ -263,6 +263,16 @@ TEST(FileTests, MoveAcrossFileSystemsCopiesThenRemovesTheSource) {
     EXPECT_EQ(File::ReadAllText(target), "across");
     EXPECT_EQ(File::GetLastWriteTime(target), 1600000000);
     EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"b"});
+
+    // As with a rename, a link in the target's place is replaced, not written through.
+    const std::string linked = folder / "linked";
+    File::WriteAllText(linked, "kept");
+    ASSERT_EQ(::symlink("linked", (folder / "link").c_str()), 0);
+    File::WriteAllText(source, "second");
+    File::Move(source, folder / "link");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / "link"));
+    EXPECT_EQ(File::ReadAllText(folder / "link"), "second");
+    EXPECT_EQ(File::ReadAllText(linked), "kept");
     std::filesystem::remove_all(other);
 }
 
