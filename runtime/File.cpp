@@ -95,7 +95,8 @@ std::string FolderOf(const std::string& native) {
     return separator == 0 ? "/" : native.substr(0, separator);
 }
 
-// Where a whole-file write lands: a link is followed to the file it names, so the link stays.
+// Where a whole-file write lands: a link is followed to the file it names, so the link stays, and
+// an existing file must be writable itself.
 // Targets that are neither regular files nor missing (devices, pipes) are written in place, since
 // renaming over them would replace the special file itself.
 struct Placement {
@@ -125,6 +126,9 @@ Placement PlaceTarget(const std::string& native) {
         placement.Error = EISDIR;
     } else if (!S_ISREG(status.st_mode)) {
         placement.InPlace = true;
+    } else if (::access(placement.Target.c_str(), W_OK) != 0) {
+        // A file that may not be written stays as it is, although its folder would allow the rename.
+        placement.Error = errno;
     }
     return placement;
 }

@@ -188,7 +188,20 @@ TEST(FileTests, FailedWritesThrowAndChangeNothing) {
     EXPECT_THROW(File::WriteAllBytes(sub, {}), IOException);
     EXPECT_TRUE(std::filesystem::is_directory(sub));
     EXPECT_EQ(MessageOf<IOException>([&] { File::Create(sub); }), "Could not create file '" + sub + "'");
-    EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"sub"});
+
+    // A read-only file is not replaced behind its back (the super-user may write anything).
+    const std::string locked = folder / "locked.cfg";
+    File::WriteAllText(locked, "locked");
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    if (::geteuid() == 0) {
+        File::WriteAllText(locked, "root");
+        EXPECT_EQ(File::ReadAllText(locked), "root");
+    } else {
+        EXPECT_THROW(File::WriteAllText(locked, "changed"), IOException);
+        EXPECT_THROW(File::Copy(folder / "locked.cfg", locked, true), IOException);
+        EXPECT_EQ(File::ReadAllText(locked), "locked");
+    }
+    EXPECT_EQ(Entries(folder.Path()).size(), 2u);
 }
 
 TEST(FileTests, CopyRefusesAnExistingTargetUnlessAskedAndKeepsModeAndTime) {
