@@ -34,6 +34,7 @@ constexpr const char* ProcessStatusFile = "/proc/self/status";
 constexpr const char* UmaskField = "Umask:";
 constexpr mode_t FallbackUmask = 022;
 constexpr mode_t NewFileMode = 0666;
+constexpr mode_t AccessBits = 0777;
 constexpr std::size_t ReadBlockSize = 1 << 14;
 
 std::string ErrorText(int error) {
@@ -58,7 +59,7 @@ mode_t ProcessUmask() {
         if (field == nullptr) {
             return FallbackUmask;
         }
-        return static_cast<mode_t>(std::strtoul(field + ::strlen(UmaskField), nullptr, 8) & 0777);
+        return static_cast<mode_t>(std::strtoul(field + ::strlen(UmaskField), nullptr, 8) & AccessBits);
     }();
     return mask;
 }
@@ -96,13 +97,12 @@ std::string FolderOf(const std::string& native) {
 }
 
 // Where a whole-file write lands: a link is followed to the file it names, so the link stays, and
-// an existing file must be writable itself.
-// Targets that are neither regular files nor missing (devices, pipes) are written in place, since
-// renaming over them would replace the special file itself.
+// an existing file must be writable itself. Targets that are neither regular files nor missing
+// (devices, pipes) are written in place, since a rename would replace the special file itself.
+// Mode is the access mode the new content gets: the old file's, or the usual one for new files.
 struct Placement {
     std::string Target;
     bool InPlace = false;
-    bool Exists = false;
     mode_t Mode = 0;
     int Error = 0;
 };
@@ -120,8 +120,7 @@ Placement PlaceTarget(const std::string& native) {
         placement.Mode = NewFileMode & ~ProcessUmask();
         return placement;
     }
-    placement.Exists = true;
-    placement.Mode = status.st_mode & 07777;
+    placement.Mode = status.st_mode & AccessBits;
     if (S_ISDIR(status.st_mode)) {
         placement.Error = EISDIR;
     } else if (!S_ISREG(status.st_mode)) {
@@ -179,7 +178,7 @@ int CopyWhole(const std::string& source, const Placement& placement, bool overwr
     }
     TemporaryFile file(FolderOf(placement.Target));
     file.CopyFrom(input.Get());
-    file.SetMode(status.st_mode & 07777);
+    file.SetMode(status.st_mode & AccessBits);
     file.SetTimes(status);
     file.Commit(placement.Target, overwrite);
     return file.Error();
@@ -203,7 +202,7 @@ int MoveAcrossFileSystems(const std::string& source, const std::string& target) 
     return ::unlink(source.c_str()) == 0 ? 0 : errno;
 }
 
-int MoveFile(const std::string& source, const std::string& target) {
+int RenameOrCopy(const std::string& source, const std::string& target) {
     if (::rename(source.c_str(), target.c_str()) == 0) {
         FileDescriptors::SyncFolder(FolderOf(target));
         return 0;
@@ -338,7 +337,7 @@ void File::Copy(std::string_view source, std::string_view target, bool overwrite
 void File::Move(std::string_view source, std::string_view target, bool /*overwrite*/) {
     // The rename replaces an existing target atomically whatever the flag: deleting the target
     // first would lose it whenever the rename then failed.
-    if (const int error = MoveFile(Path::ToNative(source), Path::ToNative(target))) {
+    if (const int error = RenameOrCopy(Path::ToNative(source), Path::ToNative(target))) {
         throw IOException(fmt::format(Texts::NotMoved, source, target, ErrorText(error)));
     }
 }
