@@ -1,9 +1,11 @@
 #include "runtime/Png.h"
 
 #include "runtime/Exceptions.h"
+#include "runtime/File.h"
 
 #include "fixtures/ExternalTool.h"
 #include "fixtures/PngFile.h"
+#include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -155,7 +157,7 @@ TEST(PngTests, EncodeRefusesSizesThePixelsDoNotHold) {
 
 // Our files must satisfy pngcheck and decode in PIL to exactly the pixels we wrote.
 TEST(PngTests, WrittenFilesPassPngcheckAndDecodeInPil) {
-    Tests::ScratchFolder folder;
+    Testing::TempFolder folder;
     struct Case {
         std::uint32_t Width;
         std::int32_t Height;
@@ -167,7 +169,7 @@ TEST(PngTests, WrittenFilesPassPngcheckAndDecodeInPil) {
         std::string name = std::to_string(c.Width) + (c.Alpha ? "a" : "");
         std::string png = folder / (name + ".png");
         std::string raw = folder / (name + ".raw");
-        Tests::WriteBytes(png, Encode(c.Width, c.Height, rgba, c.Alpha));
+        File::WriteAllBytes(png, Encode(c.Width, c.Height, rgba, c.Alpha));
 
         Tests::ToolRun check = Tests::RunTool({"pngcheck", png});
         EXPECT_EQ(check.ExitCode, 0) << check.Output;
@@ -184,13 +186,13 @@ TEST(PngTests, WrittenFilesPassPngcheckAndDecodeInPil) {
                 want.push_back(rgba[i]);
             }
         }
-        EXPECT_EQ(Tests::ReadBytes(raw), want) << name;
+        EXPECT_EQ(File::ReadAllBytes(raw), want) << name;
     }
 }
 
 // PIL's files: grey, grey with alpha, RGB and RGBA, every filter type, many IDAT chunks.
 TEST(PngTests, FilesWrittenByPilDecodeToPilsPixels) {
-    Tests::ScratchFolder folder;
+    Testing::TempFolder folder;
     Tests::ToolRun run = Tests::RunTool({Tests::Python, Tests::FixturePath("png/pil_encode.py"), folder.Path()});
     ASSERT_EQ(run.ExitCode, 0) << run.Output;
     std::istringstream lines(run.Output);
@@ -200,14 +202,14 @@ TEST(PngTests, FilesWrittenByPilDecodeToPilsPixels) {
         ++cases;
         EXPECT_EQ(filters, "01234") << name;
         EXPECT_GT(chunks, 1) << name;
-        Image image = Decode(Tests::ReadBytes(folder / (name + ".png")));
+        Image image = Decode(File::ReadAllBytes(folder / (name + ".png")));
         EXPECT_EQ(image.Width, width) << name;
         EXPECT_EQ(image.Height, height) << name;
-        EXPECT_EQ(image.Pixels, Tests::ReadBytes(folder / (name + ".rgba"))) << name;
+        EXPECT_EQ(image.Pixels, File::ReadAllBytes(folder / (name + ".rgba"))) << name;
     }
     EXPECT_EQ(cases, 5) << run.Output;
-    ExpectRejected(Tests::ReadBytes(folder / "palette.png"), "PNG colour type 3 not read");
-    ExpectRejected(Tests::ReadBytes(folder / "grey16.png"), kNotEightBit);
+    ExpectRejected(File::ReadAllBytes(folder / "palette.png"), "PNG colour type 3 not read");
+    ExpectRejected(File::ReadAllBytes(folder / "grey16.png"), kNotEightBit);
 }
 
 TEST(PngTests, GreyAndGreyAlphaBecomeRgba) {
