@@ -9,6 +9,8 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace Qor::Formats::Png {
 namespace {
@@ -140,18 +142,24 @@ void CheckHeader(const Header& header) {
     }
 }
 
-// Converts unfiltered rows of the given channel count into RGBA, skipping each filter byte.
-ByteVector ToRgba(ByteSpan rows, std::int32_t width, std::int32_t height, std::int32_t channels) {
+// Converts unfiltered rows of the given channel count into RGBA, skipping each filter byte. RGBA
+// rows only close the gaps of the filter bytes, in place.
+ByteVector ToRgba(ByteVector rows, std::int32_t width, std::int32_t height, std::int32_t channels) {
     std::size_t w = static_cast<std::size_t>(width);
+    std::size_t h = static_cast<std::size_t>(height);
     std::size_t rowSize = 1 + w * static_cast<std::size_t>(channels);
-    ByteVector pixels(w * static_cast<std::size_t>(height) * 4);
-    for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+    if (channels == 4) {
+        for (std::size_t y = 0; y < h; ++y) {
+            std::memmove(rows.data() + y * w * 4, rows.data() + y * rowSize + 1, w * 4);
+        }
+        rows.resize(w * h * 4);
+        return rows;
+    }
+    ByteVector pixels(w * h * 4);
+    for (std::size_t y = 0; y < h; ++y) {
         const std::uint8_t* s = rows.data() + y * rowSize + 1;
         std::uint8_t* d = pixels.data() + y * w * 4;
         switch (channels) {
-        case 4:
-            std::memcpy(d, s, w * 4);
-            break;
         case 3:
             for (std::size_t x = 0; x < w; ++x, s += 3, d += 4) {
                 d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 255;
@@ -170,6 +178,23 @@ ByteVector ToRgba(ByteSpan rows, std::int32_t width, std::int32_t height, std::i
         }
     }
     return pixels;
+}
+
+// The IDAT chunks' data in file order as one stream: the chunk itself when there is only one,
+// else one copy into a buffer of the exact total size.
+ByteSpan JoinImageData(const std::vector<ByteSpan>& pieces, ByteVector& joined) {
+    if (pieces.size() == 1) {
+        return pieces.front();
+    }
+    std::size_t total = 0;
+    for (ByteSpan piece : pieces) {
+        total += piece.size();
+    }
+    joined.reserve(total);
+    for (ByteSpan piece : pieces) {
+        joined.insert(joined.end(), piece.begin(), piece.end());
+    }
+    return joined;
 }
 
 } // namespace
@@ -204,7 +229,7 @@ Image Decode(ByteSpan file) {
         throw InvalidDataException(Message::NotPng);
     }
     Header header;
-    ByteVector imageData;
+    std::vector<ByteSpan> imageData;
     std::size_t offset = kSignature.size();
     while (file.size() - offset >= 8) {
         std::uint32_t length = U32BE(file, offset);
@@ -216,7 +241,7 @@ Image Decode(ByteSpan file) {
         if (type == ChunkType::Header) {
             header = ParseHeader(data);
         } else if (type == ChunkType::Data) {
-            imageData.insert(imageData.end(), data.begin(), data.end());
+            imageData.push_back(data);
         } else if (type == ChunkType::End) {
             break;
         }
@@ -226,12 +251,14 @@ Image Decode(ByteSpan file) {
     std::int32_t channels = ChannelCount(header.ColourType);
     std::int64_t rowBytes = static_cast<std::int64_t>(header.Width) * channels;
     std::int64_t expected = header.Height * (rowBytes + 1);
-    if (expected > kMaxDeflateRatio * static_cast<std::int64_t>(imageData.size())) {
+    ByteVector joined;
+    ByteSpan stream = JoinImageData(imageData, joined);
+    if (expected > kMaxDeflateRatio * static_cast<std::int64_t>(stream.size())) {
         throw IOException(Message::EndOfStream);
     }
-    ByteVector rows = Compression::Zlib::Decompress(imageData, static_cast<std::int32_t>(expected));
+    ByteVector rows = Compression::Zlib::Decompress(stream, static_cast<std::int32_t>(expected));
     Unfilter(rows, static_cast<std::int32_t>(rowBytes), channels, header.Height);
-    return Image{header.Width, header.Height, ToRgba(rows, header.Width, header.Height, channels)};
+    return Image{header.Width, header.Height, ToRgba(std::move(rows), header.Width, header.Height, channels)};
 }
 
 } // namespace Qor::Formats::Png
