@@ -199,7 +199,8 @@ void ZipFile::ExtractToDirectory(std::string_view zipPath, std::string_view dest
         const auto index = static_cast<zip_uint64_t>(i);
         const zip_stat_t stat = StatEntry(archive.get(), index, zipPath);
         const std::string name = stat.name;
-        const fs::path target = (root / fs::path(name)).lexically_normal();
+        // Both separators split names, as everywhere in the path helpers.
+        const fs::path target = (root / Path::ToNative(name)).lexically_normal();
         const fs::path relative = target.lexically_relative(root);
         if (LeavesRoot(relative) || PassesThroughLink(root, relative)) {
             throw IOException(Message::OutsideDestination);

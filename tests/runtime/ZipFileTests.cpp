@@ -64,17 +64,18 @@ TEST(ZipFileTests, ExtractsFilesFoldersAndEmptyEntries) {
     std::string longText(5000, 'q');
     std::string zip = MakeZip(folder, "p.zip",
                               {"a/b/c.txt=hello", "empty.txt", "d/", "flagged=@folder", "top.txt=" + longText,
-                               "a/../b.txt=up and back"});
+                               "a/../b.txt=up and back", "w\\in.txt=back slash"});
     std::string dest = folder / "out/deeper";
     ZipFile::ExtractToDirectory(zip, dest, false);
     EXPECT_EQ(Tree(dest), (std::vector<std::string>{"a", "a/b", "a/b/c.txt", "b.txt", "d", "empty.txt", "flagged",
-                                                     "top.txt"}));
+                                                     "top.txt", "w", "w/in.txt"}));
     EXPECT_EQ(Text(dest + "/a/b/c.txt"), "hello");
     EXPECT_EQ(File::GetLength(dest + "/empty.txt"), 0);
     EXPECT_TRUE(fs::is_directory(dest + "/d"));
     EXPECT_TRUE(fs::is_directory(dest + "/flagged"));
     EXPECT_EQ(Text(dest + "/top.txt"), longText);
     EXPECT_EQ(Text(dest + "/b.txt"), "up and back");
+    EXPECT_EQ(Text(dest + "/w/in.txt"), "back slash");
 }
 
 TEST(ZipFileTests, ExtractsAnArchiveOfTheZipTool) {
@@ -95,7 +96,7 @@ TEST(ZipFileTests, EntriesLeavingTheDestinationAreRefusedBeforeAnythingIsWritten
     Testing::TempFolder folder;
     std::string absolute = folder / "abs.txt";
     for (const std::string& bad : {std::string("../x"), std::string("a/../../x"), absolute, std::string("../up/"),
-                                   std::string("ok/../../../x")}) {
+                                   std::string("ok/../../../x"), std::string("..\\x")}) {
         SCOPED_TRACE(bad);
         std::string dest = folder / "dest";
         fs::remove_all(dest);
