@@ -337,6 +337,8 @@ void ProcessRunner::Kill(bool wholeTree) {
 void ProcessRunner::Close() {
     CloseFd(m_outputFd);
     CloseFd(m_errorFd);
+    OnOutput = nullptr;
+    OnError = nullptr;
     JoinReaders();
 }
 

@@ -152,6 +152,8 @@ protected:
         s_folder = nullptr;
     }
 
+    void SetUp() override { ASSERT_NE(s_server, nullptr) << "the test server is not running"; }
+
     static HttpOptions TrustTestCertificate() { return HttpOptions{s_certificate}; }
 
     static std::string GetText(const std::string& address, const HttpOptions& options = TrustTestCertificate()) {
