@@ -149,7 +149,8 @@ bool Uri::Parse(std::string_view text) {
     if (StartsWithDrive(trimmed)) {
         m_scheme = FileScheme;
         m_hasAuthority = true;
-        m_path = "/" + Escape(trimmed, EscapeMode::Slash);
+        m_path.assign(1, '/');
+        m_path += Escape(trimmed, EscapeMode::Slash);
         return true;
     }
 
@@ -229,7 +230,7 @@ void Uri::ParseTail(std::string_view rest) {
     const bool slashMode = IsWebScheme(m_scheme) || m_scheme == FileScheme;
     m_path = Escape(rest, slashMode ? EscapeMode::Slash : EscapeMode::Plain);
     if (m_path.empty() && m_hasAuthority) {
-        m_path = "/";
+        m_path.assign(1, '/');
     }
 }
 
@@ -242,7 +243,10 @@ std::string Uri::LocalPath() const {
         path.erase(0, 1);
     }
     if (!m_host.empty()) {
-        path = "//" + m_host + path;
+        std::string network = "//";
+        network += m_host;
+        network += path;
+        path = std::move(network);
     }
     for (char& c : path) {
         if (c == '/') {
@@ -253,18 +257,23 @@ std::string Uri::LocalPath() const {
 }
 
 std::string Uri::ToString() const {
-    std::string text = m_scheme + ":";
+    std::string text = m_scheme;
+    text += ':';
     if (m_hasAuthority) {
         text += "//";
         if (!m_userInfo.empty()) {
-            text += m_userInfo + "@";
+            text += m_userInfo;
+            text += '@';
         }
         text += m_host;
         if (m_portGiven && m_port != DefaultPort(m_scheme)) {
             text += fmt::format(":{}", m_port);
         }
     }
-    return text + m_path + m_query + m_fragment;
+    text += m_path;
+    text += m_query;
+    text += m_fragment;
+    return text;
 }
 
 } // namespace Qor

@@ -368,6 +368,20 @@ TEST_F(HttpClientTests, OtherSchemesBadAddressesAndUncreatableFiles) {
     }
 }
 
+TEST_F(HttpClientTests, FailuresOfTheStreamAndTheProgressCallableReachTheCaller) {
+    const std::string address = s_server->Http("/bytes/1000");
+    std::ostream broken(nullptr);
+    try {
+        HttpClient::Get(Uri(address), broken, {}, {});
+        ADD_FAILURE() << "the write failure was not reported";
+    } catch (const IOException& e) {
+        EXPECT_EQ(std::string(e.what()), address + ": write failed");
+    }
+    std::ostringstream body;
+    auto failing = [](int64_t, int64_t) { throw std::logic_error("progress failed"); };
+    EXPECT_THROW(HttpClient::Get(Uri(address), body, failing, {}), std::logic_error);
+}
+
 TEST_F(HttpClientTests, CheckSchemeBuildsTheRequestTarget) {
     const RequestTarget secure = HttpClient::CheckScheme(Uri("https://User@[::1]/a b?q=1#f"));
     EXPECT_EQ(secure.Host, "[::1]");
