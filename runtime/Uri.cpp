@@ -1,6 +1,8 @@
 #include "runtime/Uri.h"
 
 #include "runtime/Exceptions.h"
+#include "runtime/NumberParsing.h"
+#include "runtime/String.h"
 
 #include <fmt/format.h>
 
@@ -12,30 +14,9 @@ constexpr std::string_view AuthorityEnds = "/?#\\";
 constexpr std::string_view UnsafeCharacters = " \"<>`{}|^";
 constexpr std::string_view FileScheme = "file";
 
-bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSchemeCharacter(char c) { return IsAsciiLetter(c) || IsDigit(c) || c == '+' || c == '-' || c == '.'; }
-
-std::string_view TrimWhiteSpace(std::string_view text) {
-    while (!text.empty() && IsWhiteSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsWhiteSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-std::string ToLowerAscii(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return result;
-}
 
 bool IsWebScheme(std::string_view scheme) { return scheme == "http" || scheme == "https"; }
 
@@ -94,24 +75,13 @@ std::string PercentDecode(std::string_view text) {
     return result;
 }
 
-// A port: it must begin with a digit; the number may be followed by white space (as the integer
-// parser allows) and must fit 0 to 65535.
+// A port: it must begin with a digit, read as a whole number and fit 0 to 65535.
 std::optional<int32_t> ParsePort(std::string_view text) {
-    if (text.empty() || !IsDigit(text.front())) {
+    int32_t value = 0;
+    if (text.empty() || !IsDigit(text.front()) || !Int32::TryParse(text, value) || value > MaxPort) {
         return std::nullopt;
     }
-    text = TrimWhiteSpace(text);
-    int64_t value = 0;
-    for (char c : text) {
-        if (!IsDigit(c)) {
-            return std::nullopt;
-        }
-        value = value * 10 + (c - '0');
-        if (value > MaxPort) {
-            return std::nullopt;
-        }
-    }
-    return static_cast<int32_t>(value);
+    return value;
 }
 
 } // namespace
@@ -145,7 +115,7 @@ int32_t Uri::DefaultPort(std::string_view scheme) {
 
 bool Uri::Parse(std::string_view text) {
     *this = Uri();
-    const std::string_view trimmed = TrimWhiteSpace(text);
+    const std::string_view trimmed = String::TrimView(text);
     if (StartsWithDrive(trimmed)) {
         m_scheme = FileScheme;
         m_hasAuthority = true;
@@ -163,7 +133,7 @@ bool Uri::Parse(std::string_view text) {
             return false;
         }
     }
-    m_scheme = ToLowerAscii(trimmed.substr(0, colon));
+    m_scheme = String::ToLowerInvariant(trimmed.substr(0, colon));
     std::string_view rest = trimmed.substr(colon + 1);
 
     const bool web = IsWebScheme(m_scheme);
@@ -203,7 +173,7 @@ bool Uri::ParseAuthority(std::string_view authority) {
         separator = hostAndPort.find(':');
     }
 
-    m_host = ToLowerAscii(hostAndPort.substr(0, separator));
+    m_host = String::ToLowerInvariant(hostAndPort.substr(0, separator));
     m_port = DefaultPort(m_scheme);
     if (separator != std::string_view::npos) {
         const std::optional<int32_t> port = ParsePort(hostAndPort.substr(separator + 1));
