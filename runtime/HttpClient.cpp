@@ -1,6 +1,7 @@
 #include "runtime/HttpClient.h"
 
 #include "runtime/Exceptions.h"
+#include "runtime/File.h"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -215,10 +216,7 @@ void HttpClient::DownloadFile(const std::string& address, const std::string& pat
                               const CancellationToken& token, const HttpOptions& options) {
     token.ThrowIfCancellationRequested();
     const Uri uri(address);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        throw IOException(fmt::format("Could not create file '{}'", path));
-    }
+    std::ofstream file = File::Create(path);
     Get(uri, file, progress, token, options);
     file.close();
     if (!file) {
