@@ -54,29 +54,19 @@ std::shared_ptr<ArchiveIndex> ArchiveIndex::Read(std::shared_ptr<const ByteVecto
     auto index = std::make_shared<ArchiveIndex>();
     std::vector<Record> records = ReadRecords(*bytes, nameWidth);
     std::sort(records.begin(), records.end(), PositionThenName);
-    index->m_entries.reserve(records.size());
-    index->m_positions.reserve(records.size());
     auto fileLength = static_cast<std::int64_t>(bytes->size());
     for (std::size_t k = 0; k < records.size(); ++k) {
         std::int64_t end = k + 1 < records.size() ? records[k + 1].Position : fileLength;
-        index->Set(records[k].Name, {records[k].Position, Saturate(end - records[k].Position)});
+        // A repeated name overwrites the earlier entry in its slot.
+        index->m_entries.GetOrAdd(records[k].Name) = {records[k].Position, Saturate(end - records[k].Position)};
     }
     index->m_bytes = std::move(bytes);
     return index;
 }
 
-void ArchiveIndex::Set(const std::string& name, Entry entry) {
-    auto [slot, added] = m_positions.try_emplace(name, m_entries.size());
-    if (added) {
-        m_entries.emplace_back(name, entry);
-    } else {
-        m_entries[slot->second].second = entry;
-    }
-}
-
 const ArchiveIndex::Entry* ArchiveIndex::TryFind(std::string_view name) const {
-    auto found = m_positions.find(std::string(name));
-    return found == m_positions.end() ? nullptr : &m_entries[found->second].second;
+    std::string key(name);
+    return m_entries.ContainsKey(key) ? &m_entries.At(key) : nullptr;
 }
 
 bool ArchiveIndex::Contains(std::string_view name) const {
@@ -132,7 +122,7 @@ void ArchiveIndex::Add(const std::string& name, ByteSpan data) {
     if (grown->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         ThrowOutOfRange(); // positions are 32-bit
     }
-    Set(name, {static_cast<std::int32_t>(m_bytes->size()), static_cast<std::int32_t>(data.size())});
+    m_entries.GetOrAdd(name) = {static_cast<std::int32_t>(m_bytes->size()), static_cast<std::int32_t>(data.size())};
     m_bytes = std::move(grown);
 }
 

@@ -3,14 +3,12 @@
 // stored offsets, and the entry data. Sizes are derived from the sorted positions.
 
 #include "runtime/Bytes.h"
+#include "runtime/Dictionary.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
-#include <vector>
 
 namespace Qor::Formats {
 
@@ -20,13 +18,13 @@ public:
         std::int32_t Offset = 0; // file position of the entry's data (stored offset + 4)
         std::int32_t Size = 0;
     };
-    using NamedEntry = std::pair<std::string, Entry>;
+    using EntryTable = Dictionary<std::string, Entry>;
 
     // Reads the index of a whole archive file; nameWidth is 12 for BNI and 8 for FTI.
     static std::shared_ptr<ArchiveIndex> Read(std::shared_ptr<const ByteVector> bytes, std::int32_t nameWidth);
 
-    // Entries in position order (one per distinct name).
-    const std::vector<NamedEntry>& Entries() const { return m_entries; }
+    // Entries in position order (one per distinct name), then entries added later.
+    const EntryTable& Entries() const { return m_entries; }
     const std::shared_ptr<const ByteVector>& Bytes() const { return m_bytes; }
 
     bool Contains(std::string_view name) const;
@@ -44,11 +42,9 @@ public:
     void Add(const std::string& name, ByteSpan data);
 
 private:
-    void Set(const std::string& name, Entry entry);
     const Entry* TryFind(std::string_view name) const;
 
-    std::vector<NamedEntry> m_entries;
-    std::unordered_map<std::string, std::size_t> m_positions; // name -> slot in m_entries
+    EntryTable m_entries;
     std::shared_ptr<const ByteVector> m_bytes;
 };
 

@@ -19,6 +19,17 @@ std::shared_ptr<const ByteVector> Share(Tests::Bytes bytes) {
     return std::make_shared<const ByteVector>(std::move(bytes));
 }
 
+using Listing = std::vector<std::tuple<std::string, int, int>>;
+
+// The entries as enumerated: name, offset, size.
+Listing Listed(const ArchiveIndex& index) {
+    Listing listing;
+    for (const auto& [name, entry] : index.Entries()) {
+        listing.emplace_back(name, entry.Offset, entry.Size);
+    }
+    return listing;
+}
+
 Tests::Bytes Text(std::string_view text) {
     return Tests::Bytes(text.begin(), text.end());
 }
@@ -26,12 +37,7 @@ Tests::Bytes Text(std::string_view text) {
 TEST(ArchiveTests, SizesComeFromSortedPositions) {
     auto bytes = Share(Tests::PlacedArchiveFile({{"B", 100}, {"A", 40}, {"C", 300}}, Tests::BniNameWidth, 500));
     auto index = ArchiveIndex::Read(bytes, 12);
-    ASSERT_EQ(index->Entries().size(), 3u);
-    std::vector<std::tuple<std::string, int, int>> seen;
-    for (const auto& [name, entry] : index->Entries()) {
-        seen.emplace_back(name, entry.Offset, entry.Size);
-    }
-    EXPECT_EQ(seen, (std::vector<std::tuple<std::string, int, int>>{{"A", 40, 60}, {"B", 100, 200}, {"C", 300, 200}}));
+    EXPECT_EQ(Listed(*index), (Listing{{"A", 40, 60}, {"B", 100, 200}, {"C", 300, 200}}));
     ByteVector b = index->GetBytes("B");
     ASSERT_EQ(b.size(), 200u);
     EXPECT_EQ(b.front(), 100);
@@ -43,7 +49,7 @@ TEST(ArchiveTests, SharedPositionsGiveTheFirstNameNoBytes) {
     Tests::Bytes file = Tests::PlacedArchiveFile({{"ZED", 40}, {"ALPHA", 40}}, Tests::BniNameWidth, 40);
     file.insert(file.end(), picture.begin(), picture.end());
     auto bni = Bni::FromBytes(Share(file));
-    EXPECT_EQ(bni->Index()->Entries()[0].first, "ALPHA");
+    EXPECT_EQ(Listed(*bni->Index()), (Listing{{"ALPHA", 40, 0}, {"ZED", 40, 6}}));
     EXPECT_TRUE(bni->GetBytes("ALPHA").empty());
     EXPECT_TRUE(bni->GetText("ALPHA").empty());
     EXPECT_EQ(bni->GetBytes("ZED"), picture);
@@ -89,17 +95,13 @@ TEST(ArchiveTests, TextsStopAtZeroAndStringsBreakLines) {
 TEST(ArchiveTests, RepeatedNamesKeepTheFirstSlot) {
     auto bytes = Share(Tests::PlacedArchiveFile({{"A", 40}, {"B", 50}, {"A", 60}}, Tests::BniNameWidth, 70));
     auto index = ArchiveIndex::Read(bytes, 12);
-    ASSERT_EQ(index->Entries().size(), 2u);
-    EXPECT_EQ(index->Entries()[0].first, "A");
-    EXPECT_EQ(index->Entries()[0].second.Offset, 60);
-    EXPECT_EQ(index->Entries()[0].second.Size, 10);
-    EXPECT_EQ(index->Entries()[1].first, "B");
+    EXPECT_EQ(Listed(*index), (Listing{{"A", 60, 10}, {"B", 50, 10}}));
 }
 
 TEST(ArchiveTests, DamagedIndexes) {
     // An offset beyond the end of the file gives a negative size.
     auto beyond = ArchiveIndex::Read(Share(Tests::PlacedArchiveFile({{"FAR", 900}}, 12, 100)), 12);
-    EXPECT_EQ(beyond->Entries()[0].second.Size, -800);
+    EXPECT_EQ(Listed(*beyond), (Listing{{"FAR", 900, -800}}));
     Tests::ExpectOutOfRange([&] { beyond->GetBytes("FAR"); }, kOutOfRange);
     // Counts that the records cannot fill.
     Tests::Bytes file = Tests::BniFile({{"ONE", {1}}});
@@ -129,9 +131,8 @@ TEST(ArchiveTests, TexturesAreCachedUntilTheirEntryIsReplaced) {
     EXPECT_EQ(bni->GetBytes("PIC"), replacement);
 
     bni->Add("NEW", replacement);
-    EXPECT_EQ(bni->Index()->Entries().size(), 2u);
-    EXPECT_EQ(bni->Index()->Entries()[1].first, "NEW");
-    EXPECT_EQ(bni->Index()->Entries()[0].second.Offset, bni->Index()->Entries()[1].second.Offset - 6);
+    int end = static_cast<int>(bni->Index()->Bytes()->size());
+    EXPECT_EQ(Listed(*bni->Index()), (Listing{{"PIC", end - 12, 6}, {"NEW", end - 6, 6}}));
 }
 
 TEST(ArchiveTests, SpriteAnimationsStartAfterTheEntrysFirstFourBytes) {
