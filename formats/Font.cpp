@@ -3,7 +3,6 @@
 #include "formats/Positions.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace Qor::Formats {
 namespace {
@@ -70,8 +69,7 @@ std::shared_ptr<const Texture> Font::BuildAtlas(const Font& font, std::string na
         for (std::int32_t j = 0; j < rows; ++j) {
             std::size_t target = static_cast<std::size_t>(ascent - glyph.Ascent + j) * static_cast<std::size_t>(width) +
                                  static_cast<std::size_t>(x);
-            std::memcpy(pixels.data() + target, glyph.Pixels.data() + static_cast<std::size_t>(j * glyph.Width),
-                        static_cast<std::size_t>(glyph.Width));
+            std::copy_n(glyph.Pixels.begin() + j * glyph.Width, glyph.Width, pixels.begin() + static_cast<std::ptrdiff_t>(target));
         }
         if (v < columns.size()) {
             columns[v] = x;

@@ -4,7 +4,6 @@
 #include "runtime/BinaryReader.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace Qor::Formats {
 namespace {
@@ -42,7 +41,7 @@ void ApplyDeltaRuns(ByteSpan data, std::int64_t runList, std::int64_t pixelData,
         std::int32_t from = Positions::Checked(data, source, copy);
         if (position < frameSize) {
             std::int64_t kept = std::min(copy, frameSize - position);
-            std::memcpy(frame + position, data.data() + from, static_cast<std::size_t>(kept));
+            std::copy_n(data.begin() + from, kept, frame + position);
         }
         source += copy;
         position += copy + skip;
@@ -93,10 +92,10 @@ ByteVector Texture::DecodeDeltaFrames(ByteSpan data, std::int32_t start, std::in
         Positions::Checked(data, block, 4 * (2 * std::int64_t{frameCount} - 1));
     }
     ByteVector frames(static_cast<std::size_t>(size * std::max(frameCount, 1)));
-    std::memcpy(frames.data(), data.data() + first, static_cast<std::size_t>(size));
+    std::copy_n(data.begin() + first, size, frames.begin());
     for (std::int32_t i = 1; i < frameCount; ++i) {
         std::uint8_t* frame = frames.data() + size * i;
-        std::memcpy(frame, frame - size, static_cast<std::size_t>(size));
+        std::copy_n(frame - size, size, frame);
         std::int64_t runList = block + Bytes::UInt32At(data, static_cast<std::int32_t>(block + 4 * (i - 1)));
         std::int64_t pixelData =
             block + Bytes::UInt32At(data, static_cast<std::int32_t>(block + 4 * (std::int64_t{frameCount} + i - 1)));
