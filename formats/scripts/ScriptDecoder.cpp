@@ -3,7 +3,6 @@
 #include "formats/scripts/OpcodeTable.h"
 #include "runtime/Bytes.h"
 
-#include <unordered_set>
 
 namespace Qor::Formats::Scripts {
 namespace {
@@ -54,13 +53,22 @@ std::shared_ptr<ScriptDecoder> ScriptDecoder::CreateBeta(ScriptBytes bytes) {
     return std::make_shared<ScriptDecoder>(std::move(bytes), BetaMode, std::unordered_map<std::int32_t, std::int32_t>{});
 }
 
-InstructionPtr ScriptDecoder::DecodeAt(std::int32_t position) {
-    if (auto found = m_cache.find(position); found != m_cache.end()) {
-        return found->second;
+const InstructionPtr& ScriptDecoder::Store(std::int32_t position, InstructionPtr instruction) {
+    if (m_cache.empty()) {
+        m_cache.resize(m_bytes->size());
+        m_cached.resize(m_bytes->size());
     }
+    auto index = static_cast<std::size_t>(position);
+    m_cache[index] = std::move(instruction);
+    m_cached[index] = true;
+    ++m_cacheCount;
+    return m_cache[index];
+}
+
+const InstructionPtr& ScriptDecoder::DecodeUncached(std::int32_t position) {
+    // A position outside the bytes fails to read its opcode, so whatever returns here lies inside.
     InstructionPtr instruction = m_mode == BetaMode ? DecodeBetaAt(position) : DecodeRelease(position);
-    m_cache.emplace(position, instruction);
-    return instruction;
+    return Store(position, std::move(instruction));
 }
 
 InstructionPtr ScriptDecoder::DecodeRelease(std::int32_t position) {
@@ -96,12 +104,25 @@ std::int32_t ScriptDecoder::DecodeReachable(const std::vector<std::int32_t>& ent
         return 0;
     }
     std::vector<std::int32_t> stack(entries.begin(), entries.end());
-    std::unordered_set<std::int32_t> visited;
+    // Positions inside the bytes are marked in a bitmap; others fail to decode on first visit.
+    std::vector<bool> visited(m_bytes->size());
+    std::int32_t count = 0;
+    auto firstVisit = [&](std::int32_t p) {
+        if (p < 0 || static_cast<std::size_t>(p) >= visited.size()) {
+            return true;
+        }
+        if (visited[static_cast<std::size_t>(p)]) {
+            return false;
+        }
+        visited[static_cast<std::size_t>(p)] = true;
+        return true;
+    };
     while (!stack.empty()) {
         std::int32_t p = stack.back();
         stack.pop_back();
-        while (visited.insert(p).second) {
-            InstructionPtr instruction = DecodeAt(p);
+        while (firstVisit(p)) {
+            ++count;
+            const InstructionPtr& instruction = DecodeAt(p);
             if (!instruction || instruction->Id == kEndFrame) {
                 break;
             }
@@ -114,7 +135,7 @@ std::int32_t ScriptDecoder::DecodeReachable(const std::vector<std::int32_t>& ent
             p = instruction->Next;
         }
     }
-    return static_cast<std::int32_t>(visited.size());
+    return count;
 }
 
 std::vector<std::int32_t> ScriptDecoder::GetCodeTargets(const Instruction& instruction) {

@@ -33,7 +33,13 @@ public:
     static std::shared_ptr<ScriptDecoder> CreateBeta(ScriptBytes bytes);
 
     // The instruction at a position, or null when no known opcode stands there.
-    InstructionPtr DecodeAt(std::int32_t position);
+    // The reference stays valid while the decoder lives.
+    const InstructionPtr& DecodeAt(std::int32_t position) {
+        if (position >= 0 && static_cast<std::size_t>(position) < m_cached.size() && m_cached[static_cast<std::size_t>(position)]) {
+            return m_cache[static_cast<std::size_t>(position)];
+        }
+        return DecodeUncached(position);
+    }
     // Decodes all code reachable from the entries (release only); returns the positions visited.
     std::int32_t DecodeReachable(const std::vector<std::int32_t>& entries);
     // The code positions an instruction can pass control to.
@@ -53,12 +59,13 @@ public:
     std::int32_t Mode() const { return m_mode; }
     std::int32_t Position() const { return m_position; }
     const ScriptBytes& Bytes() const { return m_bytes; }
-    std::size_t CacheSize() const { return m_cache.size(); }
+    std::size_t CacheSize() const { return m_cacheCount; }
     const std::unordered_map<std::int32_t, std::int32_t>& BetaEntries() const { return m_betaEntries; }
 
 private:
     std::span<const std::uint8_t> Span() const { return *m_bytes; }
 
+    const InstructionPtr& DecodeUncached(std::int32_t position);
     InstructionPtr DecodeRelease(std::int32_t position);
     Operand ReadKind(const OperandKind& kind, const OperandList& operands);
     Operand ReadSimple(KindId kind);
@@ -76,8 +83,14 @@ private:
     Operand ReadValue(std::int32_t scope);
     Operand ReadValue() { return ReadValue(ReadByte()); }
 
+    // Cached results by position; every position inside the bytes has a slot, so a look-up is an
+    // index. Positions outside the bytes never decode and are never cached.
+    const InstructionPtr& Store(std::int32_t position, InstructionPtr instruction);
+
     ScriptBytes m_bytes;
-    std::unordered_map<std::int32_t, InstructionPtr> m_cache;
+    std::vector<InstructionPtr> m_cache;
+    std::vector<bool> m_cached;
+    std::size_t m_cacheCount = 0;
     std::int32_t m_position = 0;
     std::optional<Scripts::Action> m_lastAction;
     std::int32_t m_mode = ReleaseMode;
