@@ -46,8 +46,7 @@ protected:
         }
         m_renderer.reset();
         m_window.reset();
-        std::string reports = Qor::Tests::ValidationLayer::Instance().TakeNewReports();
-        EXPECT_EQ(reports.find("Validation Error"), std::string::npos) << reports;
+        Qor::Tests::ValidationLayer::Instance().ExpectNoReports();
     }
 
     SDL_GPUDevice* Device() { return m_renderer->Device; }
