@@ -2,6 +2,7 @@
 
 #include "formats/Counts.h"
 #include "runtime/BinaryReader.h"
+#include "runtime/String.h"
 
 #include <algorithm>
 
@@ -18,15 +19,6 @@ constexpr std::int64_t ScaleOffset = 16;     // delta scale in a part entry
 constexpr std::int64_t FramesOffset = 20;    // coded frames in a part entry
 constexpr std::uint32_t MagnitudeBits = 0x7FFFFFFFu;
 constexpr std::uint8_t LargestShift = 15;
-
-std::string AsciiLower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
 
 std::vector<Vector3> ReadPositions(BinaryReader& reader, std::int32_t count) {
     Counts::CheckFits(reader, count, VectorSize);
@@ -103,7 +95,7 @@ std::shared_ptr<const ModelAnimation> ModelAnimation::ReadLayout(const std::stri
     std::int64_t entryBase = beta ? start : static_cast<std::int64_t>(start) + 4;
     for (std::int32_t i = 0; i < parts; ++i) {
         std::int32_t entry = Counts::Position(entryBase + reader.ReadInt32());
-        std::string partName = AsciiLower(Bytes::StringAt(span, entry, PartNameWidth));
+        std::string partName = String::ToLowerInvariant(Bytes::StringAt(span, entry, PartNameWidth));
         animation->PartOffsets[partName] = entry;
     }
 
@@ -127,7 +119,7 @@ std::shared_ptr<const ModelAnimation> ModelAnimation::ReadLayout(const std::stri
 
 bool ModelAnimation::HasAnyPart(const std::vector<std::string>& partNames) const {
     return std::any_of(partNames.begin(), partNames.end(),
-                       [this](const std::string& n) { return PartOffsets.contains(AsciiLower(n)); });
+                       [this](const std::string& n) { return PartOffsets.contains(String::ToLowerInvariant(n)); });
 }
 
 ModelAnimation::PoseFrames ModelAnimation::Pose(const Model& model) const {
@@ -136,7 +128,7 @@ ModelAnimation::PoseFrames ModelAnimation::Pose(const Model& model) const {
     std::vector<bool> animated(partCount, false);
     for (std::size_t j = 0; j < partCount; ++j) {
         const Model::Part& part = *model.Parts[j];
-        auto found = PartOffsets.find(AsciiLower(part.Name));
+        auto found = PartOffsets.find(String::ToLowerInvariant(part.Name));
         if (found != PartOffsets.end()) {
             decoded[j] = PartFrames(found->second, static_cast<std::int32_t>(part.Vertices.size()));
             animated[j] = true;

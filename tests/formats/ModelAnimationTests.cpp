@@ -267,13 +267,13 @@ TEST(ModelAnimationTests, ImpossibleCountsAndOffsetsFailOutOfRange) {
         w.F32(10).I32(parts).I32(frames);
         return w;
     };
-    Tests::ExpectOutOfRange([&] { read(header(0, -1).I32(0).Take()); }, "negative frames");
-    Tests::ExpectOutOfRange([&] { read(header(0, 0x40000000).I32(0).Take()); }, "huge frames");
-    Tests::ExpectOutOfRange([&] { read(header(-3, 0).I32(0).Take()); }, "negative parts");
-    Tests::ExpectOutOfRange([&] { read(header(0, 0).I32(-1).Take()); }, "negative points");
-    Tests::ExpectOutOfRange([&] { read(header(0, 0).I32(INT32_MAX).Take()); }, "huge points, no frames");
-    Tests::ExpectOutOfRange([&] { read(header(1, 0).I32(INT32_MAX).I32(0).Take()); }, "part offset past the end");
-    Tests::ExpectOutOfRange([&] { read(header(1, 0).I32(-100).I32(0).Take()); }, "negative part offset");
+    Tests::ExpectReadOutOfRange([&] { read(header(0, -1).I32(0).Take()); }, "negative frames");
+    Tests::ExpectReadOutOfRange([&] { read(header(0, 0x40000000).I32(0).Take()); }, "huge frames");
+    Tests::ExpectReadOutOfRange([&] { read(header(-3, 0).I32(0).Take()); }, "negative parts");
+    Tests::ExpectReadOutOfRange([&] { read(header(0, 0).I32(-1).Take()); }, "negative points");
+    Tests::ExpectReadOutOfRange([&] { read(header(0, 0).I32(INT32_MAX).Take()); }, "huge points, no frames");
+    Tests::ExpectReadOutOfRange([&] { read(header(1, 0).I32(INT32_MAX).I32(0).Take()); }, "part offset past the end");
+    Tests::ExpectReadOutOfRange([&] { read(header(1, 0).I32(-100).I32(0).Take()); }, "negative part offset");
 }
 
 } // namespace

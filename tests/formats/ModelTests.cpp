@@ -85,7 +85,7 @@ TEST(ModelTests, StatedLayoutReadsNoFlagWord) {
     EXPECT_EQ(model->Parts.size(), 2u);
     EXPECT_EQ(model->Materials.size(), 2u);
     // Without the stated layout the material count (2) is taken as the flag word.
-    Tests::ExpectOutOfRange([&] { (void)Model::Read("STREAM", bytes, 0); });
+    Tests::ExpectReadOutOfRange([&] { (void)Model::Read("STREAM", bytes, 0); });
 }
 
 TEST(ModelTests, RecordAtAnOffsetInsideLargerData) {
@@ -158,13 +158,13 @@ TEST(ModelTests, ImpossibleCountsFailOutOfRange) {
             patch.Append(bytes);
             patch.Patch32(c.at, count);
             auto data = patch.Take();
-            Tests::ExpectOutOfRange([&] { (void)Model::Read("M", data, 0); }, c.what);
+            Tests::ExpectReadOutOfRange([&] { (void)Model::Read("M", data, 0); }, c.what);
         }
     }
     Tests::ByteWriter parts;
     parts.I32(1).I32(0).I32(-5);
     auto data = parts.Take();
-    Tests::ExpectOutOfRange([&] { (void)Model::Read("M", data, 0); }, "parts");
+    Tests::ExpectReadOutOfRange([&] { (void)Model::Read("M", data, 0); }, "parts");
 }
 
 } // namespace
