@@ -1,0 +1,11 @@
+#include "formats/Fti.h"
+
+#include "formats/GameFiles.h"
+
+namespace Qor::Formats {
+
+std::shared_ptr<Fti> Fti::FromBytes(std::shared_ptr<const ByteVector> bytes) {
+    return std::make_shared<Fti>(ArchiveIndex::Read(std::move(bytes), GameFiles::FtiNameWidth));
+}
+
+} // namespace Qor::Formats
