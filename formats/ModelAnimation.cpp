@@ -174,11 +174,9 @@ ModelAnimation::PartFrameList ModelAnimation::DecodeDeltas(std::int32_t entry, s
         Counts::CheckFits(reader, FrameCount - 1, std::int64_t{vertexCount} * DeltaSize);
     }
 
+    // Frame 0 is always produced, even for an animation without frames.
     PartFrameList frames;
-    if (FrameCount <= 0) {
-        return frames;
-    }
-    frames.reserve(static_cast<std::size_t>(FrameCount));
+    frames.reserve(static_cast<std::size_t>(std::max(FrameCount, 1)));
     frames.push_back(positions);
     for (std::int32_t i = 1; i < FrameCount; ++i) {
         if (!keyed || i == key) {

@@ -46,7 +46,8 @@ public:
     // Every frame of the model posed: parts without an entry keep their own vertices.
     PoseFrames Pose(const Model& model) const;
 
-    // Decodes the part entry at an absolute position for a part of vertexCount vertices.
+    // Decodes the part entry at an absolute position for a part of vertexCount vertices: one
+    // vertex list per frame (the delta codings yield frame 0 even when there are no frames).
     PartFrameList PartFrames(std::int32_t entry, std::int32_t vertexCount) const;
 
 private:

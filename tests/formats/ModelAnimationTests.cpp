@@ -222,6 +222,9 @@ TEST(ModelAnimationTests, NoFramesPosesToNothing) {
     auto animation = ModelAnimation::Read("A", data, 0);
     EXPECT_TRUE(animation->FrameMotion.empty());
     EXPECT_TRUE(animation->Pose(*TwoPartModel()).empty());
+    // The delta codings read and yield frame 0 before they look at the frame count.
+    auto frames = animation->PartFrames(animation->PartOffsets.at("body"), 2);
+    EXPECT_EQ(frames, (Frames{kFrame0}));
 }
 
 // Every shortened copy of an animation fails when it is read or, for the coded frames, posed;
