@@ -1,6 +1,7 @@
 #include "formats/ArchiveIndex.h"
 
 #include "runtime/BinaryReader.h"
+#include "runtime/String.h"
 
 #include <algorithm>
 #include <limits>
@@ -100,18 +101,7 @@ std::string ArchiveIndex::GetString(std::string_view name, std::string_view defa
     if (entry == nullptr) {
         return std::string(defaultText);
     }
-    std::string text = Bytes::StringAt(*m_bytes, entry->Offset, entry->Size);
-    std::string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-            result.push_back('\n');
-            ++i;
-        } else {
-            result.push_back(text[i]);
-        }
-    }
-    return result;
+    return String::Replace(Bytes::StringAt(*m_bytes, entry->Offset, entry->Size), "\\n", "\n");
 }
 
 void ArchiveIndex::Add(const std::string& name, ByteSpan data) {

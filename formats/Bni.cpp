@@ -1,6 +1,7 @@
 #include "formats/Bni.h"
 
 #include "formats/GameFiles.h"
+#include "runtime/File.h"
 
 namespace Qor::Formats {
 namespace {
@@ -19,6 +20,10 @@ typename Cache::mapped_type CachedOrMade(Cache& cache, const std::string& name, 
 }
 
 } // namespace
+
+std::shared_ptr<Bni> Bni::Load(const std::string& path) {
+    return FromBytes(std::make_shared<const ByteVector>(File::ReadAllBytes(path)));
+}
 
 std::shared_ptr<Bni> Bni::FromBytes(std::shared_ptr<const ByteVector> bytes) {
     return std::make_shared<Bni>(ArchiveIndex::Read(std::move(bytes), GameFiles::BniNameWidth));

@@ -34,6 +34,7 @@ constexpr const char* ProcessStatusFile = "/proc/self/status";
 constexpr const char* UmaskField = "Umask:";
 constexpr mode_t FallbackUmask = 022;
 constexpr mode_t NewFileMode = 0666;
+constexpr mode_t AccessBits = 0777;
 constexpr std::size_t ReadBlockSize = 1 << 14;
 
 std::string ErrorText(int error) {
@@ -58,7 +59,7 @@ mode_t ProcessUmask() {
         if (field == nullptr) {
             return FallbackUmask;
         }
-        return static_cast<mode_t>(std::strtoul(field + ::strlen(UmaskField), nullptr, 8) & 0777);
+        return static_cast<mode_t>(std::strtoul(field + ::strlen(UmaskField), nullptr, 8) & AccessBits);
     }();
     return mask;
 }
@@ -85,17 +86,23 @@ bool IsFolder(const std::string& native) {
     return ::stat(native.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// The folder part of a native path; native paths separate with "/" only, so a "\" inside a
+// name (which Linux allows) never splits it.
 std::string FolderOf(const std::string& native) {
-    return Path::GetDirectoryName(native);
+    const std::size_t separator = native.rfind('/');
+    if (separator == std::string::npos) {
+        return {};
+    }
+    return separator == 0 ? "/" : native.substr(0, separator);
 }
 
-// Where a whole-file write lands: a link is followed to the file it names, so the link stays.
-// Targets that are neither regular files nor missing (devices, pipes) are written in place, since
-// renaming over them would replace the special file itself.
+// Where a whole-file write lands: a link is followed to the file it names, so the link stays, and
+// an existing file must be writable itself. Targets that are neither regular files nor missing
+// (devices, pipes) are written in place, since a rename would replace the special file itself.
+// Mode is the access mode the new content gets: the old file's, or the usual one for new files.
 struct Placement {
     std::string Target;
     bool InPlace = false;
-    bool Exists = false;
     mode_t Mode = 0;
     int Error = 0;
 };
@@ -113,12 +120,14 @@ Placement PlaceTarget(const std::string& native) {
         placement.Mode = NewFileMode & ~ProcessUmask();
         return placement;
     }
-    placement.Exists = true;
-    placement.Mode = status.st_mode & 07777;
+    placement.Mode = status.st_mode & AccessBits;
     if (S_ISDIR(status.st_mode)) {
         placement.Error = EISDIR;
     } else if (!S_ISREG(status.st_mode)) {
         placement.InPlace = true;
+    } else if (::access(placement.Target.c_str(), W_OK) != 0) {
+        // A file that may not be written stays as it is, although its folder would allow the rename.
+        placement.Error = errno;
     }
     return placement;
 }
@@ -143,8 +152,8 @@ int WriteWhole(const std::string& native, std::span<const std::uint8_t> bytes) {
     return file.Error();
 }
 
-// Copies a regular file whole, keeping its mode and times, as one rename into place.
-int CopyWhole(const std::string& source, const std::string& target, bool overwrite) {
+// Copies a regular file whole, keeping its mode and times, into the placement by one rename.
+int CopyWhole(const std::string& source, const Placement& placement, bool overwrite) {
     const Descriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!input.IsOpen()) {
         return errno;
@@ -157,10 +166,9 @@ int CopyWhole(const std::string& source, const std::string& target, bool overwri
         return EISDIR;
     }
     struct stat existing {};
-    if (!overwrite && ::lstat(target.c_str(), &existing) == 0) {
+    if (!overwrite && ::lstat(placement.Target.c_str(), &existing) == 0) {
         return EEXIST;
     }
-    const Placement placement = overwrite ? PlaceTarget(target) : Placement{target};
     if (placement.Error != 0) {
         return placement.Error;
     }
@@ -170,7 +178,7 @@ int CopyWhole(const std::string& source, const std::string& target, bool overwri
     }
     TemporaryFile file(FolderOf(placement.Target));
     file.CopyFrom(input.Get());
-    file.SetMode(status.st_mode & 07777);
+    file.SetMode(status.st_mode & AccessBits);
     file.SetTimes(status);
     file.Commit(placement.Target, overwrite);
     return file.Error();
@@ -186,14 +194,15 @@ int MoveAcrossFileSystems(const std::string& source, const std::string& target) 
     if (!S_ISREG(status.st_mode)) {
         return EXDEV;
     }
-    if (const int error = CopyWhole(source, target, true)) {
+    // Like the rename it stands in for, this replaces the target entry itself (a link included).
+    if (const int error = CopyWhole(source, Placement{target}, true)) {
         return error;
     }
     FileDescriptors::SyncFolder(FolderOf(target));
     return ::unlink(source.c_str()) == 0 ? 0 : errno;
 }
 
-int MoveFile(const std::string& source, const std::string& target) {
+int RenameOrCopy(const std::string& source, const std::string& target) {
     if (::rename(source.c_str(), target.c_str()) == 0) {
         FileDescriptors::SyncFolder(FolderOf(target));
         return 0;
@@ -318,7 +327,9 @@ void File::Delete(std::string_view path) {
 }
 
 void File::Copy(std::string_view source, std::string_view target, bool overwrite) {
-    if (const int error = CopyWhole(Path::ToNative(source), Path::ToNative(target), overwrite)) {
+    const std::string native = Path::ToNative(target);
+    const Placement placement = overwrite ? PlaceTarget(native) : Placement{native};
+    if (const int error = CopyWhole(Path::ToNative(source), placement, overwrite)) {
         throw IOException(fmt::format(Texts::NotCopied, source, target, ErrorText(error)));
     }
 }
@@ -326,7 +337,7 @@ void File::Copy(std::string_view source, std::string_view target, bool overwrite
 void File::Move(std::string_view source, std::string_view target, bool /*overwrite*/) {
     // The rename replaces an existing target atomically whatever the flag: deleting the target
     // first would lose it whenever the rename then failed.
-    if (const int error = MoveFile(Path::ToNative(source), Path::ToNative(target))) {
+    if (const int error = RenameOrCopy(Path::ToNative(source), Path::ToNative(target))) {
         throw IOException(fmt::format(Texts::NotMoved, source, target, ErrorText(error)));
     }
 }

@@ -5,6 +5,7 @@
 #include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -92,6 +93,15 @@ TEST(DirectoryTests, ListingsOfMissingFoldersOrFilesThrow) {
         EXPECT_THROW(Directory::GetDirectories(path, "*"), DirectoryNotFoundException);
         EXPECT_THROW(Directory::GetFiles(path, "*", true), DirectoryNotFoundException);
     }
+}
+
+TEST(DirectoryTests, NamesWithoutUtf8FormFailTheListing) {
+    Testing::TempFolder folder;
+    File::WriteAllText(folder / "ok.txt", "");
+    const std::string bad = folder.Path() + "/bad\xFF.txt";
+    ASSERT_EQ(::close(::creat(bad.c_str(), 0600)), 0);
+    EXPECT_THROW(Directory::GetFiles(folder.Path(), "*"), std::runtime_error);
+    EXPECT_THROW(File::Exists(bad), std::runtime_error);
 }
 
 TEST(DirectoryTests, CreateAndDeleteNeverThrow) {

@@ -188,7 +188,20 @@ TEST(FileTests, FailedWritesThrowAndChangeNothing) {
     EXPECT_THROW(File::WriteAllBytes(sub, {}), IOException);
     EXPECT_TRUE(std::filesystem::is_directory(sub));
     EXPECT_EQ(MessageOf<IOException>([&] { File::Create(sub); }), "Could not create file '" + sub + "'");
-    EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"sub"});
+
+    // A read-only file is not replaced behind its back (the super-user may write anything).
+    const std::string locked = folder / "locked.cfg";
+    File::WriteAllText(locked, "locked");
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    if (::geteuid() == 0) {
+        File::WriteAllText(locked, "root");
+        EXPECT_EQ(File::ReadAllText(locked), "root");
+    } else {
+        EXPECT_THROW(File::WriteAllText(locked, "changed"), IOException);
+        EXPECT_THROW(File::Copy(folder / "locked.cfg", locked, true), IOException);
+        EXPECT_EQ(File::ReadAllText(locked), "locked");
+    }
+    EXPECT_EQ(Entries(folder.Path()).size(), 2u);
 }
 
 TEST(FileTests, CopyRefusesAnExistingTargetUnlessAskedAndKeepsModeAndTime) {
@@ -263,6 +276,16 @@ TEST(FileTests, MoveAcrossFileSystemsCopiesThenRemovesTheSource) {
     EXPECT_EQ(File::ReadAllText(target), "across");
     EXPECT_EQ(File::GetLastWriteTime(target), 1600000000);
     EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"b"});
+
+    // As with a rename, a link in the target's place is replaced, not written through.
+    const std::string linked = folder / "linked";
+    File::WriteAllText(linked, "kept");
+    ASSERT_EQ(::symlink("linked", (folder / "link").c_str()), 0);
+    File::WriteAllText(source, "second");
+    File::Move(source, folder / "link");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / "link"));
+    EXPECT_EQ(File::ReadAllText(folder / "link"), "second");
+    EXPECT_EQ(File::ReadAllText(linked), "kept");
     std::filesystem::remove_all(other);
 }
 
