@@ -22,8 +22,8 @@ constexpr int TrianglesPerArena = 20000;
 constexpr int VerticesPerArena = 10000;
 constexpr int NodesPerArena = 2000;
 
-Tests::ArenaSpec LargeArena(int index) {
-    Tests::ArenaSpec arena;
+Tests::ArenaFixture LargeArena(int index) {
+    Tests::ArenaFixture arena;
     arena.Name = "AR" + std::to_string(index);
     arena.Textures = {Tests::TextureTableEntry{"WALL", 0, 0, Tests::PictureRecord(64, 64, Tests::Bytes(64 * 64, 0))}};
     arena.Geometry.Materials = {"WALL", "FLOOR", "ROOF"};
@@ -34,22 +34,22 @@ Tests::ArenaSpec LargeArena(int index) {
         auto a = static_cast<std::int16_t>(t % VerticesPerArena);
         auto b = static_cast<std::int16_t>((t + 1) % VerticesPerArena);
         auto c = static_cast<std::int16_t>((t + 2) % VerticesPerArena);
-        arena.Geometry.Triangles.push_back(Tests::TriangleSpec{a, b, c, static_cast<std::int16_t>(t % 3),
+        arena.Geometry.Triangles.push_back(Tests::TriangleFixture{a, b, c, static_cast<std::int16_t>(t % 3),
                                                                {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f}, t & 7});
     }
     for (int n = 0; n < NodesPerArena; ++n) {
         auto child = static_cast<std::int16_t>(2 * n + 1 < NodesPerArena ? 2 * n + 1 : -1);
-        arena.Geometry.Nodes.push_back(Tests::NodeSpec{{0, 0, 1}, 1.0f, child, static_cast<std::int16_t>(child + 1), 10,
+        arena.Geometry.Nodes.push_back(Tests::NodeFixture{{0, 0, 1}, 1.0f, child, static_cast<std::int16_t>(child + 1), 10,
                                                        static_cast<std::int16_t>((n * 10) % TrianglesPerArena), 0, 0});
     }
-    arena.Sounds = {Tests::SoundSpec{"STEP.WAV", Tests::Bytes(4096, 1)}};
+    arena.Sounds = {Tests::SoundFixture{"STEP.WAV", Tests::Bytes(4096, 1)}};
     return arena;
 }
 
 // The fixture file, written once to a temporary folder.
 const std::string& FixturePath() {
     static const std::string path = [] {
-        std::vector<Tests::ArenaSpec> arenas;
+        std::vector<Tests::ArenaFixture> arenas;
         for (int i = 0; i < ArenaCount; ++i) {
             arenas.push_back(LargeArena(i));
         }

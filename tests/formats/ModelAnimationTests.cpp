@@ -11,8 +11,8 @@
 namespace Qor::Formats {
 namespace {
 
-using Tests::AnimationPartSpec;
-using Tests::AnimationSpec;
+using Tests::AnimationPartFixture;
+using Tests::AnimationFixture;
 using Tests::KeyedBlock;
 using Frames = std::vector<std::vector<Vector3>>;
 
@@ -21,18 +21,18 @@ const std::vector<Vector3> kFrame0 = {{10, 20, 30}, {0, 0, 0}};
 
 // A model with the parts "body" and "legs", each of two vertices.
 std::shared_ptr<const Model> TwoPartModel() {
-    Tests::ModelSpec spec;
-    spec.MultiPart = true;
-    spec.FlagWord = 1;
-    Tests::ModelPartSpec body;
+    Tests::ModelFixture fixture;
+    fixture.MultiPart = true;
+    fixture.FlagWord = 1;
+    Tests::ModelPartFixture body;
     body.Name = "body";
     body.Vertices = kRest;
-    Tests::ModelPartSpec legs = body;
+    Tests::ModelPartFixture legs = body;
     legs.Name = "legs";
     legs.Vertices = {{7, 7, 7}, {8, 8, 8}};
-    spec.Parts = {body, legs};
+    fixture.Parts = {body, legs};
     static std::vector<std::uint8_t> bytes;
-    bytes = Tests::ModelBytes(spec);
+    bytes = Tests::ModelBytes(fixture);
     return Model::Read("MAN", bytes, 0);
 }
 
@@ -40,13 +40,13 @@ std::shared_ptr<const ByteVector> Share(std::vector<std::uint8_t> bytes) {
     return std::make_shared<const ByteVector>(std::move(bytes));
 }
 
-AnimationSpec BaseSpec(std::int32_t frames) {
-    AnimationSpec spec;
-    spec.FrameCount = frames;
+AnimationFixture BaseFixture(std::int32_t frames) {
+    AnimationFixture fixture;
+    fixture.FrameCount = frames;
     for (std::int32_t i = 0; i < frames; ++i) {
-        spec.Motion.emplace_back(static_cast<float>(i), 0.0f, 1.0f);
+        fixture.Motion.emplace_back(static_cast<float>(i), 0.0f, 1.0f);
     }
-    return spec;
+    return fixture;
 }
 
 Vector3 Plus(Vector3 p, std::int8_t dx, std::int8_t dy, std::int8_t dz, float scale) {
@@ -62,11 +62,11 @@ Frames BodyFrames(const ModelAnimation::PoseFrames& pose) {
 }
 
 TEST(ModelAnimationTests, ReleaseHeaderMotionAndPoints) {
-    AnimationSpec spec = BaseSpec(3);
-    spec.FramesPerSecond = 12.5f;
-    spec.Points = {{{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, {{4, 4, 4}, {5, 5, 5}, {6, 6, 6}}};
-    spec.Parts = {AnimationPartSpec{"Body", 0.5f, Tests::KeyedFrames(kFrame0, 9, {})}};
-    auto data = Share(Tests::AnimationBytes(spec));
+    AnimationFixture fixture = BaseFixture(3);
+    fixture.FramesPerSecond = 12.5f;
+    fixture.Points = {{{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, {{4, 4, 4}, {5, 5, 5}, {6, 6, 6}}};
+    fixture.Parts = {AnimationPartFixture{"Body", 0.5f, Tests::KeyedFrames(kFrame0, 9, {})}};
+    auto data = Share(Tests::AnimationBytes(fixture));
     auto animation = ModelAnimation::Read("WALK", data, 0);
     EXPECT_EQ(animation->Name, "WALK");
     EXPECT_EQ(animation->Layout, ModelAnimation::ReleaseLayout);
@@ -88,9 +88,9 @@ TEST(ModelAnimationTests, KeyedDeltaFramesFollowTheKeys) {
     const float scale = 0.5f;
     std::vector<std::int8_t> d2 = {2, -4, 6, 1, 1, 1};
     std::vector<std::int8_t> d4 = {-8, 0, 2, 0, 0, -128};
-    AnimationSpec spec = BaseSpec(6);
-    spec.Parts = {AnimationPartSpec{"BODY", scale, Tests::KeyedFrames(kFrame0, 2, {KeyedBlock{d2, 4}, KeyedBlock{d4, 9}})}};
-    auto data = Share(Tests::AnimationBytes(spec));
+    AnimationFixture fixture = BaseFixture(6);
+    fixture.Parts = {AnimationPartFixture{"BODY", scale, Tests::KeyedFrames(kFrame0, 2, {KeyedBlock{d2, 4}, KeyedBlock{d4, 9}})}};
+    auto data = Share(Tests::AnimationBytes(fixture));
     auto model = TwoPartModel();
     auto pose = ModelAnimation::Read("A", data, 0)->Pose(*model);
 
@@ -111,9 +111,9 @@ TEST(ModelAnimationTests, KeysThatAreNeverReachedEndTheChanges) {
         std::vector<int> changedFrom;  // frame index from which positions differ, per change
     };
     for (Case c : {Case{0, 0, {}}, Case{-1, 2, {}}, Case{4, 1, {}}, Case{1, 1, {1}}, Case{2, 3, {2, 3}}}) {
-        AnimationSpec spec = BaseSpec(4);
-        spec.Parts = {AnimationPartSpec{"body", 1.0f, Tests::KeyedFrames(kFrame0, c.first, {KeyedBlock{d, c.next}, KeyedBlock{d, 0}})}};
-        auto data = Share(Tests::AnimationBytes(spec));
+        AnimationFixture fixture = BaseFixture(4);
+        fixture.Parts = {AnimationPartFixture{"body", 1.0f, Tests::KeyedFrames(kFrame0, c.first, {KeyedBlock{d, c.next}, KeyedBlock{d, 0}})}};
+        auto data = Share(Tests::AnimationBytes(fixture));
         auto frames = BodyFrames(ModelAnimation::Read("A", data, 0)->Pose(*TwoPartModel()));
         ASSERT_EQ(frames.size(), 4u);
         std::vector<Vector3> expected = kFrame0;
@@ -134,10 +134,10 @@ TEST(ModelAnimationTests, TransformFramesApplyFixedPointMatrices) {
     std::array<std::int16_t, 12> turn = {0, 1, 0, 256, -1, 0, 0, -512, 0, 0, 2, 0};
     std::array<std::int16_t, 12> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 128};
     for (float zero : {0.0f, -0.0f}) {
-        AnimationSpec spec = BaseSpec(2);
+        AnimationFixture fixture = BaseFixture(2);
         // R = 15: rotation factor 1; T = 8: translation factor 1/128.
-        spec.Parts = {AnimationPartSpec{"body", zero, Tests::TransformFrames(15, 8, kRest, {turn, identity})}};
-        auto data = Share(Tests::AnimationBytes(spec));
+        fixture.Parts = {AnimationPartFixture{"body", zero, Tests::TransformFrames(15, 8, kRest, {turn, identity})}};
+        auto data = Share(Tests::AnimationBytes(fixture));
         auto frames = BodyFrames(ModelAnimation::Read("A", data, 0)->Pose(*TwoPartModel()));
         std::vector<Vector3> f0 = {{2 + 2, -1 - 4, 6}, {5 + 2, 4 - 4, 16}};
         std::vector<Vector3> f1 = {{1, 2, 4}, {-4, 5, 9}};
@@ -152,10 +152,10 @@ TEST(ModelAnimationTests, TransformShiftFactors) {
     };
     for (Case c : {Case{15, 15, 2.0f}, Case{0, 0, 1.0f / 32768 + 1.0f / 32768}, Case{14, 0, 0.5f + 1.0f / 32768},
                    Case{16, 200, 2.0f}}) {
-        AnimationSpec spec = BaseSpec(1);
+        AnimationFixture fixture = BaseFixture(1);
         std::array<std::int16_t, 12> m = {1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
-        spec.Parts = {AnimationPartSpec{"body", 0.0f, Tests::TransformFrames(c.r, c.t, kRest, {m})}};
-        auto data = Share(Tests::AnimationBytes(spec));
+        fixture.Parts = {AnimationPartFixture{"body", 0.0f, Tests::TransformFrames(c.r, c.t, kRest, {m})}};
+        auto data = Share(Tests::AnimationBytes(fixture));
         auto frames = BodyFrames(ModelAnimation::Read("A", data, 0)->Pose(*TwoPartModel()));
         EXPECT_EQ(frames.at(0).at(0).X, c.x) << int(c.r) << " " << int(c.t);
         EXPECT_TRUE(std::isfinite(frames[0][1].X));
@@ -168,13 +168,13 @@ TEST(ModelAnimationTests, BetaLayoutDeltaFrames) {
     const float scale = 0.25f;
     std::vector<std::int8_t> d1 = {4, 8, -12, 0, 0, 4};
     std::vector<std::int8_t> d2 = {-4, 0, 0, 1, 2, 3};
-    AnimationSpec spec = BaseSpec(3);
-    spec.Beta = true;
-    spec.Points = {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}};
-    spec.Parts = {AnimationPartSpec{"Body", scale, Tests::DeltaFrames(kFrame0, {d1, d2})}};
+    AnimationFixture fixture = BaseFixture(3);
+    fixture.Beta = true;
+    fixture.Points = {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}};
+    fixture.Parts = {AnimationPartFixture{"Body", scale, Tests::DeltaFrames(kFrame0, {d1, d2})}};
     Tests::ByteWriter w;
     w.Zeros(16);  // the record need not start at 0
-    Tests::WriteAnimation(w, spec);
+    Tests::WriteAnimation(w, fixture);
     auto data = Share(w.Take());
     auto animation = ModelAnimation::ReadBeta("B", data, 16);
     EXPECT_EQ(animation->Layout, ModelAnimation::BetaLayout);
@@ -187,17 +187,17 @@ TEST(ModelAnimationTests, BetaLayoutDeltaFrames) {
 }
 
 TEST(ModelAnimationTests, SinglePartModelIsPosedOnlyByAnUnnamedEntry) {
-    Tests::ModelSpec single;
+    Tests::ModelFixture single;
     single.FlagWord = 0;
-    Tests::ModelPartSpec part;
+    Tests::ModelPartFixture part;
     part.Vertices = kRest;
     single.Parts = {part};
     auto modelBytes = Tests::ModelBytes(single);
     auto model = Model::Read("HEAD", modelBytes, 0);
     for (const char* entryName : {"", "head"}) {
-        AnimationSpec spec = BaseSpec(2);
-        spec.Parts = {AnimationPartSpec{entryName, 1.0f, Tests::KeyedFrames(kFrame0, 0, {})}};
-        auto data = Share(Tests::AnimationBytes(spec));
+        AnimationFixture fixture = BaseFixture(2);
+        fixture.Parts = {AnimationPartFixture{entryName, 1.0f, Tests::KeyedFrames(kFrame0, 0, {})}};
+        auto data = Share(Tests::AnimationBytes(fixture));
         auto pose = ModelAnimation::Read("A", data, 0)->Pose(*model);
         ASSERT_EQ(pose.size(), 2u);
         const auto& expected = std::string(entryName).empty() ? kFrame0 : kRest;
@@ -206,19 +206,19 @@ TEST(ModelAnimationTests, SinglePartModelIsPosedOnlyByAnUnnamedEntry) {
 }
 
 TEST(ModelAnimationTests, RepeatedEntryNamesKeepTheLaterEntry) {
-    AnimationSpec spec = BaseSpec(1);
+    AnimationFixture fixture = BaseFixture(1);
     std::vector<Vector3> other = {{5, 5, 5}, {6, 6, 6}};
-    spec.Parts = {AnimationPartSpec{"body", 1.0f, Tests::KeyedFrames(kFrame0, 0, {})},
-                  AnimationPartSpec{"BODY", 1.0f, Tests::KeyedFrames(other, 0, {})}};
-    auto data = Share(Tests::AnimationBytes(spec));
+    fixture.Parts = {AnimationPartFixture{"body", 1.0f, Tests::KeyedFrames(kFrame0, 0, {})},
+                  AnimationPartFixture{"BODY", 1.0f, Tests::KeyedFrames(other, 0, {})}};
+    auto data = Share(Tests::AnimationBytes(fixture));
     auto pose = ModelAnimation::Read("A", data, 0)->Pose(*TwoPartModel());
     EXPECT_EQ(pose.at(0).at(0), other);
 }
 
 TEST(ModelAnimationTests, NoFramesPosesToNothing) {
-    AnimationSpec spec = BaseSpec(0);
-    spec.Parts = {AnimationPartSpec{"body", 1.0f, Tests::KeyedFrames(kFrame0, 0, {})}};
-    auto data = Share(Tests::AnimationBytes(spec));
+    AnimationFixture fixture = BaseFixture(0);
+    fixture.Parts = {AnimationPartFixture{"body", 1.0f, Tests::KeyedFrames(kFrame0, 0, {})}};
+    auto data = Share(Tests::AnimationBytes(fixture));
     auto animation = ModelAnimation::Read("A", data, 0);
     EXPECT_TRUE(animation->FrameMotion.empty());
     EXPECT_TRUE(animation->Pose(*TwoPartModel()).empty());
@@ -232,22 +232,22 @@ TEST(ModelAnimationTests, NoFramesPosesToNothing) {
 TEST(ModelAnimationTests, EveryCutFailsOutOfRange) {
     std::vector<std::int8_t> d = {1, 2, 3, 4, 5, 6};
     std::array<std::int16_t, 12> m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
-    AnimationSpec keyed = BaseSpec(3);
+    AnimationFixture keyed = BaseFixture(3);
     keyed.Points = {{{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}};
-    keyed.Parts = {AnimationPartSpec{"legs", 0.0f, Tests::TransformFrames(15, 15, kRest, {m, m, m})},
-                   AnimationPartSpec{"body", 1.0f, Tests::KeyedFrames(kFrame0, 1, {KeyedBlock{d, 2}, KeyedBlock{d, 7}})}};
-    AnimationSpec beta = keyed;
+    keyed.Parts = {AnimationPartFixture{"legs", 0.0f, Tests::TransformFrames(15, 15, kRest, {m, m, m})},
+                   AnimationPartFixture{"body", 1.0f, Tests::KeyedFrames(kFrame0, 1, {KeyedBlock{d, 2}, KeyedBlock{d, 7}})}};
+    AnimationFixture beta = keyed;
     beta.Beta = true;
-    beta.Parts = {AnimationPartSpec{"body", 1.0f, Tests::DeltaFrames(kFrame0, {d, d})}};
+    beta.Parts = {AnimationPartFixture{"body", 1.0f, Tests::DeltaFrames(kFrame0, {d, d})}};
     auto model = TwoPartModel();
     auto keyedBytes = Tests::AnimationBytes(keyed);
     auto betaBytes = Tests::AnimationBytes(beta);
     // The last entry ("body") holds its 12-byte name, 4 bytes, the scale and its coded frames.
-    auto lastName = [](const std::vector<std::uint8_t>& bytes, const AnimationSpec& spec) {
-        return bytes.size() - (20 + spec.Parts.back().Coded.size());
+    auto lastName = [](const std::vector<std::uint8_t>& bytes, const AnimationFixture& fixture) {
+        return bytes.size() - (20 + fixture.Parts.back().Coded.size());
     };
-    auto inLastName = [&](const std::vector<std::uint8_t>& bytes, const AnimationSpec& spec) {
-        std::size_t name = lastName(bytes, spec);
+    auto inLastName = [&](const std::vector<std::uint8_t>& bytes, const AnimationFixture& fixture) {
+        std::size_t name = lastName(bytes, fixture);
         return [name](std::size_t length) { return length >= name && length < name + 4; };
     };
     Tests::ExpectEveryCutOutOfRange(keyedBytes, [&](const std::vector<std::uint8_t>& cut) {

@@ -8,32 +8,32 @@
 namespace Qor::Formats {
 namespace {
 
-using Tests::ModelSpec;
-using Tests::ModelPartSpec;
-using Tests::TriangleSpec;
+using Tests::ModelFixture;
+using Tests::ModelPartFixture;
+using Tests::TriangleFixture;
 
-ModelPartSpec Quad(const std::string& name) {
-    ModelPartSpec part;
+ModelPartFixture Quad(const std::string& name) {
+    ModelPartFixture part;
     part.Name = name;
     part.Origin = Vector3(1, 2, 3);
     part.Vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     part.Triangles = {
-        TriangleSpec{0, 1, 2, 1, {0.0f, 0.5f, 1.0f, 0.5f, 1.0f, 1.0f}, 0x7777},
-        TriangleSpec{0, 2, 3, -3, {0.25f, 0.0f, 0.5f, 0.0f, 0.75f, 0.0f}, -1},
+        TriangleFixture{0, 1, 2, 1, {0.0f, 0.5f, 1.0f, 0.5f, 1.0f, 1.0f}, 0x7777},
+        TriangleFixture{0, 2, 3, -3, {0.25f, 0.0f, 0.5f, 0.0f, 0.75f, 0.0f}, -1},
     };
     part.Box = {-1, 1, -2, 2, -3, 3};
     return part;
 }
 
-ModelSpec MultiPartModel() {
-    ModelSpec spec;
-    spec.FlagWord = 1;
-    spec.MultiPart = true;
-    spec.Materials = {"STONE", "ABCDEFGHIJKLMNOP"};
-    spec.Parts = {Quad("BODY"), Quad("HEAD")};
-    spec.Box = {-10, 10, -20, 20, -30, 30};
-    spec.Points = {{5, 6, 7}, {8, 9, 10}};
-    return spec;
+ModelFixture MultiPartModel() {
+    ModelFixture fixture;
+    fixture.FlagWord = 1;
+    fixture.MultiPart = true;
+    fixture.Materials = {"STONE", "ABCDEFGHIJKLMNOP"};
+    fixture.Parts = {Quad("BODY"), Quad("HEAD")};
+    fixture.Box = {-10, 10, -20, 20, -30, 30};
+    fixture.Points = {{5, 6, 7}, {8, 9, 10}};
+    return fixture;
 }
 
 TEST(ModelTests, MultiPartRecordDecodesEveryField) {
@@ -63,10 +63,10 @@ TEST(ModelTests, MultiPartRecordDecodesEveryField) {
 }
 
 TEST(ModelTests, SinglePartRecordHasOneUnnamedPart) {
-    ModelSpec spec = MultiPartModel();
-    spec.FlagWord = 0;
-    spec.MultiPart = false;
-    auto bytes = Tests::ModelBytes(spec);
+    ModelFixture fixture = MultiPartModel();
+    fixture.FlagWord = 0;
+    fixture.MultiPart = false;
+    auto bytes = Tests::ModelBytes(fixture);
     auto model = Model::Read("HEADS", bytes, 0);
     ASSERT_EQ(model->Parts.size(), 1u);
     const Model::Part& part = *model->Parts[0];
@@ -78,9 +78,9 @@ TEST(ModelTests, SinglePartRecordHasOneUnnamedPart) {
 }
 
 TEST(ModelTests, StatedLayoutReadsNoFlagWord) {
-    ModelSpec spec = MultiPartModel();
-    spec.FlagWord.reset();
-    auto bytes = Tests::ModelBytes(spec);
+    ModelFixture fixture = MultiPartModel();
+    fixture.FlagWord.reset();
+    auto bytes = Tests::ModelBytes(fixture);
     auto model = Model::Read("STREAM", bytes, 0, true);
     EXPECT_EQ(model->Parts.size(), 2u);
     EXPECT_EQ(model->Materials.size(), 2u);
@@ -99,9 +99,9 @@ TEST(ModelTests, RecordAtAnOffsetInsideLargerData) {
 }
 
 TEST(ModelTests, EmptyModelReads) {
-    ModelSpec spec;
-    spec.FlagWord = 0;
-    auto bytes = Tests::ModelBytes(spec);
+    ModelFixture fixture;
+    fixture.FlagWord = 0;
+    auto bytes = Tests::ModelBytes(fixture);
     auto model = Model::Read("EMPTY", bytes, 0);
     ASSERT_EQ(model->Parts.size(), 1u);
     EXPECT_TRUE(model->Parts[0]->Vertices.empty());
@@ -111,10 +111,10 @@ TEST(ModelTests, EmptyModelReads) {
 }
 
 TEST(ModelTests, CornersOutsideTheVertexListAreKeptAndMarked) {
-    ModelSpec spec = MultiPartModel();
-    spec.Parts[0].Triangles.push_back(TriangleSpec{0, 4, 1, 0, {}, 0});  // one past the end
-    spec.Parts[0].Triangles.push_back(TriangleSpec{static_cast<std::int16_t>(0xFFFF), 1, 2, 0, {}, 0});
-    auto bytes = Tests::ModelBytes(spec);
+    ModelFixture fixture = MultiPartModel();
+    fixture.Parts[0].Triangles.push_back(TriangleFixture{0, 4, 1, 0, {}, 0});  // one past the end
+    fixture.Parts[0].Triangles.push_back(TriangleFixture{static_cast<std::int16_t>(0xFFFF), 1, 2, 0, {}, 0});
+    auto bytes = Tests::ModelBytes(fixture);
     auto model = Model::Read("BAD", bytes, 0);
     const Model::Part& part = *model->Parts[0];
     ASSERT_EQ(part.TriangleCount(), 4);

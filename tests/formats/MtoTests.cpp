@@ -12,28 +12,28 @@
 namespace Qor::Formats {
 namespace {
 
-using Tests::ArenaSpec;
-using Tests::NodeSpec;
-using Tests::TriangleSpec;
+using Tests::ArenaFixture;
+using Tests::NodeFixture;
+using Tests::TriangleFixture;
 
 std::shared_ptr<const ByteVector> Share(std::vector<std::uint8_t> bytes) {
     return std::make_shared<const ByteVector>(std::move(bytes));
 }
 
-Tests::ModelSpec Crate() {
-    Tests::ModelSpec model;
+Tests::ModelFixture Crate() {
+    Tests::ModelFixture model;
     model.FlagWord = 0;
     model.Materials = {"CRATE"};
-    Tests::ModelPartSpec part;
+    Tests::ModelPartFixture part;
     part.Vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    part.Triangles = {TriangleSpec{0, 1, 2, 0, {}, 0}};
+    part.Triangles = {TriangleFixture{0, 1, 2, 0, {}, 0}};
     model.Parts = {part};
     model.Points = {{0, 0, 2}};
     return model;
 }
 
-Tests::ModelSpec Door() {
-    Tests::ModelSpec model = Crate();
+Tests::ModelFixture Door() {
+    Tests::ModelFixture model = Crate();
     model.FlagWord = 1;
     model.MultiPart = true;
     model.Parts[0].Name = "LEAF";
@@ -42,12 +42,12 @@ Tests::ModelSpec Door() {
     return model;
 }
 
-Tests::AnimationSpec Swing() {
-    Tests::AnimationSpec animation;
+Tests::AnimationFixture Swing() {
+    Tests::AnimationFixture animation;
     animation.FrameCount = 2;
     animation.Motion = {{0, 0, 0}, {1, 0, 0}};
     std::vector<Vector3> frame0 = {{5, 5, 5}, {6, 6, 6}, {7, 7, 7}};
-    animation.Parts = {Tests::AnimationPartSpec{"leaf", 1.0f,
+    animation.Parts = {Tests::AnimationPartFixture{"leaf", 1.0f,
                                                 Tests::KeyedFrames(frame0, 1, {Tests::KeyedBlock{{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0}})}};
     return animation;
 }
@@ -55,8 +55,8 @@ Tests::AnimationSpec Swing() {
 // Three materials of 10 bytes: 30 name bytes, so 2 padding bytes follow. Node 1 has a front child
 // outside the tree and two ranges that reach outside the triangles; triangle 2 has a corner of
 // 0xFFFF (-1), outside the vertices.
-ArenaSpec Hall() {
-    ArenaSpec arena;
+ArenaFixture Hall() {
+    ArenaFixture arena;
     arena.Name = "HALL";
     arena.Textures = {
         Tests::TextureTableEntry{"STONE", 0, 0, Tests::PictureRecord(2, 1, {0, 3})},
@@ -67,31 +67,31 @@ ArenaSpec Hall() {
     }
     arena.Geometry.Materials = {"STONE", "WOOD", "GLASSPANE1"};
     arena.Geometry.Nodes = {
-        NodeSpec{{0, 0, 1}, -1.5f, 1, -1, 2, 0, 0, 5},
-        NodeSpec{{1, 0, 0}, 2.0f, 7, 0, 3, 1, 1, -2},
+        NodeFixture{{0, 0, 1}, -1.5f, 1, -1, 2, 0, 0, 5},
+        NodeFixture{{1, 0, 0}, 2.0f, 7, 0, 3, 1, 1, -2},
     };
     arena.Geometry.Triangles = {
-        TriangleSpec{0, 1, 2, 0, {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f}, 0x10},
-        TriangleSpec{1, 2, 3, -3, {0.5f, 0.5f, 1.0f, 0.5f, 0.5f, 1.0f}, 0},
-        TriangleSpec{static_cast<std::int16_t>(0xFFFF), 2, 3, 2, {}, -1},
+        TriangleFixture{0, 1, 2, 0, {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f}, 0x10},
+        TriangleFixture{1, 2, 3, -3, {0.5f, 0.5f, 1.0f, 0.5f, 0.5f, 1.0f}, 0},
+        TriangleFixture{static_cast<std::int16_t>(0xFFFF), 2, 3, 2, {}, -1},
     };
     arena.Geometry.Vertices = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 1}};
     arena.Animations = {{"SWING", Swing()}};
     arena.Models = {{"CRATE", Crate()}, {"DOOR", Door()}};
-    arena.Sounds = {Tests::SoundSpec{"CREAK.WAV", {1, 2, 3}}, Tests::SoundSpec{"BANG.WAV", {4}},
-                    Tests::SoundSpec{"CREAK.WAV", {5, 6}}};
+    arena.Sounds = {Tests::SoundFixture{"CREAK.WAV", {1, 2, 3}}, Tests::SoundFixture{"BANG.WAV", {4}},
+                    Tests::SoundFixture{"CREAK.WAV", {5, 6}}};
     return arena;
 }
 
 // Two materials (20 bytes): no padding.
-ArenaSpec Yard() {
-    ArenaSpec arena;
+ArenaFixture Yard() {
+    ArenaFixture arena;
     arena.Name = "YARD";
     arena.Geometry.Materials = {"GRASS", "MUD"};
-    arena.Geometry.Nodes = {NodeSpec{{0, 1, 0}, 0, -1, -1, 1, 0, 0, 0}};
-    arena.Geometry.Triangles = {TriangleSpec{0, 1, 2, 1, {}, 3}};
+    arena.Geometry.Nodes = {NodeFixture{{0, 1, 0}, 0, -1, -1, 1, 0, 0, 0}};
+    arena.Geometry.Triangles = {TriangleFixture{0, 1, 2, 1, {}, 3}};
     arena.Geometry.Vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
-    arena.Sounds = {Tests::SoundSpec{"WIND.WAV", {9, 9, 9, 9}}};
+    arena.Sounds = {Tests::SoundFixture{"WIND.WAV", {9, 9, 9, 9}}};
     return arena;
 }
 
@@ -230,7 +230,7 @@ TEST(MtoTests, LookupsAreExactAndCached) {
 }
 
 TEST(MtoTests, RepeatedEntryNamesUseTheFirst) {
-    ArenaSpec second = Yard();
+    ArenaFixture second = Yard();
     second.Name = "HALL";
     auto mto = Mto::Read(Share(Tests::MtoFile({Hall(), second})));
     EXPECT_EQ(mto->GetArenaNames(), (std::vector<std::string>{"HALL", "HALL"}));
@@ -255,7 +255,7 @@ TEST(MtoTests, AddedArenasReplaceCachedOnes) {
 }
 
 TEST(MtoTests, GeometryOnlyArenas) {
-    Tests::GeometrySpec geometry = Hall().Geometry;
+    Tests::GeometryFixture geometry = Hall().Geometry;
     geometry.Materials = {"stone", "Wood"};  // beta: 16-byte names, never padded
     Tests::ByteWriter beta;
     Tests::WriteGeometry(beta, geometry, true);
