@@ -1,8 +1,8 @@
 #include "formats/Flc.h"
 
-#include "formats/FileBytes.h"
-#include "formats/MediaSignatures.h"
-#include "formats/PictureLimits.h"
+#include "runtime/File.h"
+#include "formats/GameFiles.h"
+#include "formats/Positions.h"
 #include "runtime/BinaryReader.h"
 
 #include <algorithm>
@@ -42,12 +42,12 @@ std::int32_t Index(std::int64_t position) {
 } // namespace
 
 std::shared_ptr<Flc> Flc::Open(const std::string& path) {
-    return FromBytes(ReadFileBytes(path));
+    return FromBytes(File::ReadAllBytes(path));
 }
 
 std::shared_ptr<Flc> Flc::FromBytes(ByteVector bytes) {
     if (static_cast<std::int64_t>(bytes.size()) < HeaderSize ||
-        Bytes::UInt16At(bytes, 4) != MediaSignatures::FlcMagic) {
+        Bytes::UInt16At(bytes, 4) != GameFiles::FlcMagic) {
         return nullptr;
     }
     std::shared_ptr<Flc> flc(new Flc(std::move(bytes)));
@@ -58,7 +58,7 @@ std::shared_ptr<Flc> Flc::FromBytes(ByteVector bytes) {
     flc->m_speed = Bytes::UInt32At(data, 16);
     const std::uint32_t first = Bytes::UInt32At(data, 80);
     flc->m_scan = first == 0 ? HeaderSize : static_cast<std::int64_t>(first);
-    PictureLimits::CheckPixels(flc->m_width, flc->m_height);
+    Positions::CheckPictureSize(std::int64_t{flc->m_width} * flc->m_height);
     flc->m_frame.assign(static_cast<std::size_t>(flc->m_width) * static_cast<std::size_t>(flc->m_height), 0);
     return flc;
 }
@@ -73,7 +73,7 @@ bool Flc::FindFrame(std::int64_t& frame) {
         const std::uint16_t type = Bytes::UInt16At(m_bytes, Index(m_scan + 4));
         frame = m_scan;
         m_scan += ChunkStep(chunkSize);
-        if (type == MediaSignatures::FlcFrameChunk) {
+        if (type == GameFiles::FlcFrameChunk) {
             return true;
         }
     }

@@ -1,9 +1,9 @@
 #include "formats/Gif.h"
 
-#include "formats/FileBytes.h"
+#include "runtime/File.h"
 #include "formats/GifLzw.h"
-#include "formats/MediaSignatures.h"
-#include "formats/PictureLimits.h"
+#include "formats/GameFiles.h"
+#include "formats/Positions.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,7 +40,7 @@ std::vector<std::int32_t> InterlacedLines(std::int32_t height) {
 } // namespace
 
 std::shared_ptr<Gif> Gif::Open(const std::string& path) {
-    return Decode(ReadFileBytes(path));
+    return Decode(File::ReadAllBytes(path));
 }
 
 std::shared_ptr<Gif> Gif::Decode(ByteVector bytes) {
@@ -61,12 +61,12 @@ std::int32_t Gif::CopyColourTable(std::int32_t position, std::uint8_t sizeBits) 
 bool Gif::DecodeFile() {
     const ByteSpan data(m_bytes);
     if (data.size() < static_cast<std::size_t>(HeaderSize) ||
-        Bytes::StringAt(data, 0, 3) != MediaSignatures::Gif) {
+        Bytes::StringAt(data, 0, 3) != GameFiles::GifSignature) {
         return false;
     }
     m_width = Bytes::UInt16At(data, 6);
     m_height = Bytes::UInt16At(data, 8);
-    PictureLimits::CheckPixels(m_width, m_height);
+    Positions::CheckPictureSize(std::int64_t{m_width} * m_height);
     const std::uint8_t flags = Bytes::ByteAt(data, 10);
     std::int64_t position = HeaderSize;
     if (flags & ColourTableFlag) {
@@ -103,7 +103,7 @@ void Gif::DecodeImage(std::int32_t q) {
     const std::int32_t width = Bytes::UInt16At(data, q + 4);
     const std::int32_t height = Bytes::UInt16At(data, q + 6);
     const std::uint8_t flags = Bytes::ByteAt(data, q + 8);
-    PictureLimits::CheckPixels(width, height);
+    Positions::CheckPictureSize(std::int64_t{width} * height);
     std::int32_t position = q + 9;
     if (flags & ColourTableFlag) {
         position = CopyColourTable(position, flags);

@@ -1,9 +1,9 @@
 #include "formats/Mve.h"
 
-#include "formats/FileBytes.h"
-#include "formats/MediaSignatures.h"
+#include "runtime/File.h"
+#include "formats/GameFiles.h"
 #include "formats/MveBlocks.h"
-#include "formats/PictureLimits.h"
+#include "formats/Positions.h"
 
 #include <algorithm>
 #include <utility>
@@ -16,6 +16,8 @@ constexpr std::int32_t HeaderSize = 4;
 constexpr std::int32_t VideoDataStart = 14;
 constexpr std::int32_t SoundDataStart = 6;
 constexpr std::int32_t BlockSide = 8;
+// Largest frame width or height accepted from a video set-up.
+constexpr std::int32_t MaxSide = 8192;
 
 enum Opcode : std::int32_t {
     EndOfStream = 0,
@@ -70,12 +72,12 @@ std::uint8_t ExpandComponent(std::uint8_t c) {
 } // namespace
 
 std::shared_ptr<Mve> Mve::Open(const std::string& path) {
-    return FromBytes(ReadFileBytes(path));
+    return FromBytes(File::ReadAllBytes(path));
 }
 
 std::shared_ptr<Mve> Mve::FromBytes(ByteVector bytes) {
     const std::string signature =
-        std::string(MediaSignatures::MveText) + static_cast<char>(MediaSignatures::MveTextEnd);
+        std::string(GameFiles::MveSignatureText) + static_cast<char>(GameFiles::MveSignatureEnd);
     if (bytes.size() < static_cast<std::size_t>(FirstChunk) ||
         Bytes::StringAt(bytes, 0, static_cast<std::int32_t>(signature.size())) != signature) {
         return nullptr;
@@ -162,10 +164,10 @@ void Mve::SetUpAudio(std::int32_t version, std::int32_t data) {
 void Mve::SetUpVideo(std::int32_t data) {
     const std::int32_t width = Bytes::UInt16At(m_bytes, data) * BlockSide;
     const std::int32_t height = Bytes::UInt16At(m_bytes, data + 2) * BlockSide;
-    if (width > PictureLimits::MaxMovieSide || height > PictureLimits::MaxMovieSide) {
+    if (width > MaxSide || height > MaxSide) {
         ThrowOutOfRange();
     }
-    PictureLimits::CheckPixels(width, height);
+    Positions::CheckPictureSize(std::int64_t{width} * height);
     m_width = width;
     m_height = height;
     const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);

@@ -1,6 +1,6 @@
 #include "formats/Wave.h"
 
-#include "formats/MediaSignatures.h"
+#include "formats/GameFiles.h"
 
 #include <algorithm>
 
@@ -27,9 +27,9 @@ std::optional<Wave::Pcm> Wave::Parse(ByteSpan data) {
         std::int64_t size = Bytes::UInt32At(data, at + 4);
         size = std::min(size, n - p - ChunkHeader);
         ByteVector body = Bytes::Slice(data, at + 8, static_cast<std::int32_t>(size));
-        if (id == MediaSignatures::WaveFormatChunk) {
+        if (id == GameFiles::WaveFormatChunk) {
             format = std::move(body);
-        } else if (id == MediaSignatures::WaveDataChunk) {
+        } else if (id == GameFiles::WaveDataChunk) {
             samples = std::move(body);
         }
         p += ChunkHeader + size + (size & 1);

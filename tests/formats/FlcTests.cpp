@@ -1,8 +1,9 @@
 #include "formats/Flc.h"
 
-#include "ExpectOutOfRange.h"
+#include "fixtures/Expect.h"
 #include "fixtures/Damage.h"
 #include "fixtures/ExternalTool.h"
+#include "fixtures/TempFolder.h"
 #include "fixtures/FlcWriter.h"
 
 #include <gtest/gtest.h>
@@ -136,7 +137,7 @@ TEST(FlcTests, OpensOnlyFlcFiles) {
     EXPECT_NE(Flc::FromBytes(file), nullptr);
     file[4] = 0x11; // the FLI magic 0xAF11
     EXPECT_EQ(Flc::FromBytes(file), nullptr);
-    Tests::ExpectOutOfRange([] { Flc::FromBytes(FlcWriter(1, 65535, 65535).Take()); });
+    Tests::ExpectOutOfRange([] { Flc::FromBytes(FlcWriter(1, 65535, 65535).Take()); }, Messages::OutOfRange);
 }
 
 TEST(FlcTests, StopsAtTheFrameCountOrTheEndOfTheData) {
@@ -224,11 +225,11 @@ TEST(FlcTests, TruncatedAndDamagedFilesFailOnlyAsAllowed) {
 TEST(FlcTests, AgreesWithPil) {
     ASSERT_TRUE(Tests::ToolExists(Tests::Python)) << "python3 is needed for this test";
     Movie movie = MakeMovie(false);
-    Tests::TempFolder folder;
-    Tests::WriteFile(folder.File("movie.flc"), movie.File);
+    Testing::TempFolder folder;
+    Tests::WriteFile((folder / "movie.flc"), movie.File);
     const std::string script = std::string(QOR_SOURCE_DIR) + "/tests/formats/scripts/read_flc.py";
-    ASSERT_EQ(Tests::RunTool(Tests::Python, {script, folder.File("movie.flc"), folder.File("frames")}), 0);
-    const Bytes decoded = Tests::ReadFile(folder.File("frames"));
+    ASSERT_EQ(Tests::RunTool(Tests::Python, {script, (folder / "movie.flc"), (folder / "frames")}), 0);
+    const Bytes decoded = Tests::ReadFile((folder / "frames"));
     ASSERT_EQ(decoded.size(), movie.Frames.size() * W * H + 768);
     auto flc = Flc::FromBytes(movie.File);
     for (std::size_t i = 0; i < movie.Frames.size(); ++i) {

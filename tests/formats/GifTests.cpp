@@ -1,8 +1,9 @@
 #include "formats/Gif.h"
 
-#include "ExpectOutOfRange.h"
+#include "fixtures/Expect.h"
 #include "fixtures/Damage.h"
 #include "fixtures/ExternalTool.h"
+#include "fixtures/TempFolder.h"
 #include "fixtures/GifWriter.h"
 
 #include <gtest/gtest.h>
@@ -171,11 +172,11 @@ TEST(GifTests, SmallCodeSizesAndRepeats) {
 }
 
 TEST(GifTests, RefusesHugeScreensAndCodeSizes) {
-    Tests::ExpectOutOfRange([] { Gif::Decode(GifWriter(65535, 65535, {}).Image(Picture(1, 1, 1)).Take()); });
+    Tests::ExpectOutOfRange([] { Gif::Decode(GifWriter(65535, 65535, {}).Image(Picture(1, 1, 1)).Take()); }, Messages::OutOfRange);
     GifImage image = Picture(2, 2, 2);
     Bytes file = GifWriter(2, 2, {}).Image(image).Take();
     file[13 + 10] = 13; // minimum code size byte
-    Tests::ExpectOutOfRange([&] { Gif::Decode(file); });
+    Tests::ExpectOutOfRange([&] { Gif::Decode(file); }, Messages::OutOfRange);
 }
 
 TEST(GifTests, TruncatedAndDamagedFilesFailOnlyAsAllowed) {
@@ -205,14 +206,14 @@ class GifToolTests : public ::testing::TestWithParam<ToolCase> {};
 // indices and colours it was given.
 TEST(GifToolTests, DecodesPictures) {
     ASSERT_TRUE(Tests::ToolExists(Tests::Python)) << "python3 is needed for this test";
-    Tests::TempFolder folder;
+    Testing::TempFolder folder;
     const std::string script = std::string(QOR_SOURCE_DIR) + "/tests/formats/scripts/make_gifs.py";
     ASSERT_EQ(Tests::RunTool(Tests::Python, {script, folder.Path()}), 0) << "python3 with PIL must run";
     for (const char* name : {"interlaced", "local", "extensions", "noise"}) {
         SCOPED_TRACE(name);
-        Bytes file = Tests::ReadFile(folder.File(std::string(name) + ".gif"));
-        Bytes indices = Tests::ReadFile(folder.File(std::string(name) + ".idx"));
-        Bytes palette = Tests::ReadFile(folder.File(std::string(name) + ".pal"));
+        Bytes file = Tests::ReadFile((folder / std::string(name) + ".gif"));
+        Bytes indices = Tests::ReadFile((folder / std::string(name) + ".idx"));
+        Bytes palette = Tests::ReadFile((folder / std::string(name) + ".pal"));
         if (std::string(name) == "local") {
             // The local table must win: spoil the global one.
             ASSERT_EQ(file[10] & 0x80, 0x80);

@@ -1,6 +1,6 @@
 #include "formats/Mve.h"
 
-#include "ExpectOutOfRange.h"
+#include "fixtures/Expect.h"
 #include "fixtures/Damage.h"
 #include "fixtures/MveWriter.h"
 
@@ -368,12 +368,12 @@ TEST(MveTests, DamagedStreamsThrowOutOfRange) {
     // A map too short for the frame, block data past the file and a huge frame.
     Tests::ExpectOutOfRange([] {
         Mve::FromBytes(MveWriter().Chunk({Ops::VideoSetUp(3, 1), Ops::Map({14}), Ops::Video({1, 2, 3})}).Take())->NextFrame();
-    });
+    }, Messages::OutOfRange);
     Tests::ExpectOutOfRange([] {
         Mve::FromBytes(MveWriter().Chunk({Ops::VideoSetUp(1, 1), Ops::Map({11}), Ops::Video({1, 2, 3})}).Take())->NextFrame();
-    });
-    Tests::ExpectOutOfRange([] { Mve::FromBytes(MveWriter().Chunk({Ops::VideoSetUp(1025, 1)}).Take())->NextFrame(); });
-    Tests::ExpectOutOfRange([] { Mve::FromBytes(MveWriter().Chunk({Ops::VideoSetUp(1, 1025)}).Take())->NextFrame(); });
+    }, Messages::OutOfRange);
+    Tests::ExpectOutOfRange([] { Mve::FromBytes(MveWriter().Chunk({Ops::VideoSetUp(1025, 1)}).Take())->NextFrame(); }, Messages::OutOfRange);
+    Tests::ExpectOutOfRange([] { Mve::FromBytes(MveWriter().Chunk({Ops::VideoSetUp(1, 1025)}).Take())->NextFrame(); }, Messages::OutOfRange);
     EXPECT_NO_THROW(Mve::FromBytes(MveWriter().Chunk({Ops::VideoSetUp(1024, 1024)}).Take())->NextFrame());
 }
 

@@ -1,8 +1,9 @@
 #include "formats/Wave.h"
 
-#include "ExpectOutOfRange.h"
+#include "fixtures/Expect.h"
 #include "fixtures/Damage.h"
 #include "fixtures/ExternalTool.h"
+#include "fixtures/TempFolder.h"
 #include "fixtures/WaveWriter.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ TEST(WaveTests, MissingChunksOrShortFilesGiveNothing) {
 
 TEST(WaveTests, ShortFormatChunkIsOutOfRange) {
     Bytes file = WaveWriter().Chunk("fmt ", Bytes(14, 1)).Chunk("data", Samples(4)).Take();
-    Tests::ExpectOutOfRange([&] { Wave::Parse(file); });
+    Tests::ExpectOutOfRange([&] { Wave::Parse(file); }, Messages::OutOfRange);
 }
 
 TEST(WaveTests, TruncatedAndDamagedFilesFailOnlyAsAllowed) {
@@ -100,17 +101,17 @@ TEST(WaveTests, TruncatedAndDamagedFilesFailOnlyAsAllowed) {
 TEST(WaveTests, AgreesWithIndependentTools) {
     ASSERT_TRUE(Tests::ToolExists(Tests::Sox)) << "sox is needed for this test";
     ASSERT_TRUE(Tests::ToolExists(Tests::Python)) << "python3 is needed for this test";
-    Tests::TempFolder folder;
-    ASSERT_EQ(Tests::RunTool(Tests::Sox, {"-n", "-r", "11025", "-b", "8", "-c", "1", folder.File("sox8.wav"),
+    Testing::TempFolder folder;
+    ASSERT_EQ(Tests::RunTool(Tests::Sox, {"-n", "-r", "11025", "-b", "8", "-c", "1", (folder / "sox8.wav"),
                                           "synth", "13s", "sine", "440"}), 0);
     ASSERT_EQ(Tests::RunTool(Tests::Sox, {"-n", "-r", "22050", "-b", "16", "-c", "2", "-e", "signed",
-                                          folder.File("sox16.wav"), "synth", "101s", "sine", "300", "sine", "500"}), 0);
+                                          (folder / "sox16.wav"), "synth", "101s", "sine", "300", "sine", "500"}), 0);
     const std::string script = std::string(QOR_SOURCE_DIR) + "/tests/formats/scripts/make_waves.py";
     ASSERT_EQ(Tests::RunTool(Tests::Python, {script, folder.Path(), "sox8", "sox16", "py8", "py16"}), 0);
     for (const char* name : {"sox8", "sox16", "py8", "py16"}) {
         SCOPED_TRACE(name);
-        Bytes file = Tests::ReadFile(folder.File(std::string(name) + ".wav"));
-        Bytes reference = Tests::ReadFile(folder.File(std::string(name) + ".ref"));
+        Bytes file = Tests::ReadFile((folder / std::string(name) + ".wav"));
+        Bytes reference = Tests::ReadFile((folder / std::string(name) + ".ref"));
         ASSERT_GE(reference.size(), 8u);
         const std::uint16_t channels = static_cast<std::uint16_t>(reference[0] | reference[1] << 8);
         const std::uint32_t rate = reference[2] | reference[3] << 8 | reference[4] << 16 | std::uint32_t(reference[5]) << 24;
