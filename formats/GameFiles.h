@@ -45,6 +45,10 @@ inline constexpr std::array<std::string_view, 3> StoreFolders = {
     "C:/Program Files (x86)/Steam/steamapps/common/QOR",
 };
 
+// Sound archives: where the entry count sits after the header, in the release and the beta demo.
+inline constexpr std::int32_t SniCountPosition = 20;
+inline constexpr std::int32_t BetaSniCountPosition = 4;
+
 // Signatures and chunk names of the sound, movie and picture files.
 inline constexpr std::string_view RiffMark = "RIFF";
 inline constexpr std::string_view WaveFormatChunk = "fmt ";
