@@ -117,7 +117,9 @@ void Flc::CopyTo(std::int64_t target, std::int32_t source, std::int32_t count) {
     if (target < 0 || target + count > static_cast<std::int64_t>(m_frame.size())) {
         ThrowDestinationTooShort();
     }
-    std::memcpy(m_frame.data() + target, m_bytes.data() + source, static_cast<std::size_t>(count));
+    if (count > 0) {
+        std::memcpy(m_frame.data() + target, m_bytes.data() + source, static_cast<std::size_t>(count));
+    }
 }
 
 void Flc::FillAt(std::int64_t target, std::uint8_t value, std::int32_t count) {

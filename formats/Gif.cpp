@@ -147,8 +147,10 @@ void Gif::PlaceRows(ByteSpan decoded, std::int32_t left, std::int32_t top, std::
         if (room < 0 || target + count > screenPixels) {
             ThrowDestinationTooShort();
         }
-        std::memcpy(m_pixels.data() + target, decoded.data() + r * static_cast<std::size_t>(width),
-                    static_cast<std::size_t>(count));
+        if (count > 0) {
+            std::memcpy(m_pixels.data() + target, decoded.data() + r * static_cast<std::size_t>(width),
+                        static_cast<std::size_t>(count));
+        }
     }
 }
 

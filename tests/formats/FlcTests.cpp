@@ -156,6 +156,13 @@ TEST(FlcTests, StopsAtTheFrameCountOrTheEndOfTheData) {
     EXPECT_EQ(short_->FramesDecoded(), 1);
 }
 
+TEST(FlcTests, EmptyFrames) {
+    auto flc = Flc::FromBytes(FlcWriter(2, 0, 0).Frame({{16, {}}, {15, {}}, {13, {}}}).Frame({{12, Bytes{0, 0, 0, 0}}}).Take());
+    ASSERT_TRUE(flc->NextFrame());
+    ASSERT_TRUE(flc->NextFrame());
+    EXPECT_TRUE(flc->Frame().empty());
+}
+
 TEST(FlcTests, FullColourPacketAndScaling) {
     Bytes rgb(768);
     for (int i = 0; i < 768; ++i) {

@@ -171,6 +171,18 @@ TEST(GifTests, SmallCodeSizesAndRepeats) {
     }
 }
 
+TEST(GifTests, EmptyImagesLeaveTheScreenZero) {
+    for (auto [w, h] : {std::pair{0, 5}, std::pair{5, 0}}) {
+        GifImage image = Picture(static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h), 2);
+        auto gif = Gif::Decode(GifWriter(4, 4, {}).Image(image).Take());
+        ASSERT_NE(gif, nullptr);
+        EXPECT_EQ(Vec(gif->Pixels()), Bytes(16, 0));
+    }
+    auto empty = Gif::Decode(GifWriter(0, 0, {}).Image(Picture(3, 3, 2)).Take());
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->Pixels().empty());
+}
+
 TEST(GifTests, RefusesHugeScreensAndCodeSizes) {
     Tests::ExpectOutOfRange([] { Gif::Decode(GifWriter(65535, 65535, {}).Image(Picture(1, 1, 1)).Take()); }, Messages::OutOfRange);
     GifImage image = Picture(2, 2, 2);
