@@ -1,6 +1,6 @@
 // Decoding of the movie and picture formats from memory: a 640 x 480 GIF of noise (the LZW
 // table fills and clears over and over), 60 frames of a 320 x 200 FLC of byte runs and deltas,
-// and 60 frames of a 640 x 480 MVE whose blocks cycle through every block mode.
+// and 60 frames of a 640 x 480 MVE whose blocks cycle through every block mode, with sound.
 
 #include "formats/Flc.h"
 #include "formats/Gif.h"
@@ -66,6 +66,10 @@ void FlcMovie(benchmark::State& state) {
         while (flc->NextFrame()) {
         }
         benchmark::DoNotOptimize(flc->Frame().data());
+        if (flc->FramesDecoded() != Frames) {
+            state.SkipWithError("the movie did not decode whole");
+            break;
+        }
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * Frames);
 }
@@ -77,13 +81,21 @@ void MveMovie(benchmark::State& state) {
     constexpr int Frames = 60;
     Qor::Tests::MveWriter writer;
     writer.Chunk({Ops::VideoSetUp(80, 60), Ops::AudioSetUp(1, 7, 22050)});
-    // Data that suits every mode: 64 bytes per block, more than any mode reads.
-    const Bytes blockData = Noise(64, 5);
+    // Each block's data in the variant of its mode that stores the least, so that a frame's
+    // video opcode stays within its 16-bit length.
+    const std::vector<Bytes> modeData = {
+        {}, {}, {9}, {9}, {0x99}, {3, 2}, {}, {9, 3, 1, 2},
+        {9, 3, 1, 2, 3, 4, 7, 8, 1, 2, 3, 4},
+        {1, 2, 9, 3, 5, 6, 7, 8},
+        {9, 3, 1, 2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 8, 7, 6, 1, 2, 3, 4, 5, 6, 7, 8},
+        Noise(64, 5), Noise(16, 6), {1, 2, 3, 4}, {5}, {6, 7},
+    };
     std::vector<int> modes(Blocks);
     Bytes data;
     for (int k = 0; k < Blocks; ++k) {
-        modes[static_cast<std::size_t>(k)] = k % 16;
-        data.insert(data.end(), blockData.begin(), blockData.end());
+        modes[static_cast<std::size_t>(k)] = (k * 7) % 16;
+        const Bytes& block = modeData[static_cast<std::size_t>((k * 7) % 16)];
+        data.insert(data.end(), block.begin(), block.end());
     }
     for (int f = 0; f < Frames; ++f) {
         Bytes sound = Noise(1474, static_cast<std::uint32_t>(f));
@@ -96,6 +108,10 @@ void MveMovie(benchmark::State& state) {
         while (mve->NextFrame()) {
         }
         benchmark::DoNotOptimize(mve->Frame().data());
+        if (mve->FrameCount() != Frames) {
+            state.SkipWithError("the movie did not decode whole");
+            break;
+        }
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * Frames);
 }
