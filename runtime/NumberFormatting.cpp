@@ -5,9 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <string_view>
 
 namespace Qor {
 namespace {
@@ -28,11 +26,12 @@ template <typename T>
 constexpr T ExactIntegerLimit = sizeof(T) == 4 ? T(16777216.0) : T(9007199254740992.0);
 
 template <typename T>
-char* ToCharsShortest(char* out, T value) {
-    constexpr std::size_t room = 40;
+char* ToCharsShortest(NumberBuffer& buffer, T value) {
+    char* const first = buffer.data();
+    char* const last = first + buffer.size();
     return std::fabs(value) < ExactIntegerLimit<T>
-               ? std::to_chars(out, out + room, value).ptr
-               : std::to_chars(out, out + room, value, std::chars_format::scientific).ptr;
+               ? std::to_chars(first, last, value).ptr
+               : std::to_chars(first, last, value, std::chars_format::scientific).ptr;
 }
 
 // The decimal exponent of a to-chars exponent part such as "+08", "-05" or "+100".
@@ -90,7 +89,7 @@ std::string FormatShortest(T value, int plainExponentLimit) {
         return value > 0 ? "Infinity" : "-Infinity";
     }
     NumberBuffer text;
-    char* const end = ToCharsShortest(text.data(), value);
+    char* const end = ToCharsShortest(text, value);
     char* const exponentMark = static_cast<char*>(std::memchr(text.data(), 'e', static_cast<std::size_t>(end - text.data())));
     if (exponentMark == nullptr) {
         return std::string(text.data(), end); // the fixed form is the plain form
