@@ -34,6 +34,18 @@ char* ToCharsShortest(NumberBuffer& buffer, T value) {
                : std::to_chars(first, last, value, std::chars_format::scientific).ptr;
 }
 
+// The "e" of a to-chars text, or null for the fixed form. The exponent part is at most "e-308",
+// so only the last five bytes are looked at.
+char* FindExponentMark(char* first, char* last) {
+    constexpr std::ptrdiff_t longestExponentPart = 5;
+    for (char* p = last - 1; p >= first && last - p <= longestExponentPart; --p) {
+        if (*p == 'e') {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
 // The decimal exponent of a to-chars exponent part such as "+08", "-05" or "+100".
 int ReadExponent(const char* text, const char* end) {
     const bool negative = *text == '-';
@@ -90,7 +102,7 @@ std::string FormatShortest(T value, int plainExponentLimit) {
     }
     NumberBuffer text;
     char* const end = ToCharsShortest(text, value);
-    char* const exponentMark = static_cast<char*>(std::memchr(text.data(), 'e', static_cast<std::size_t>(end - text.data())));
+    char* const exponentMark = FindExponentMark(text.data(), end);
     if (exponentMark == nullptr) {
         return std::string(text.data(), end); // the fixed form is the plain form
     }
