@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -38,9 +39,10 @@ char* ToCharsShortest(NumberBuffer& buffer, T value) {
 // so only the last five bytes are looked at.
 char* FindExponentMark(char* first, char* last) {
     constexpr std::ptrdiff_t longestExponentPart = 5;
-    for (char* p = last - 1; p >= first && last - p <= longestExponentPart; --p) {
-        if (*p == 'e') {
-            return p;
+    const std::ptrdiff_t searched = std::min(longestExponentPart, last - first);
+    for (std::ptrdiff_t back = 1; back <= searched; ++back) {
+        if (last[-back] == 'e') {
+            return last - back;
         }
     }
     return nullptr;
