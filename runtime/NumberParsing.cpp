@@ -33,7 +33,8 @@ int HexDigitValue(char c) {
     return -1;
 }
 
-// The "C" locale for the C library's conversion, made once and kept for the process.
+// The "C" locale for the C library's conversion, made once and kept for the process (the C
+// library holds "C" built in, so making it cannot fail).
 locale_t CLocale() {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return locale;

@@ -98,12 +98,8 @@ int CompareIgnoreCase(std::string_view a, std::string_view b) {
             return left - right;
         }
     }
-    // Texts longer than an int can count still order by length.
-    if (a.size() == b.size()) {
-        return 0;
-    }
-    return a.size() < b.size() ? -static_cast<int>(std::min<std::size_t>(b.size() - a.size(), INT32_MAX))
-                               : static_cast<int>(std::min<std::size_t>(a.size() - b.size(), INT32_MAX));
+    const auto difference = static_cast<std::int64_t>(a.size()) - static_cast<std::int64_t>(b.size());
+    return static_cast<int>(std::clamp<std::int64_t>(difference, INT32_MIN, INT32_MAX));
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
