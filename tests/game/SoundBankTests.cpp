@@ -88,11 +88,14 @@ TEST(SoundBankTests, ADamagedWaveEntryIsAbsentCachedAndEndsTheSearch) {
 }
 
 TEST(SoundBankTests, EveryCutOfAWaveEntryGivesASoundOrNothing) {
-    const Bytes good = Wave(22050);
-    Tests::ForEachTruncation(good, [](const Bytes& cut) {
-        auto bank = Bank({}, {}, {{"cut", 0, 1, cut.size() >= 4 ? cut : Wave(8000)}});
+    Tests::ForEachTruncation(Wave(22050, 1000), [](const Bytes& cut) {
+        if (cut.size() < 4) {
+            return; // shorter than the "RIFF" mark, it is no WAV entry
+        }
+        auto bank = Bank({{"cut", 0, 1, Wave(8000)}}, {}, {{"cut", 0, 1, cut}});
         const auto found = bank->Find("cut");
         if (found) {
+            EXPECT_EQ(found->Sound->Rate, 22050);
             EXPECT_LE(found->Sound->Samples.size(), 1u);
         }
     });
