@@ -3,6 +3,7 @@
 #include "engine/audio/AudioFormat.h"
 
 #include <cmath>
+#include <limits>
 
 namespace Qor::Engine::Audio {
 namespace {
@@ -29,18 +30,76 @@ struct StereoFrames {
     static float Right(const float* samples, std::int64_t frame) { return samples[2 * frame + 1]; }
 };
 
+// Adds output frame i read between frames a and b of the sound at fraction t.
 template <typename Frames>
-bool MixFrames(Voice& voice, float* buffer, std::int32_t frames) {
+inline void AddFrame(float* __restrict buffer, std::int32_t i, const float* __restrict samples, std::int64_t a,
+                     std::int64_t b, float t, StereoFrame gains) {
+    const float leftA = Frames::Left(samples, a);
+    const float rightA = Frames::Right(samples, a);
+    buffer[2 * i] += ((Frames::Left(samples, b) - leftA) * t + leftA) * gains.Left;
+    buffer[2 * i + 1] += ((Frames::Right(samples, b) - rightA) * t + rightA) * gains.Right;
+}
+
+// Frames in batches that lie wholly inside the sound: the read positions advance one frame at a
+// time as everywhere, and are then split into index and fraction and mixed in separate passes,
+// which the compiler can vectorise. Stops before the first batch that reaches the sound's last
+// frame; returns the position there and advances i.
+template <typename Frames>
+double MixBatches(float* __restrict buffer, std::int32_t& i, std::int32_t frames, const float* __restrict samples,
+                  double position, double step, double inside, StereoFrame gains) {
+    constexpr std::int32_t Batch = 16;
+    double positions[Batch];
+    std::int32_t indices[Batch];
+    float fractions[Batch];
+    for (; i + Batch <= frames; i += Batch) {
+        double next = position;
+        for (std::int32_t k = 0; k < Batch; ++k) {
+            positions[k] = next;
+            next += step;
+        }
+        if (!(positions[Batch - 1] < inside)) {
+            break;
+        }
+        for (std::int32_t k = 0; k < Batch; ++k) {
+            indices[k] = static_cast<std::int32_t>(positions[k]);
+            fractions[k] = static_cast<float>(positions[k] - static_cast<double>(indices[k]));
+        }
+        for (std::int32_t k = 0; k < Batch; ++k) {
+            AddFrame<Frames>(buffer, i + k, samples, indices[k], indices[k] + 1, fractions[k], gains);
+        }
+        position = next;
+    }
+    return position;
+}
+
+template <typename Frames>
+bool MixFrames(Voice& voice, float* __restrict buffer, std::int32_t frames) {
     const Sound& sound = *voice.Sound;
-    const float* samples = sound.Samples.data();
+    const float* __restrict samples = sound.Samples.data();
     const std::int64_t count = sound.FrameCount();
+    const std::int32_t loop = sound.Loop;
     const double length = static_cast<double>(count);
+    // Below this position the sound neither ends nor wraps, and the next frame is a + 1.
+    const double inside = length - 1.0;
     const double step = FrameStep(voice);
     const StereoFrame gains = PanGains(voice.Gain, voice.Pan);
     double position = voice.Position;
-    for (std::int32_t i = 0; i < frames; ++i) {
+    std::int32_t i = 0;
+    if (count <= std::numeric_limits<std::int32_t>::max()) {
+        position = MixBatches<Frames>(buffer, i, frames, samples, position, step, inside, gains);
+    }
+    while (i < frames) {
+        for (; i < frames && position < inside; ++i) {
+            const auto a = static_cast<std::int64_t>(position);
+            const auto t = static_cast<float>(position - static_cast<double>(a));
+            AddFrame<Frames>(buffer, i, samples, a, a + 1, t, gains);
+            position += step;
+        }
+        if (i == frames) {
+            break;
+        }
         if (position >= length) {
-            if (sound.Loop == PlaysOnce) {
+            if (loop == PlaysOnce) {
                 voice.Position = position;
                 return false;
             }
@@ -53,14 +112,11 @@ bool MixFrames(Voice& voice, float* buffer, std::int32_t frames) {
         const auto a = static_cast<std::int64_t>(position);
         std::int64_t b = a + 1;
         if (b >= count) {
-            b = sound.Loop == LoopsBack ? 0 : a;
+            b = loop == LoopsBack ? 0 : a;
         }
-        const auto t = static_cast<float>(position - static_cast<double>(a));
-        const float leftA = Frames::Left(samples, a);
-        const float rightA = Frames::Right(samples, a);
-        buffer[2 * i] += ((Frames::Left(samples, b) - leftA) * t + leftA) * gains.Left;
-        buffer[2 * i + 1] += ((Frames::Right(samples, b) - rightA) * t + rightA) * gains.Right;
+        AddFrame<Frames>(buffer, i, samples, a, b, static_cast<float>(position - static_cast<double>(a)), gains);
         position += step;
+        ++i;
     }
     voice.Position = position;
     return true;
