@@ -165,6 +165,71 @@ TEST(AudioEngineTests, LoopingSoundWrapsAndInterpolatesBetweenItsLastAndFirstFra
     }
 }
 
+// The voice mix frame by frame, as plainly as it can be written, for comparison with the engine.
+std::vector<float> ReferenceMix(const Sound& sound, float pitch, float gain, float pan, int frames) {
+    const double step = pitch * static_cast<float>(sound.Rate) / 44100.0f;
+    const float side = std::pow(10.0f, std::fabs(pan) * -100.0f / 20.0f);
+    const float leftGain = pan > 0 ? gain * side : gain;
+    const float rightGain = pan < 0 ? gain * side : gain;
+    const std::int64_t count = sound.FrameCount();
+    std::vector<float> out;
+    double position = 0;
+    for (int i = 0; i < frames; ++i) {
+        if (position >= static_cast<double>(count)) {
+            if (sound.Loop == 0) {
+                break;
+            }
+            position -= static_cast<double>(count);
+        }
+        const auto a = static_cast<std::int64_t>(position);
+        std::int64_t b = a + 1;
+        if (b >= count) {
+            b = sound.Loop == 1 ? 0 : a;
+        }
+        const auto t = static_cast<float>(position - static_cast<double>(a));
+        const bool mono = sound.Channels == 1;
+        const float la = sound.Samples[mono ? a : 2 * a], lb = sound.Samples[mono ? b : 2 * b];
+        const float ra = sound.Samples[mono ? a : 2 * a + 1], rb = sound.Samples[mono ? b : 2 * b + 1];
+        out.push_back(((lb - la) * t + la) * leftGain);
+        out.push_back(((rb - ra) * t + ra) * rightGain);
+        position += step;
+    }
+    out.resize(2 * static_cast<std::size_t>(frames), 0.0f);
+    return out;
+}
+
+TEST(AudioEngineTests, LongBlocksMatchTheFrameByFrameMixExactly) {
+    struct MixCase {
+        std::int32_t Channels;
+        std::int32_t Rate;
+        std::int32_t Loop;
+        float Pitch;
+        float Pan;
+    };
+    const MixCase cases[] = {
+        {1, 22050, 1, 1.37f, 0.3f}, {2, 44100, 1, 0.81f, -0.6f}, {1, 11025, 0, 2.9f, 0.0f}, {2, 32000, 0, 1.0f, 1.0f},
+        {2, 8000, 1, 3.0f, 0.05f},
+    };
+    for (const MixCase& c : cases) {
+        std::vector<float> samples(static_cast<std::size_t>(c.Channels) * 1003);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            samples[i] = 0.4f * std::sin(0.05f * static_cast<float>(i * i % 977));
+        }
+        const auto sound = MakeSound(samples, c.Channels, c.Rate, c.Loop);
+        MutedEngine muted;
+        muted.Engine.Play(sound, 0.9f, c.Pitch, c.Pan, 0);
+        for (int block = 0; block < 7; ++block) {
+            muted.Engine.Mix(Frames(735));
+        }
+        const std::vector<float> mixed = muted.Samples();
+        const std::vector<float> expected = ReferenceMix(*sound, c.Pitch, 0.9f, c.Pan, 7 * 735);
+        ASSERT_EQ(mixed.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(mixed[i], expected[i]) << "rate " << c.Rate << " pitch " << c.Pitch << " sample " << i;
+        }
+    }
+}
+
 TEST(AudioEngineTests, StereoSoundsKeepTheirSidesAndPitchChangesTheStep) {
     MutedEngine muted;
     const std::int32_t handle =
