@@ -5,13 +5,16 @@
 #include "runtime/Path.h"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 namespace Qor::Engine::Audio {
@@ -20,6 +23,7 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "samples are written in memory order");
 
 constexpr const char* NotCreated = "Could not create file '{}'";
+constexpr mode_t AccessBits = 0777;
 
 // The header of a WAV file of IEEE float samples.
 namespace WavHeader {
@@ -75,6 +79,38 @@ HeaderWriter BuildHeader(std::uint64_t fileSize) {
     return header;
 }
 
+// Where the finished capture goes, as a file opened for writing there would land: through a
+// link to the file it names, keeping an existing file's access mode. Nothing for a folder or a file
+// that may not be written.
+struct Target {
+    std::string Path;
+    std::string Folder;
+    mode_t Mode = 0;
+};
+
+std::optional<Target> PlaceTarget(const std::string& native, const std::string& folder) {
+    if (native.empty()) {
+        return std::nullopt;
+    }
+    Target target{native, folder, FileDescriptors::NewFileMode()};
+    struct stat status {};
+    if (::lstat(native.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        if (char* resolved = ::realpath(native.c_str(), nullptr)) {
+            target.Path = resolved;
+            std::free(resolved);
+            target.Folder = NativePath(target.Path).parent_path().string();
+        }
+    }
+    if (::stat(target.Path.c_str(), &status) != 0) {
+        return target;
+    }
+    if (!S_ISREG(status.st_mode) || ::access(target.Path.c_str(), W_OK) != 0) {
+        return std::nullopt;
+    }
+    target.Mode = status.st_mode & AccessBits;
+    return target;
+}
+
 } // namespace
 
 WavCapture::~WavCapture() {
@@ -92,18 +128,19 @@ void WavCapture::Start(const std::string& path) {
     } catch (const std::runtime_error&) {
         throw IOException(fmt::format(NotCreated, path));
     }
-    std::error_code error;
-    if (native.empty() || std::filesystem::is_directory(native, error)) {
+    const std::optional<Target> target = PlaceTarget(native, folder);
+    if (!target) {
         throw IOException(fmt::format(NotCreated, path));
     }
-    auto file = std::make_unique<TemporaryFile>(folder);
+    auto file = std::make_unique<TemporaryFile>(target->Folder);
     const std::array<std::uint8_t, WavHeader::Size> placeholder{};
     file->Write(placeholder);
     if (file->Error() != 0) {
         throw IOException(fmt::format(NotCreated, path));
     }
     m_file = std::move(file);
-    m_target = native;
+    m_target = target->Path;
+    m_mode = target->Mode;
     m_size = WavHeader::Size;
 }
 
@@ -122,7 +159,7 @@ void WavCapture::Close() {
         return;
     }
     m_file->WriteAt(0, BuildHeader(m_size).Bytes());
-    m_file->SetMode(FileDescriptors::NewFileMode());
+    m_file->SetMode(m_mode);
     m_file->Commit(m_target, true);
     m_file.reset();
     m_target.clear();

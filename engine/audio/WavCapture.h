@@ -2,9 +2,12 @@
 // Records the final mix as a WAV file of 32-bit float stereo frames at 44100 Hz. The frames go to
 // a fresh temporary file beside the target; closing the capture writes the 44-byte header with the
 // final sizes and only then renames the file over the target, so the target never holds a
-// recording without its sizes, and a capture whose writes failed leaves the target as it was.
+// recording without its sizes, and a capture whose writes failed leaves the target as it was. Like
+// a file opened for writing, the capture follows a link to its file and refuses a read-only one.
 
 #include "runtime/TemporaryFile.h"
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <memory>
@@ -36,6 +39,7 @@ public:
 private:
     std::unique_ptr<TemporaryFile> m_file;
     std::string m_target;
+    mode_t m_mode = 0;
     std::uint64_t m_size = 0;
 };
 

@@ -4,9 +4,12 @@
 #include "runtime/File.h"
 
 #include "fixtures/CaptureFile.h"
+#include "fixtures/ExternalTool.h"
 #include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -16,8 +19,6 @@
 
 namespace Qor::Engine::Audio {
 namespace {
-
-constexpr const char* Python = "/usr/bin/python3";
 
 // Checks a capture with tools of its own: soxi for the header as sox reads it, sox's statistics
 // for the peak level, and a plain Python reading of the frames for length and levels.
@@ -95,7 +96,7 @@ TEST(WavCaptureTests, AMutedToneIsReadBackBySoxAndPython) {
         engine.Capture().Close();
         EXPECT_EQ(std::filesystem::file_size(path), 44u + 22050u * 8u);
     }
-    EXPECT_EQ(Tests::RunProgram(Python, {"-c", CheckScript, path, "22050", "0.5", std::to_string(0.5 / std::sqrt(2.0))}), 0);
+    EXPECT_EQ(Tests::RunTool(Tests::Python, {"-c", CheckScript, path, "22050", "0.5", std::to_string(0.5 / std::sqrt(2.0))}), 0);
 }
 
 TEST(WavCaptureTests, TheTargetChangesOnlyWhenTheCaptureCloses) {
@@ -130,6 +131,23 @@ TEST(WavCaptureTests, ASecondStartCompletesTheFirstCapture) {
     EXPECT_EQ(Tests::ReadCapture(folder / "second.wav").U32At(40), 0u);
 }
 
+TEST(WavCaptureTests, ACaptureWritesThroughALinkAndKeepsTheFilesMode) {
+    Testing::TempFolder folder;
+    const std::string real = folder / "real.wav";
+    const std::string link = folder / "link.wav";
+    File::WriteAllText(real, "old");
+    ::chmod(real.c_str(), 0640);
+    std::filesystem::create_symlink(real, link);
+    WavCapture capture;
+    capture.Start(link);
+    capture.Close();
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::file_size(real), 44u);
+    struct stat status {};
+    ASSERT_EQ(::stat(real.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
 TEST(WavCaptureTests, AnUncreatableFileIsAnIOException) {
     Testing::TempFolder folder;
     const std::string missing = folder / "no-such-folder/take.wav";
@@ -141,6 +159,14 @@ TEST(WavCaptureTests, AnUncreatableFileIsAnIOException) {
         EXPECT_EQ(std::string(error.what()), "Could not create file '" + missing + "'");
     }
     EXPECT_THROW(engine.StartCapture(folder.Path()), IOException);
+    // A read-only file stays as it is, as it would for a file opened for writing.
+    const std::string locked = folder / "locked.wav";
+    File::WriteAllText(locked, "keep");
+    ::chmod(locked.c_str(), 0444);
+    if (::access(locked.c_str(), W_OK) != 0) {
+        EXPECT_THROW(engine.StartCapture(locked), IOException);
+        EXPECT_EQ(File::ReadAllText(locked), "keep");
+    }
     EXPECT_FALSE(engine.Capture().IsRunning());
     engine.Mix(0.1f);
 }
