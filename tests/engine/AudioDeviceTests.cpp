@@ -7,11 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 namespace Qor::Engine::Audio {
 namespace {
+
+// SDL's start-up reaches for the session message bus, which libdbus may try to launch through the
+// X display and which then leaks inside libdbus at exit. Sound through the dummy and disk drivers
+// needs no bus, so these tests keep SDL off it.
+class AudioDeviceTests : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1); }
+};
 
 std::shared_ptr<Sound> Hum() {
     auto sound = std::make_shared<Sound>();
@@ -22,7 +31,7 @@ std::shared_ptr<Sound> Hum() {
     return sound;
 }
 
-TEST(AudioDeviceTests, TheDummyDeviceIsToppedUpToSixtyMilliseconds) {
+TEST_F(AudioDeviceTests, TheDummyDeviceIsToppedUpToSixtyMilliseconds) {
     ASSERT_TRUE(SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy"));
     Testing::TempFolder folder;
     const std::string path = folder / "device.wav";
@@ -46,7 +55,7 @@ TEST(AudioDeviceTests, TheDummyDeviceIsToppedUpToSixtyMilliseconds) {
     EXPECT_FALSE(SDL_WasInit(SDL_INIT_AUDIO));
 }
 
-TEST(AudioDeviceTests, TheDiskDeviceReceivesTheMix) {
+TEST_F(AudioDeviceTests, TheDiskDeviceReceivesTheMix) {
     Testing::TempFolder folder;
     const std::string output = folder / "disk.raw";
     ASSERT_TRUE(SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "disk"));
@@ -63,7 +72,7 @@ TEST(AudioDeviceTests, TheDiskDeviceReceivesTheMix) {
     }
 }
 
-TEST(AudioDeviceTests, WithoutADeviceTheEngineMixesByFrameTime) {
+TEST_F(AudioDeviceTests, WithoutADeviceTheEngineMixesByFrameTime) {
     ASSERT_TRUE(SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "no-such-driver"));
     AudioEngine engine(false);
     EXPECT_FALSE(engine.HasOutputStream());
@@ -72,7 +81,7 @@ TEST(AudioDeviceTests, WithoutADeviceTheEngineMixesByFrameTime) {
     EXPECT_EQ(engine.FindVoice(handle)->Position, 220.0);
 }
 
-TEST(AudioDeviceTests, AMutedEngineLeavesAudioStartedElsewhereRunning) {
+TEST_F(AudioDeviceTests, AMutedEngineLeavesAudioStartedElsewhereRunning) {
     ASSERT_TRUE(SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy"));
     ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_AUDIO));
     {
