@@ -81,6 +81,19 @@ TEST(AudioEngineTests, SixtyFiveVoicesDoNotFitAndAFreedVoiceGetsANewerHandle) {
     EXPECT_EQ(engine.Play(sound, 1, 1, 0, 0), 66);
 }
 
+TEST(AudioEngineTests, AVoiceThatEndsInTheMixFreesItsPlace) {
+    AudioEngine engine(true);
+    const std::int32_t shortOne = engine.Play(Constant(0.0f, 10, 44100), 1, 1, 0, 0);
+    for (int i = 1; i < 64; ++i) {
+        ASSERT_NE(engine.Play(Constant(0.0f, 100, 44100, 1), 1, 1, 0, 0), 0);
+    }
+    EXPECT_EQ(engine.Play(Constant(0.0f, 10, 44100), 1, 1, 0, 0), 0);
+    engine.Mix(Frames(11));
+    EXPECT_EQ(engine.FindVoice(shortOne), nullptr);
+    EXPECT_EQ(engine.ActiveCount(), 63);
+    EXPECT_EQ(engine.Play(Constant(0.0f, 10, 44100), 1, 1, 0, 0), 65);
+}
+
 TEST(AudioEngineTests, OperationsOnDeadHandlesDoNothing) {
     AudioEngine engine(true);
     const std::int32_t handle = engine.Play(Constant(0.5f, 10, 44100), 1, 1, 0, 0);
