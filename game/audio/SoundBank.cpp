@@ -40,14 +40,26 @@ std::optional<SoundMixer::Entry> EntryOf(std::shared_ptr<const Sound> sound, std
 
 } // namespace
 
-std::shared_ptr<SoundBank> SoundBank::Load(const Formats::QorData& data, std::int32_t level,
-                                           const std::vector<const SoundTable*>& arenaSounds) {
+std::shared_ptr<SoundBank> SoundBank::LoadWithSounds(const Formats::QorData& data, std::int32_t level,
+                                                     const std::vector<const SoundTable*>& arenaSounds) {
     const std::string stem = fmt::format(fmt::runtime(SoundFiles::LevelStem), level, level);
     Archives archives;
     archives.push_back(Formats::Sni::Load(data.GetPath(SoundFiles::SharedArchive)));
     archives.push_back(Formats::Sni::Load(data.GetPath(stem + std::string(SoundFiles::LevelSoundsSuffix))));
     archives.push_back(Formats::Sni::Load(data.GetPath(stem + std::string(SoundFiles::LevelObjectsSuffix))));
     return Build(std::move(archives), CollectArenaSounds(arenaSounds));
+}
+
+std::shared_ptr<SoundBank> SoundBank::Load(const Formats::QorData& data, std::int32_t level,
+                                           const std::vector<std::shared_ptr<const Formats::Arena>>& arenas) {
+    std::vector<const SoundTable*> tables;
+    tables.reserve(arenas.size());
+    for (const auto& arena : arenas) {
+        if (arena) {
+            tables.push_back(&arena->Sounds);
+        }
+    }
+    return LoadWithSounds(data, level, tables);
 }
 
 std::shared_ptr<SoundBank> SoundBank::Build(Archives archives, SoundTable arenaSounds) {

@@ -3,6 +3,7 @@
 // files embedded in its arenas, turned into playable sounds with their volumes on first use. Every
 // answer, found or not, is remembered. The archives also serve the level's sprite animations.
 
+#include "formats/Arena.h"
 #include "formats/QorData.h"
 #include "formats/Sni.h"
 #include "formats/SpriteAnimation.h"
@@ -28,8 +29,11 @@ public:
     // Loads the shared archive and the level's two archives, in that order, and collects the sounds
     // the arenas embed (each arena's sound table, in arena order; the list may be empty). A missing
     // archive is the whole-file reader's FileNotFoundException.
+    static std::shared_ptr<SoundBank> LoadWithSounds(const Formats::QorData& data, std::int32_t level,
+                                                     const std::vector<const SoundTable*>& arenaSounds);
+    // The same with the sound tables of the level's arenas, in the level's order.
     static std::shared_ptr<SoundBank> Load(const Formats::QorData& data, std::int32_t level,
-                                           const std::vector<const SoundTable*>& arenaSounds);
+                                           const std::vector<std::shared_ptr<const Formats::Arena>>& arenas);
     static std::shared_ptr<SoundBank> Build(Archives archives, SoundTable arenaSounds);
 
     // The first arena that embeds a name wins.

@@ -28,18 +28,6 @@ constexpr float ScopeLoudness = 1.3f;
 constexpr float ScopeRange = 300.0f;
 } // namespace Hearing
 
-float Dot(Vector3 a, Vector3 b) {
-    return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
-}
-
-float Length(Vector3 v) {
-    return std::sqrt(Dot(v, v));
-}
-
-Vector3 Minus(Vector3 a, Vector3 b) {
-    return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
-}
-
 float Clamp01(float value) {
     return std::clamp(value, 0.0f, 1.0f);
 }
@@ -243,8 +231,8 @@ bool SoundMixer::UpdateVoice(Voice& voice, float dt) {
     if (!point) {
         return false;
     }
-    const Vector3 offset = Minus(*point, m_listener.Position);
-    const float distance = std::max(Length(offset), Hearing::MinDistance);
+    const Vector3 offset = *point - m_listener.Position;
+    const float distance = std::max(offset.Length(), Hearing::MinDistance);
 
     float pitch = 1.0f;
     if (dt > 0 && voice.LastDistance >= 0) {
@@ -253,12 +241,12 @@ bool SoundMixer::UpdateVoice(Voice& voice, float dt) {
     }
     voice.LastDistance = distance;
 
-    const float x = Dot(offset, m_listener.Right);
+    const float x = Vector3::Dot(offset, m_listener.Right);
     float loudness = 0;
     if (m_listener.Zoom <= 0) {
         loudness = Clamp01((Hearing::SilentDistance - distance) / Hearing::FadeDistance);
     } else {
-        loudness = ScopeLoudness(x, Dot(offset, m_listener.Forward), Dot(offset, m_listener.Up), m_listener.Zoom);
+        loudness = ScopeLoudness(x, Vector3::Dot(offset, m_listener.Forward), Vector3::Dot(offset, m_listener.Up), m_listener.Zoom);
     }
     m_engine.SetVoice(voice.Handle, VolumeToGain(static_cast<float>(voice.Volume) * loudness), pitch, x / distance);
     return true;

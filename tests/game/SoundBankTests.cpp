@@ -171,14 +171,14 @@ TEST(SoundBankTests, LoadReadsTheSharedAndTheLevelArchivesWithoutRegardToCase) {
     SoundBank::SoundTable arena;
     arena.Add("drip", Wave(11025));
     const Formats::QorData folder(data.Root());
-    auto bank = SoundBank::Load(folder, 3, {&arena});
+    auto bank = SoundBank::LoadWithSounds(folder, 3, {&arena});
     ASSERT_EQ(bank->GetArchives().size(), 3u);
     EXPECT_EQ(bank->Find("shot")->Volume, 3);
     EXPECT_EQ(bank->Find("amb")->Volume, 2);
     EXPECT_EQ(RateOf(bank->Find("drip")), 11025);
 
-    EXPECT_THROW(SoundBank::Load(folder, 4, {}), FileNotFoundException);
-    EXPECT_EQ(SoundBank::Load(folder, 3, {})->ArenaSounds().Count(), 0);
+    EXPECT_THROW(SoundBank::Load(folder, 4, std::vector<std::shared_ptr<const Formats::Arena>>{}), FileNotFoundException);
+    EXPECT_EQ(SoundBank::Load(folder, 3, std::vector<std::shared_ptr<const Formats::Arena>>{})->ArenaSounds().Count(), 0);
 }
 
 } // namespace
