@@ -13,6 +13,7 @@
 #include "fixtures/BetaFolderBuilder.h"
 #include "fixtures/Expect.h"
 #include "fixtures/ByteWriter.h"
+#include "fixtures/Damage.h"
 #include "fixtures/SniWriter.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +213,26 @@ TEST_F(BetaLevelTests, ADamagedTextureIndexFailsTheArenas) {
     offset.I32(1).Name("room1", 8).I32(1000);
     beta.LevelFile(1, "level1o.mto", offset.Take());
     Tests::ExpectOutOfRange([&] { BetaDemo::LoadArenas(Root(), 1); }, Messages::OutOfRange);
+}
+
+TEST_F(BetaLevelTests, TruncatedOrDamagedBinaryFilesFailOnlyOutOfRange) {
+    const std::vector<std::string> files = {"level1o.mto", "level1s.mti", "arenas/room1.bsp"};
+    auto loadAll = [&] {
+        Tests::ExpectOnlyOutOfRange([&] { BetaDemo::LoadArenas(Root(), 1); });
+        Tests::ExpectOnlyOutOfRange([&] { BetaDemo::LoadTextures(Root(), 1); });
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const Tests::Bytes whole = BetaDemo::ReadBytes(Root(), "TRAVERSE/LEVEL1/" + file);
+        ASSERT_FALSE(whole.empty());
+        auto check = [&](const Tests::Bytes& bytes) {
+            beta.LevelFile(1, file, bytes);
+            loadAll();
+        };
+        Tests::ForEachTruncation(whole, check);
+        Tests::ForEachDamage(whole, whole.size(), 100, 96, check);
+        beta.LevelFile(1, file, whole);
+    }
 }
 
 // An arena of two triangles over four vertices: triangle 0 in the plane z = 0, triangle 1 with
