@@ -199,6 +199,19 @@ std::string Join(std::string_view separator, std::span<const std::string> items)
     return result;
 }
 
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
 } // namespace Qor::String
 
 namespace Qor::Convert {
