@@ -22,7 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <array>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -36,8 +36,12 @@ constexpr std::int32_t SkyWrapWidth = 1800;
 constexpr std::size_t SkyPixelCount = static_cast<std::size_t>(SkyWidth) * SkyHeight;
 constexpr const char* SkyName = "SKY";
 
-// The background picture of a level stored in another level's colours: level 3 uses level 1's.
-const std::map<std::int32_t, std::int32_t> BackgroundPaletteLevels = {{3, 1}};
+// Levels whose background picture is stored in another level's colours: level 3 uses level 1's.
+struct BackgroundPaletteLevel {
+    std::int32_t Level;
+    std::int32_t ColoursOf;
+};
+constexpr std::array<BackgroundPaletteLevel, 1> BackgroundPaletteLevels = {{{3, 1}}};
 
 constexpr float BetaCameraPitch = 4.0f;
 
@@ -92,9 +96,10 @@ std::shared_ptr<const Texture> ReadSky(std::string_view root, std::int32_t level
     ByteVector picture = BetaDemo::ReadBytes(root, Fill(BetaFiles::BackgroundPicture, level));
     ByteVector pixels(SkyPixelCount, 0);
     std::copy_n(picture.begin(), std::min(picture.size(), SkyPixelCount), pixels.begin());
-    auto stored = BackgroundPaletteLevels.find(level);
-    if (stored != BackgroundPaletteLevels.end()) {
-        pixels = BetaDemo::RemapPalette(pixels, *ReadLevelPalette(root, stored->second), levelPalette);
+    for (const BackgroundPaletteLevel& stored : BackgroundPaletteLevels) {
+        if (stored.Level == level) {
+            pixels = BetaDemo::RemapPalette(pixels, *ReadLevelPalette(root, stored.ColoursOf), levelPalette);
+        }
     }
     auto sky = std::make_shared<Texture>();
     sky->Name = SkyName;
