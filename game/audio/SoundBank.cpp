@@ -62,6 +62,15 @@ std::shared_ptr<SoundBank> SoundBank::Load(const Formats::QorData& data, std::in
     return LoadWithSounds(data, level, tables);
 }
 
+std::shared_ptr<SoundBank> SoundBank::LoadBeta(const Formats::BetaDemo& beta, std::int32_t level) {
+    constexpr std::int32_t kFirstBetaLevel = 960;
+    Archives archives;
+    for (auto& archive : Formats::BetaDemo::LoadSounds(beta.Root(), level - kFirstBetaLevel)) {
+        archives.push_back(std::move(archive));
+    }
+    return Build(std::move(archives), {});
+}
+
 std::shared_ptr<SoundBank> SoundBank::Build(Archives archives, SoundTable arenaSounds) {
     return std::make_shared<SoundBank>(std::move(archives), std::move(arenaSounds));
 }

@@ -4,6 +4,7 @@
 // answer, found or not, is remembered. The archives also serve the level's sprite animations.
 
 #include "formats/Arena.h"
+#include "formats/BetaDemo.h"
 #include "formats/QorData.h"
 #include "formats/Sni.h"
 #include "formats/SpriteAnimation.h"
@@ -34,6 +35,8 @@ public:
     // The same with the sound tables of the level's arenas, in the level's order.
     static std::shared_ptr<SoundBank> Load(const Formats::QorData& data, std::int32_t level,
                                            const std::vector<std::shared_ptr<const Formats::Arena>>& arenas);
+    // A bank of the 1996 beta demo (levels 961 and up): its three archives and no arena sounds.
+    static std::shared_ptr<SoundBank> LoadBeta(const Formats::BetaDemo& beta, std::int32_t level);
     static std::shared_ptr<SoundBank> Build(Archives archives, SoundTable arenaSounds);
 
     // The first arena that embeds a name wins.

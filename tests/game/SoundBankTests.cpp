@@ -1,6 +1,7 @@
 #include "game/audio/SoundBank.h"
 #include "runtime/Exceptions.h"
 
+#include "fixtures/BetaFolderBuilder.h"
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/Damage.h"
 #include "fixtures/SniWriter.h"
@@ -179,6 +180,19 @@ TEST(SoundBankTests, LoadReadsTheSharedAndTheLevelArchivesWithoutRegardToCase) {
 
     EXPECT_THROW(SoundBank::Load(folder, 4, std::vector<std::shared_ptr<const Formats::Arena>>{}), FileNotFoundException);
     EXPECT_EQ(SoundBank::Load(folder, 3, std::vector<std::shared_ptr<const Formats::Arena>>{})->ArenaSounds().Count(), 0);
+}
+
+TEST(SoundBankTests, LoadBetaReadsTheBetaLevelsArchivesWithoutArenaSounds) {
+    // The beta demo's archives have a 4-byte header.
+    Tests::BetaFolderBuilder beta;
+    beta.File("traverse/traverse.sni", Tests::BuildSni({{"shot", 0, 1, Wave(8000)}}, 4));
+    beta.LevelFile(3, "level3s.sni", Tests::BuildSni({{"amb", 0, 2, Wave(16000)}}, 4));
+    beta.LevelFile(3, "level3o.sni", Tests::BuildSni({{"shot", 0, 3, Wave(44100)}}, 4));
+    auto bank = SoundBank::LoadBeta(Formats::BetaDemo(beta.Root()), 963);
+    ASSERT_EQ(bank->GetArchives().size(), 3u);
+    EXPECT_EQ(bank->Find("SHOT")->Volume, 3) << "beta names are upper-cased";
+    EXPECT_EQ(bank->Find("AMB")->Volume, 2);
+    EXPECT_EQ(bank->ArenaSounds().Count(), 0);
 }
 
 } // namespace
