@@ -29,8 +29,22 @@ char AsciiUpper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Keeps one entry when its type (links followed) and name fit. The kept text is the folder as the
-// caller gave it, one separator, and the entry's path below the folder.
+// The folder text, one separator (none when the folder text already ends in one) and the
+// entry's path below the folder. The parts are joined as they are: a name such as "c:x" or one
+// that holds a "\" must not read as a rooted path and lose the folder in front of it.
+std::string KeptPath(const std::string& folderText, const NativePath& root, const NativePath& entry) {
+    std::string below = entry.native().substr(root.native().size());
+    if (!below.empty() && below.front() == '/') {
+        below.erase(0, 1);
+    }
+    std::string kept = folderText;
+    if (!kept.empty() && kept.back() != '/') {
+        kept += '/';
+    }
+    return kept + Path::FromNative(NativePath(below));
+}
+
+// Keeps one entry when its type (links followed) and name fit.
 void Collect(const fs::directory_entry& entry, const NativePath& root, const std::string& folderText,
              std::string_view pattern, EntryKind kind, std::vector<std::string>& kept) {
     std::error_code error;
@@ -42,11 +56,7 @@ void Collect(const fs::directory_entry& entry, const NativePath& root, const std
     if (!wanted || !Directory::MatchPattern(Path::FromNative(entry.path().filename()), pattern)) {
         return;
     }
-    std::string below = Path::FromNative(entry.path()).substr(root.native().size());
-    if (!below.empty() && below.front() == '/') {
-        below.erase(0, 1);
-    }
-    kept.push_back(Path::Combine(folderText, below));
+    kept.push_back(KeptPath(folderText, root, entry.path()));
 }
 
 std::vector<std::string> List(std::string_view folder, std::string_view pattern, EntryKind kind,

@@ -78,6 +78,22 @@ TEST(DirectoryTests, RecursiveListingWalksSubfoldersButNotLinksToFolders) {
     EXPECT_EQ(Directory::GetDirectories(root), (Paths{root + "/a", root + "/linked", root + "/z"}));
 }
 
+// Linux names may hold ":" and "\", so a listed name can look like a drive or a rooted path; the
+// listing still puts the folder in front of it.
+TEST(DirectoryTests, ListedNamesThatLookRootedKeepTheirFolder) {
+    Testing::TempFolder folder;
+    const std::string root = folder.Path();
+    Directory::CreateDirectory(folder / "sub");
+    for (const char* name : {"/c:x.txt", "/\\back.txt", "/sub/e:f.txt"}) {
+        ASSERT_EQ(::close(::creat((root + name).c_str(), 0600)), 0) << name;
+    }
+
+    EXPECT_EQ(Directory::GetFiles(root, "*", true),
+              (Paths{root + "//back.txt", root + "/c:x.txt", root + "/sub/e:f.txt"}));
+    EXPECT_EQ(Directory::GetFiles(root + "/", "c*"), (Paths{root + "/c:x.txt"}));
+    EXPECT_EQ(Directory::GetFiles(folder / "sub", "*"), (Paths{root + "/sub/e:f.txt"}));
+}
+
 TEST(DirectoryTests, ListingsOfMissingFoldersOrFilesThrow) {
     Testing::TempFolder folder;
     const std::string missing = folder / "missing";
