@@ -57,7 +57,7 @@ void DrawQueue::AddQuad(const Rect& d, Vector2 c1, Vector2 c2, const Material& m
     if (before + QuadVertices > OverlayCapacity) {
         return;
     }
-    auto vertex = [](float x, float y, float s, float t) { return Vertex{{x, y, 0}, {s, t}, {255, 255, 255, 255}}; };
+    auto vertex = [](float x, float y, float s, float t) { return Vertex{x, y, 0, s, t, 255, 255, 255, 255}; };
     float right = d.X + d.Width;
     float bottom = d.Y + d.Height;
     OverlayVertices.push_back(vertex(d.X, d.Y, c1.X, c1.Y));

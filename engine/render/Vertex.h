@@ -1,23 +1,19 @@
 #pragma once
-// The 24-byte vertex that every vertex buffer holds: position, texture coordinate and an
-// unsigned normalised colour.
+// The 24-byte vertex of every vertex buffer: position, texture coordinate, colour.
 
-#include "runtime/Vector2.h"
-#include "runtime/Vector3.h"
-
-#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace Qor::Engine::Render {
 
 struct Vertex {
-    Vector3 Position;
-    Vector2 TexCoord;
-    std::array<std::uint8_t, 4> Colour{255, 255, 255, 255}; // red, green, blue, alpha
-
-    friend constexpr bool operator==(const Vertex&, const Vertex&) = default;
+    float X = 0, Y = 0, Z = 0;
+    float U = 0, V = 0;
+    std::uint8_t R = 0, G = 0, B = 0, A = 0;
 };
 
-static_assert(sizeof(Vertex) == 24, "vertex buffers are laid out in 24-byte vertices");
+static_assert(sizeof(Vertex) == 24);
+static_assert(offsetof(Vertex, U) == 12);
+static_assert(offsetof(Vertex, R) == 20);
 
 } // namespace Qor::Engine::Render

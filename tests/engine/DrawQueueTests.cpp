@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace Qor::Engine::Render {
 namespace {
 
@@ -36,13 +38,13 @@ TEST(DrawQueueTests, QuadVerticesAndTextureCorners) {
     queue.DrawImage(3, 4, {64, 32}, {16, 8, 32, 16}, {10, 20, 100, 50}, {1, 0.5f, 0.25f, 0.75f});
     const auto& v = queue.Overlay();
     ASSERT_EQ(v.size(), 6u);
-    auto at = [](float x, float y, float s, float t) { return Vertex{{x, y, 0}, {s, t}, {255, 255, 255, 255}}; };
-    EXPECT_EQ(v[0], at(10, 20, 0.25f, 0.25f));
-    EXPECT_EQ(v[1], at(110, 20, 0.75f, 0.25f));
-    EXPECT_EQ(v[2], at(110, 70, 0.75f, 0.75f));
-    EXPECT_EQ(v[3], at(10, 20, 0.25f, 0.25f));
-    EXPECT_EQ(v[4], at(110, 70, 0.75f, 0.75f));
-    EXPECT_EQ(v[5], at(10, 70, 0.25f, 0.75f));
+    const float expected[6][4] = {{10, 20, 0.25f, 0.25f}, {110, 20, 0.75f, 0.25f}, {110, 70, 0.75f, 0.75f},
+                                  {10, 20, 0.25f, 0.25f}, {110, 70, 0.75f, 0.75f}, {10, 70, 0.25f, 0.75f}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ((std::vector<float>{v[i].X, v[i].Y, v[i].Z, v[i].U, v[i].V}),
+                  (std::vector<float>{expected[i][0], expected[i][1], 0, expected[i][2], expected[i][3]}));
+        EXPECT_EQ((std::vector<int>{v[i].R, v[i].G, v[i].B, v[i].A}), (std::vector<int>{255, 255, 255, 255}));
+    }
     ASSERT_EQ(queue.Batches().size(), 1u);
     const Material& m = queue.Batches()[0].Material;
     EXPECT_EQ(m.Texture, 3);
@@ -86,7 +88,7 @@ TEST(DrawQueueTests, RectOutlineQueuesFourInsideEdges) {
     auto rectOf = [&](std::size_t quad) {
         const Vertex& a = v[quad * 6];
         const Vertex& c = v[quad * 6 + 2];
-        return Rect{a.Position.X, a.Position.Y, c.Position.X - a.Position.X, c.Position.Y - a.Position.Y};
+        return Rect{a.X, a.Y, c.X - a.X, c.Y - a.Y};
     };
     EXPECT_EQ(rectOf(0), (Rect{10, 20, 100, 2}));
     EXPECT_EQ(rectOf(1), (Rect{10, 68, 100, 2}));
