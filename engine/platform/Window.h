@@ -1,0 +1,90 @@
+#pragma once
+// The program's connection to SDL and its one window: start-up, icon, cursor, display modes and
+// sizes, display metrics, text input, and the event pump that feeds the input state each frame.
+
+#include "engine/platform/DisplayMode.h"
+#include "engine/platform/Gamepads.h"
+#include "engine/platform/MotionSensor.h"
+#include "engine/platform/ScreenModes.h"
+#include "engine/platform/TouchControls.h"
+
+#include <SDL3/SDL_events.h>
+#include <SDL3/SDL_mouse.h>
+#include <SDL3/SDL_video.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace Qor::Engine::Platform {
+
+class Input;
+
+class Window {
+public:
+    // Starts SDL and creates the window; a hidden window opens no gamepads and ignores display
+    // modes. Throws InvalidOperationException when SDL or the window cannot start.
+    Window(const std::string& title, std::int32_t width, std::int32_t height, bool hidden);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Drains SDL's queue into the input; false when a quit request arrived (later events stay queued).
+    bool PumpEvents(Input& input);
+
+    void SetLookMode(std::int32_t mode);
+    std::int32_t LookMode() const { return m_lookMode; }
+    TouchControls* ActiveTouchControls();
+    void SetTextInput(std::int32_t on);
+    void CheckTextInput(Input& input);
+    void SetIcon();
+
+    void ApplyDisplayMode(const DisplayMode& mode);
+    void ApplyExclusiveFullscreen(std::int32_t width, std::int32_t height, bool sizeSet);
+    std::int32_t GetFullscreenMode() const;
+    ScreenMode GetDesktopSize() const;
+    WindowSize GetSize() const;
+    std::vector<WindowSize> WindowedSizes() const;
+    std::vector<ScreenMode> FullscreenModes() const;
+    TouchRect GetSafeArea() const;
+    float UnitsPerMillimetre() const;
+
+    // A colour cursor from RGBA pixels (width x height x 4 bytes) with its hot spot.
+    void SetCursorImage(std::span<const std::uint8_t> rgba, std::int32_t width, std::int32_t height,
+                        std::int32_t hotX, std::int32_t hotY);
+    void SetGyroEnabled(std::int32_t on);
+    void SetTouchLayout(const TouchLayout& layout, float opacity);
+
+    SDL_Window* Handle() const { return m_window; }
+    bool IsHidden() const { return m_hidden; }
+    Gamepads* GetGamepads() const { return m_gamepads.get(); }
+    MotionSensor& GetMotionSensor() { return *m_motionSensor; }
+    // True when the window's display is in landscape-flipped orientation.
+    bool IsLandscapeFlipped() const;
+
+    // The touch_controls setting, written by the settings apply step.
+    TouchSetting Touch = TouchSetting::Auto;
+
+private:
+    void Dispatch(const SDL_Event& event, Input& input);
+    bool SwitchTouch(const SDL_Event& event, Input& input);
+    void SetNonTouchInputSeen(bool seen, Input& input);
+    void HandleTouchEvent(const SDL_Event& event, Input& input);
+
+    SDL_Window* m_window = nullptr;
+    SDL_Cursor* m_cursor = nullptr;
+    bool m_hidden = false;
+    std::unique_ptr<TouchControls> m_touchControls;
+    std::int32_t m_lookMode = 0;
+    bool m_nonTouchInputSeen = false;
+    bool m_textInputActive = false;
+    std::unique_ptr<Gamepads> m_gamepads;
+    std::unique_ptr<MotionSensor> m_motionSensor;
+    MotionSensor::OrientationQuery m_flipped;
+    DisplayMode m_displayMode;
+    bool m_displayModeApplied = false;
+};
+
+} // namespace Qor::Engine::Platform

@@ -1,0 +1,135 @@
+// Vertex buffers, RGBA textures and the staging ring their bytes travel through.
+
+#include "engine/render/Renderer.h"
+
+#include "runtime/Exceptions.h"
+
+#include <SDL3/SDL_stdinc.h>
+
+#include <cstring>
+
+namespace Qor::Engine::Render {
+namespace {
+
+constexpr std::uint32_t kStagingAlignment = 512;
+constexpr std::uint32_t kRgbaBytesPerPixel = 4;
+
+std::uint32_t AlignUp(std::uint32_t value, std::uint32_t alignment) {
+    return (value + alignment - 1) / alignment * alignment;
+}
+
+} // namespace
+
+SDL_GPUTransferBuffer* Renderer::CreateUploadBuffer(std::uint32_t size) {
+    SDL_GPUTransferBufferCreateInfo info{};
+    info.usage = SDL_GPU_TRANSFERBUFFERUSAGE_UPLOAD;
+    info.size = size;
+    SDL_GPUTransferBuffer* buffer = SDL_CreateGPUTransferBuffer(Device, &info);
+    CheckSdl(buffer != nullptr, "SDL_CreateGPUTransferBuffer");
+    return buffer;
+}
+
+Renderer::StagedBytes Renderer::Stage(Qor::Formats::ByteSpan bytes) {
+    auto size = static_cast<std::uint32_t>(bytes.size());
+    std::uint32_t offset = AlignUp(StagingOffset, kStagingAlignment);
+    bool fitsRing = bytes.size() <= StagingRingSize;
+    if (fitsRing && static_cast<std::uint64_t>(offset) + size > StagingRingSize) {
+        FlushUploads();
+        offset = 0;
+    }
+    if (!UploadCopyPass) {
+        UploadCommandBuffer = SDL_AcquireGPUCommandBuffer(Device);
+        CheckSdl(UploadCommandBuffer != nullptr, "SDL_AcquireGPUCommandBuffer");
+        UploadCopyPass = SDL_BeginGPUCopyPass(UploadCommandBuffer);
+    }
+    if (fitsRing) {
+        if (!StagingRing) {
+            StagingRing = CreateUploadBuffer(StagingRingSize);
+        }
+        auto* mapped = static_cast<std::uint8_t*>(SDL_MapGPUTransferBuffer(Device, StagingRing, offset == 0));
+        CheckSdl(mapped != nullptr, "SDL_MapGPUTransferBuffer");
+        std::memcpy(mapped + offset, bytes.data(), bytes.size());
+        SDL_UnmapGPUTransferBuffer(Device, StagingRing);
+        StagingOffset = offset + size;
+        return {UploadCopyPass, StagingRing, offset};
+    }
+    // Larger than the ring: a buffer of its own, released at once (SDL keeps it until the copy ran).
+    SDL_GPUTransferBuffer* own = CreateUploadBuffer(size);
+    void* mapped = SDL_MapGPUTransferBuffer(Device, own, false);
+    if (!mapped) {
+        SDL_ReleaseGPUTransferBuffer(Device, own);
+        CheckSdl(false, "SDL_MapGPUTransferBuffer");
+    }
+    std::memcpy(mapped, bytes.data(), bytes.size());
+    SDL_UnmapGPUTransferBuffer(Device, own);
+    SDL_ReleaseGPUTransferBuffer(Device, own);
+    return {UploadCopyPass, own, 0};
+}
+
+void Renderer::FlushUploads() {
+    if (!UploadCopyPass) {
+        return;
+    }
+    SDL_EndGPUCopyPass(UploadCopyPass);
+    SDL_GPUFence* fence = SDL_SubmitGPUCommandBufferAndAcquireFence(UploadCommandBuffer);
+    UploadCopyPass = nullptr;
+    UploadCommandBuffer = nullptr;
+    StagingOffset = 0;
+    if (UploadFence) {
+        SDL_WaitForGPUFences(Device, true, &UploadFence, 1);
+        SDL_ReleaseGPUFence(Device, UploadFence);
+    }
+    UploadFence = fence;
+    CheckSdl(fence != nullptr, "SDL_SubmitGPUCommandBufferAndAcquireFence");
+}
+
+std::int32_t Renderer::CreateVertexBuffer(std::int32_t capacity) {
+    auto size = static_cast<std::uint32_t>(capacity) * static_cast<std::uint32_t>(sizeof(Vertex));
+    SDL_GPUBufferCreateInfo info{};
+    info.usage = SDL_GPU_BUFFERUSAGE_VERTEX;
+    info.size = size;
+    SDL_GPUBuffer* buffer = SDL_CreateGPUBuffer(Device, &info);
+    CheckSdl(buffer != nullptr, "SDL_CreateGPUBuffer");
+    auto id = static_cast<std::int32_t>(VertexBuffers.size());
+    VertexBuffers.push_back(buffer);
+    BufferUploads[id] = {CreateUploadBuffer(size), 0};
+    return id;
+}
+
+SDL_GPUTexture* Renderer::CreateTexture(SDL_GPUTextureFormat format, std::int32_t width, std::int32_t height) {
+    SDL_GPUTextureCreateInfo info{};
+    info.type = SDL_GPU_TEXTURETYPE_2D;
+    info.format = format;
+    info.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER;
+    info.width = static_cast<Uint32>(width);
+    info.height = static_cast<Uint32>(height);
+    info.layer_count_or_depth = 1;
+    info.num_levels = 1;
+    info.sample_count = SDL_GPU_SAMPLECOUNT_1;
+    SDL_GPUTexture* texture = SDL_CreateGPUTexture(Device, &info);
+    CheckSdl(texture != nullptr, "SDL_CreateGPUTexture");
+    return texture;
+}
+
+std::int32_t Renderer::CreateRgbaTexture(std::int32_t width, std::int32_t height, Qor::Formats::ByteSpan rgba) {
+    std::size_t needed = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kRgbaBytesPerPixel;
+    if (width <= 0 || height <= 0 || rgba.size() < needed) {
+        Qor::ThrowOutOfRange();
+    }
+    SDL_GPUTexture* texture = CreateTexture(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, width, height);
+    auto id = static_cast<std::int32_t>(Textures.size());
+    Textures.push_back(texture);
+    StagedBytes staged = Stage(rgba.first(needed));
+    SDL_GPUTextureTransferInfo source{};
+    source.transfer_buffer = staged.Transfer;
+    source.offset = staged.Offset;
+    SDL_GPUTextureRegion region{};
+    region.texture = texture;
+    region.w = static_cast<Uint32>(width);
+    region.h = static_cast<Uint32>(height);
+    region.d = 1;
+    SDL_UploadToGPUTexture(staged.Pass, &source, &region, false);
+    return id;
+}
+
+} // namespace Qor::Engine::Render
