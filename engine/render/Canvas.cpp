@@ -21,8 +21,8 @@ Rect SafeRect(float canvasWidth, const WindowArea& window) {
     if (window.Height <= 0 || wholeWindow) {
         return rect;
     }
-    float k = Height / static_cast<float>(window.Height);
-    auto units = [k](std::int32_t value) { return static_cast<float>(value) * k; };
+    float k = Height / window.Height;
+    auto units = [k](float value) { return value * k; };
     rect.X = units(window.SafeX);
     rect.Y = units(window.SafeY);
     rect.Width = canvasWidth - units(window.Width - (window.SafeX + window.SafeWidth)) - units(window.SafeX);

@@ -26,12 +26,12 @@ Matrix4x4 Projection(float aspect, StereoMode mode);
 // are scaled by 360 / window height and taken off the canvas edges; a window of zero height or
 // a safe area covering it whole gives the whole canvas.
 struct WindowArea {
-    std::int32_t Width = 0;
-    std::int32_t Height = 0;
-    std::int32_t SafeX = 0;
-    std::int32_t SafeY = 0;
-    std::int32_t SafeWidth = 0;
-    std::int32_t SafeHeight = 0;
+    float Width = 0;
+    float Height = 0;
+    float SafeX = 0;
+    float SafeY = 0;
+    float SafeWidth = 0;
+    float SafeHeight = 0;
 };
 Rect SafeRect(float canvasWidth, const WindowArea& window);
 

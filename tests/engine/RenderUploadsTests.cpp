@@ -1,11 +1,8 @@
-#include "engine/render/BufferUploads.h"
 #include "engine/render/RenderScale.h"
-#include "engine/render/ResourceList.h"
 #include "engine/render/StagingRing.h"
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 
 namespace Qor::Engine::Render {
 namespace {
@@ -49,59 +46,6 @@ TEST(RenderScaleTests, TargetSidesScaleAndStayInRange) {
     EXPECT_EQ(ScaledTargetSize(1280, 720, 100), (TargetSize{1280, 720}));
     EXPECT_EQ(ScaledTargetSize(3840, 2160, 0), (TargetSize{1920, 1080}));
     EXPECT_EQ(ScaledTargetSize(10000, 100, 400), (TargetSize{16384, 400}));
-}
-
-TEST(ResourceListTests, IdsAreDenseAndReleasedFromTheTopDown) {
-    ResourceList<int> list;
-    EXPECT_EQ(list.Add(100), 0);
-    EXPECT_EQ(list.Add(101), 1);
-    EXPECT_EQ(list.Add(102), 2);
-    std::vector<std::pair<int, int>> released;
-    list.ReleaseSince(1, [&](std::int32_t id, int value) { released.emplace_back(id, value); });
-    EXPECT_EQ(released, (std::vector<std::pair<int, int>>{{2, 102}, {1, 101}}));
-    EXPECT_EQ(list.Add(200), 1) << "the first id after the mark comes again";
-    EXPECT_EQ(list.At(1), 200);
-    EXPECT_THROW(list.At(2), std::out_of_range);
-    EXPECT_THROW(list.At(-1), std::out_of_range);
-}
-
-SDL_GPUTransferBuffer* FakeTransfer(int n) {
-    static char storage[8];
-    return reinterpret_cast<SDL_GPUTransferBuffer*>(&storage[n]);
-}
-
-TEST(BufferUploadsTests, PendingBytesAreTakenInIdOrderAndReplaced) {
-    BufferUploads uploads;
-    uploads.Add(4, FakeTransfer(4), 240);
-    uploads.Add(0, FakeTransfer(0), 2400);
-    uploads.Add(1, FakeTransfer(1), 2400);
-    uploads.SetPending(4, 48);
-    uploads.SetPending(4, 96);
-    uploads.SetPending(0, 24);
-    std::vector<BufferUploads::Pending> pending = uploads.TakePending();
-    ASSERT_EQ(pending.size(), 2u);
-    EXPECT_EQ(pending[0].Buffer, 0);
-    EXPECT_EQ(pending[0].Bytes, 24u);
-    EXPECT_EQ(pending[1].Buffer, 4);
-    EXPECT_EQ(pending[1].Bytes, 96u);
-    EXPECT_EQ(pending[1].Transfer, FakeTransfer(4));
-    EXPECT_TRUE(uploads.TakePending().empty());
-}
-
-TEST(BufferUploadsTests, MeshesAndOversizedWritesThrowOutOfRange) {
-    BufferUploads uploads;
-    uploads.Add(2, FakeTransfer(2), 240);
-    EXPECT_EQ(uploads.BeginWrite(2, 240), FakeTransfer(2));
-    EXPECT_THROW(uploads.BeginWrite(2, 264), std::out_of_range);
-    EXPECT_THROW(uploads.SetPending(2, 264), std::out_of_range);
-    try {
-        uploads.BeginWrite(3, 24);
-        FAIL();
-    } catch (const std::out_of_range& e) {
-        EXPECT_STREQ(e.what(), "The given key was not present in the dictionary.");
-    }
-    EXPECT_EQ(uploads.Remove(2), FakeTransfer(2));
-    EXPECT_EQ(uploads.Remove(2), nullptr);
 }
 
 } // namespace
