@@ -237,6 +237,7 @@ private:
         SDL_GPUCopyPass* Pass = nullptr;
         SDL_GPUTransferBuffer* Transfer = nullptr;
         std::uint32_t Offset = 0;
+        bool OneOff = false;
     };
 
     SDL_GPUDevice* CreateDevice(GpuBackend requested);
@@ -246,6 +247,7 @@ private:
     static SDL_GPUDevice* NewDevice(const char* driver, const ShaderFormat& format);
     void ReadDeviceInfo();
     StagedBytes Stage(Qor::Formats::ByteSpan bytes);
+    void ReleaseOneOff(const StagedBytes& staged);
     SDL_GPUTransferBuffer* CreateUploadBuffer(std::uint32_t size);
     SDL_GPUTexture* CreateTexture(SDL_GPUTextureFormat format, std::int32_t width, std::int32_t height);
     void ReleaseAll();

@@ -53,7 +53,7 @@ Renderer::StagedBytes Renderer::Stage(Qor::Formats::ByteSpan bytes) {
         StagingOffset = placement.NextOffset;
         return {UploadCopyPass, StagingRing, offset};
     }
-    // Larger than the ring: a buffer of its own, released at once (SDL keeps it until the copy ran).
+    // Larger than the ring: a buffer of its own, released once the copy is recorded.
     SDL_GPUTransferBuffer* own = CreateUploadBuffer(size);
     void* mapped = SDL_MapGPUTransferBuffer(Device, own, false);
     if (!mapped) {
@@ -62,8 +62,14 @@ Renderer::StagedBytes Renderer::Stage(Qor::Formats::ByteSpan bytes) {
     }
     std::memcpy(mapped, bytes.data(), bytes.size());
     SDL_UnmapGPUTransferBuffer(Device, own);
-    SDL_ReleaseGPUTransferBuffer(Device, own);
-    return {UploadCopyPass, own, 0};
+    return {UploadCopyPass, own, 0, true};
+}
+
+// SDL keeps a released transfer buffer until the copies recorded from it have run.
+void Renderer::ReleaseOneOff(const StagedBytes& staged) {
+    if (staged.OneOff) {
+        SDL_ReleaseGPUTransferBuffer(Device, staged.Transfer);
+    }
 }
 
 void Renderer::FlushUploads() {
@@ -129,6 +135,7 @@ std::int32_t Renderer::CreateRgbaTexture(std::int32_t width, std::int32_t height
     region.h = static_cast<Uint32>(height);
     region.d = 1;
     SDL_UploadToGPUTexture(staged.Pass, &source, &region, false);
+    ReleaseOneOff(staged);
     return id;
 }
 
