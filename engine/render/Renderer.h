@@ -129,10 +129,6 @@ public:
     // for the GPU. With a path the frame is also written there as a BMP screenshot.
     float RenderFrame(const View& view, const Colour& clearColour, const std::optional<std::string>& screenshot = {});
 
-    // Moves every point towards the camera by depthOffset / 256 of its distance (1 / 128 more for
-    // lines).
-    static Qor::Matrix4x4 DepthPull(const Qor::Vector3& camera, Primitive primitive, std::int32_t depthOffset);
-
     // Texture arrays of the Enhanced look.
     void ReserveArrayLayer(const Material& material) { Arrays.ReserveArrayLayer(material); }
     void AddArrayImage(const Material& material, std::int32_t width, std::int32_t layerHeight,

@@ -5,6 +5,7 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Bmp.h"
 #include "engine/render/Canvas.h"
+#include "engine/render/DepthPull.h"
 #include "engine/render/EyeView.h"
 #include "engine/render/RenderScale.h"
 #include "engine/render/Renderer.h"
@@ -84,22 +85,6 @@ Qor::Matrix4x4 SkyDirections(const View& view) {
 }
 
 } // namespace
-
-Qor::Matrix4x4 Renderer::DepthPull(const Qor::Vector3& camera, Primitive primitive, std::int32_t depthOffset) {
-    float pull = static_cast<float>(depthOffset) / 256.0f;
-    if (primitive == Primitive::LineList) {
-        pull += 1.0f / 128.0f;
-    }
-    if (pull == 0.0f) {
-        return Qor::Matrix4x4::Identity();
-    }
-    float s = 1.0f - pull;
-    Qor::Matrix4x4 m = Qor::Matrix4x4::CreateScale(s, s, s);
-    m.M41 = (1.0f - s) * camera.X;
-    m.M42 = (1.0f - s) * camera.Y;
-    m.M43 = (1.0f - s) * camera.Z;
-    return m;
-}
 
 float Renderer::RenderFrame(const View& view, const Colour& clearColour, const std::optional<std::string>& screenshot) {
     if (BeforeFrame) {
@@ -392,7 +377,7 @@ void Renderer::RenderItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass
     SDL_BindGPUVertexBuffers(pass, 0, &binding, 1);
     Qor::Matrix4x4 transform = material.Kind == DrawKind::Overlay
                                    ? item.Model
-                                   : item.Model * DepthPull(view.Eye, item.Primitive, material.DepthOffset) *
+                                   : item.Model * DepthPull(view.Eye, static_cast<std::int32_t>(item.Primitive), material.DepthOffset) *
                                          view.ViewProjection;
     SDL_PushGPUVertexUniformData(commandBuffer, 0, &transform, sizeof transform);
     if (mirror) {

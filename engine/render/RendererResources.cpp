@@ -41,6 +41,7 @@ std::int32_t Renderer::CreateMesh(std::span<const Vertex> vertices) {
         SDL_GPUTransferBufferLocation source{staged.Transfer, staged.Offset};
         SDL_GPUBufferRegion region{buffer, 0, size};
         SDL_UploadToGPUBuffer(staged.Pass, &source, &region, false);
+        ReleaseOneOff(staged);
     }
     return id;
 }
@@ -147,6 +148,7 @@ void Renderer::UploadTextureRegion(SDL_GPUTexture* texture, std::int32_t width, 
     region.h = static_cast<Uint32>(height);
     region.d = 1;
     SDL_UploadToGPUTexture(staged.Pass, &source, &region, false);
+    ReleaseOneOff(staged);
 }
 
 UploadArea Renderer::MapUploadArea(std::uint32_t size) {

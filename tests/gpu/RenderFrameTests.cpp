@@ -1,3 +1,5 @@
+#include "GpuTestSupport.h"
+
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 
@@ -27,6 +29,8 @@ const std::vector<std::uint8_t> Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t
 // A hidden window renders off-screen at the renderer's off-screen size, without a swapchain.
 class RenderFrameTests : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { Tests::ValidationLayer::Instance().TakeNewReports(); }
+
     void SetUp() override {
         window = std::make_unique<Window>("QOR", Width, Height, true);
         renderer = std::make_unique<Renderer>(*window, GpuBackend::Auto);
@@ -36,6 +40,8 @@ protected:
     void TearDown() override {
         renderer.reset();
         window.reset();
+        std::string reports = Tests::ValidationLayer::Instance().TakeNewReports();
+        EXPECT_EQ(reports.find("Validation Error"), std::string::npos) << reports;
     }
 
     // Renders one frame into a screenshot and reads it back with PIL.
