@@ -1,9 +1,11 @@
 #include "GpuTestSupport.h"
 
 #include "engine/platform/Window.h"
+#include "engine/render/BitmapFont.h"
 #include "engine/render/Renderer.h"
 
 #include "fixtures/PilImage.h"
+#include "fixtures/ReplacementImagesDouble.h"
 #include "fixtures/TempFolder.h"
 #include "runtime/Path.h"
 
@@ -231,6 +233,101 @@ TEST_F(RenderFrameTests, OverlayLayerDrawsItsOwnListIntoItsRectangle) {
     Tests::PilImage image = Shoot({}, Red);
     EXPECT_EQ(image.At(8, 24), RedPixel);
     EXPECT_EQ(image.At(Width - 8, 24), BluePixel);
+}
+
+View LookingAlongY(float fieldOfView) {
+    View view;
+    view.HasCamera = true;
+    view.Look = {0, 1, 0};
+    view.Up = {0, 0, 1};
+    view.Near = 0.1f;
+    view.Projection = Matrix4x4::CreatePerspectiveFieldOfView(fieldOfView, 4.0f / 3.0f, 0.1f, 100);
+    view.ViewProjection = Matrix4x4::CreateLookAt(view.Eye, view.Look, view.Up) * view.Projection;
+    return view;
+}
+
+// A wall at distance y, x from -10 to 10, in one colour.
+std::vector<Vertex> Wall(float y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    auto at = [&](float x, float z) { return Vertex{x, y, z, 0, 0, r, g, b, 255}; };
+    return {at(-10, -10), at(10, -10), at(10, 10), at(-10, -10), at(10, 10), at(-10, 10)};
+}
+
+TEST_F(RenderFrameTests, SkyFillsTheBackgroundUnlessTheModeSaysOtherwise) {
+    std::int32_t palette = Palette({{0, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}});
+    std::int32_t panorama = renderer->CreateIndexTexture(8, 4, std::vector<std::uint8_t>(32, 1));
+    SkySettings sky;
+    sky.SkyTexture = panorama;
+    sky.MirrorTexture = panorama;
+    sky.PaletteTexture = palette;
+    sky.WrapWidth = 8;
+    sky.HorizonRow = 2;
+    sky.PanoramaHeight = 4;
+    sky.TopColour = 2;
+    sky.BottomColour = 3;
+    renderer->Sky = sky;
+    View view = LookingAlongY(0.2f);
+    Tests::PilImage image = Shoot(view, Red);
+    EXPECT_EQ(image.At(32, 24), Rgb(0, 255, 0));
+    EXPECT_EQ(renderer->LastDrawCalls, 1);
+
+    renderer->Background = BackgroundMode::Clear;
+    EXPECT_EQ(Shoot(view, Red).At(32, 24), Rgb(255, 0, 0));
+
+    // Keep: no clear and no sky, the last frame's pixels stay where nothing is drawn.
+    renderer->Background = BackgroundMode::Keep;
+    EXPECT_EQ(Shoot(view, {0, 0, 1, 1}).At(32, 24), Rgb(255, 0, 0));
+}
+
+TEST_F(RenderFrameTests, FarLayerItemsLieBehindEverythingElse) {
+    std::int32_t nearWall = renderer->CreateMesh(Wall(5, 0, 0, 255));
+    std::int32_t farWall = renderer->CreateMesh(Wall(50, 0, 255, 0));
+    Material material;
+    material.Kind = DrawKind::DoubleSided;
+    renderer->FarLayer = true;
+    renderer->Draw(nearWall, 0, 6, material, 0);
+    renderer->FarLayer = false;
+    renderer->Draw(farWall, 0, 6, material, 0);
+    EXPECT_EQ(Shoot(LookingAlongY(1.0f), Red).At(32, 24), Rgb(0, 255, 0));
+    EXPECT_FALSE(renderer->FarLayer);
+    // Without the far layer the nearer wall wins.
+    renderer->Draw(nearWall, 0, 6, material, 0);
+    renderer->Draw(farWall, 0, 6, material, 0);
+    EXPECT_EQ(Shoot(LookingAlongY(1.0f), Red).At(32, 24), Rgb(0, 0, 255));
+}
+
+TEST_F(RenderFrameTests, BitmapFontDrawsItsGlyphsAndAsksForAReplacement) {
+    auto font = std::make_shared<Formats::Font>();
+    Formats::Font::Glyph& a = font->Glyphs['A'];
+    a.Ascent = 3;
+    a.Descent = 1;
+    a.Width = 4;
+    a.Pixels.assign(20, 7);
+    a.Present = true;
+    std::vector<std::uint8_t> palette(1024, 0);
+    for (int c = 0; c < 4; ++c) {
+        palette[7 * 4 + c] = 255;
+    }
+    auto images = std::make_shared<Tests::ReplacementImagesDouble>();
+    images->Answer = ReplacementImage{2, 2, std::vector<std::uint8_t>(16, 200)};
+    BitmapFont text = BitmapFont::Create(*renderer, font, palette, images, "FONT");
+    ASSERT_EQ(images->Requests.size(), 1u);
+    EXPECT_EQ(images->Requests[0].Kind, 1);
+    EXPECT_EQ(images->Requests[0].Name, "FONT");
+    EXPECT_EQ(images->Requests[0].Width, 5);
+    EXPECT_EQ(images->Requests[0].PaletteBytes, 1024u);
+    EXPECT_TRUE(renderer->Arrays.OverlayKeys().contains({text.AtlasTexture, text.AtlasPalette, 1}));
+
+    EXPECT_FLOAT_EQ(text.DrawText("A", 0, 300, 60, 1), 240);
+    Tests::PilImage image = Shoot({}, Red);
+    EXPECT_EQ(image.At(16, 40), Rgb(255, 255, 255));
+    EXPECT_EQ(image.At(16, 4), Rgb(255, 0, 0));
+    EXPECT_EQ(image.At(Width - 4, 40), Rgb(255, 0, 0));
+
+    // Without a source, or when the source has nothing, no replacement is registered.
+    BitmapFont plain = BitmapFont::Create(*renderer, font, palette, nullptr, "OTHER");
+    images->Answer.reset();
+    BitmapFont unmatched = BitmapFont::Create(*renderer, font, palette, images, "OTHER");
+    EXPECT_EQ(renderer->Arrays.OverlayKeys().size(), 1u);
 }
 
 TEST_F(RenderFrameTests, VertexUpdatesStayWithinTheirBuffer) {
