@@ -226,6 +226,14 @@ private:
         bool DepthRangeSet = false;
         bool DepthRangeFar = false;
         SDL_GPUGraphicsPipeline* Pipeline = nullptr; // bound in the open pass
+        Render::PipelineKey PipelineKey;
+        // What the palette path last bound under that pipeline, so that equal state is not sent
+        // again between consecutive items.
+        SDL_GPUBuffer* VertexBuffer = nullptr;
+        SDL_GPUTexture* IndexTexture = nullptr;
+        SDL_GPUTexture* PaletteTexture = nullptr;
+        std::optional<Qor::Matrix4x4> Transform;
+        std::optional<std::array<std::uint8_t, 32>> Fragment;
     };
 
     // Where staged bytes wait for their copy: the open copy pass, the transfer buffer and offset.
@@ -270,6 +278,7 @@ private:
     void BreakCommandBuffer(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPURenderPass*& pass);
     void DrawPrimitives(SDL_GPURenderPass* pass, std::uint32_t vertexCount, std::uint32_t firstVertex, bool lines);
     void BindPipeline(SDL_GPURenderPass* pass, const PipelineKey& key);
+    void ForgetBindings();
     void RenderItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass* pass, const DrawItem& item,
                     const View& view);
     void BindPanorama(SDL_GPURenderPass* pass, SDL_GPUCommandBuffer* commandBuffer, std::int32_t texture,

@@ -334,8 +334,20 @@ void Renderer::DrawSky(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass* p
     SDL_DrawGPUPrimitives(pass, 3, 1, 0, 0);
 }
 
+void Renderer::ForgetBindings() {
+    Pass.VertexBuffer = nullptr;
+    Pass.IndexTexture = nullptr;
+    Pass.PaletteTexture = nullptr;
+    Pass.Transform.reset();
+    Pass.Fragment.reset();
+}
+
 void Renderer::BindPanorama(SDL_GPURenderPass* pass, SDL_GPUCommandBuffer* commandBuffer, std::int32_t texture,
                             float rowShift, const Qor::Vector3& camera) {
+    // The panorama takes the samplers and the fragment uniforms over.
+    Pass.IndexTexture = nullptr;
+    Pass.PaletteTexture = nullptr;
+    Pass.Fragment.reset();
     SDL_GPUTextureSamplerBinding samplers[2] = {{TextureOf(texture), PointClampSampler},
                                                 {TextureOf(Sky->PaletteTexture), PointClampSampler}};
     SDL_BindGPUFragmentSamplers(pass, 0, samplers, 2);
@@ -355,10 +367,16 @@ void Renderer::BindPanorama(SDL_GPURenderPass* pass, SDL_GPUCommandBuffer* comma
 }
 
 void Renderer::BindPipeline(SDL_GPURenderPass* pass, const PipelineKey& key) {
+    // Consecutive items mostly share their pipeline: skip the cache look-up for them.
+    if (Pass.Pipeline && Pass.PipelineKey == key) {
+        return;
+    }
     SDL_GPUGraphicsPipeline* pipeline = GetPipeline(key);
+    Pass.PipelineKey = key;
     if (pipeline != Pass.Pipeline) {
         SDL_BindGPUGraphicsPipeline(pass, pipeline);
         Pass.Pipeline = pipeline;
+        ForgetBindings();
     }
 }
 
@@ -373,23 +391,40 @@ void Renderer::RenderItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass
     std::string_view program = mirror ? Programs::Mirror : Programs::Palette;
     BindPipeline(pass, {std::string(program), material.Kind, static_cast<std::int32_t>(item.Primitive), 0,
                         PassSampleCount, 0, material.Blend});
-    SDL_GPUBufferBinding binding{VertexBuffers.at(static_cast<std::size_t>(item.Buffer)), 0};
-    SDL_BindGPUVertexBuffers(pass, 0, &binding, 1);
+    SDL_GPUBuffer* buffer = VertexBuffers.at(static_cast<std::size_t>(item.Buffer));
+    if (buffer != Pass.VertexBuffer) {
+        SDL_GPUBufferBinding binding{buffer, 0};
+        SDL_BindGPUVertexBuffers(pass, 0, &binding, 1);
+        Pass.VertexBuffer = buffer;
+    }
     Qor::Matrix4x4 transform = material.Kind == DrawKind::Overlay
                                    ? item.Model
-                                   : item.Model * DepthPull(view.Eye, static_cast<std::int32_t>(item.Primitive), material.DepthOffset) *
+                                   : item.Model * DepthPull(view.Eye, static_cast<std::int32_t>(item.Primitive),
+                                                            material.DepthOffset) *
                                          view.ViewProjection;
-    SDL_PushGPUVertexUniformData(commandBuffer, 0, &transform, sizeof transform);
+    if (Pass.Transform != transform) {
+        SDL_PushGPUVertexUniformData(commandBuffer, 0, &transform, sizeof transform);
+        Pass.Transform = transform;
+    }
     if (mirror) {
         BindPanorama(pass, commandBuffer, Sky->MirrorTexture, material.RowShift, view.Eye);
     } else {
         bool textured = material.Texture != -1;
         SDL_GPUTexture* index = TextureOf(textured ? material.Texture : 0);
         SDL_GPUTexture* palette = TextureOf(textured ? material.Palette : 0);
-        SDL_GPUTextureSamplerBinding samplers[2] = {{index, PointRepeatSampler}, {palette, PointClampSampler}};
-        SDL_BindGPUFragmentSamplers(pass, 0, samplers, 2);
+        if (index != Pass.IndexTexture || palette != Pass.PaletteTexture) {
+            SDL_GPUTextureSamplerBinding samplers[2] = {{index, PointRepeatSampler}, {palette, PointClampSampler}};
+            SDL_BindGPUFragmentSamplers(pass, 0, samplers, 2);
+            Pass.IndexTexture = index;
+            Pass.PaletteTexture = palette;
+        }
         FragmentUniforms uniforms{material.Tint, textured ? 1 : 0, material.Frames, item.Frame, 0};
-        SDL_PushGPUFragmentUniformData(commandBuffer, 0, &uniforms, sizeof uniforms);
+        std::array<std::uint8_t, sizeof uniforms> bytes;
+        std::memcpy(bytes.data(), &uniforms, sizeof uniforms);
+        if (Pass.Fragment != bytes) {
+            SDL_PushGPUFragmentUniformData(commandBuffer, 0, &uniforms, sizeof uniforms);
+            Pass.Fragment = bytes;
+        }
     }
     SDL_DrawGPUPrimitives(pass, static_cast<Uint32>(item.Count), 1, static_cast<Uint32>(item.First), 0);
     DrawCalls += 1;
@@ -492,6 +527,7 @@ void Renderer::BreakCommandBuffer(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPUR
     CheckSdl(pass != nullptr, "SDL_BeginGPURenderPass");
     Pass.DepthRangeSet = false;
     Pass.Pipeline = nullptr;
+    ForgetBindings();
     if (kept.CustomViewport) {
         SetViewportAndScissor(pass, kept.Viewport, kept.Scissor);
     }
