@@ -2,7 +2,7 @@
 // A BNI archive: the shared archive index with 12-character entry names, and cached decoding of
 // its entries as textures and sprite animations. The caches are not synchronised.
 
-#include "formats/ArchiveIndex.h"
+#include "formats/IndexedArchive.h"
 #include "formats/SpriteAnimation.h"
 #include "formats/Texture.h"
 
@@ -13,22 +13,14 @@
 
 namespace Qor::Formats {
 
-class Bni {
+class Bni : public IndexedArchive {
 public:
-    explicit Bni(std::shared_ptr<ArchiveIndex> index) : m_index(std::move(index)) {}
+    explicit Bni(std::shared_ptr<ArchiveIndex> index) : IndexedArchive(std::move(index)) {}
 
     // Reads the whole file; Qor::FileNotFoundException when it is missing.
     static std::shared_ptr<Bni> Load(const std::string& path);
     static std::shared_ptr<Bni> FromBytes(std::shared_ptr<const ByteVector> bytes);
 
-    const std::shared_ptr<ArchiveIndex>& Index() const { return m_index; }
-
-    bool Contains(std::string_view name) const { return m_index->Contains(name); }
-    ByteVector GetBytes(std::string_view name) const { return m_index->GetBytes(name); }
-    ByteVector GetText(std::string_view name) const { return m_index->GetText(name); }
-    std::string GetString(std::string_view name, std::string_view defaultText) const {
-        return m_index->GetString(name, defaultText);
-    }
 
     // The single picture at the entry's position, decoded on first use.
     std::shared_ptr<const Texture> GetTexture(const std::string& name);
@@ -39,7 +31,6 @@ public:
     void Add(const std::string& name, ByteSpan data);
 
 private:
-    std::shared_ptr<ArchiveIndex> m_index;
     std::unordered_map<std::string, std::shared_ptr<const Texture>> m_textureCache;
     std::unordered_map<std::string, std::shared_ptr<const SpriteAnimation>> m_spriteCache;
 };

@@ -45,4 +45,18 @@ inline constexpr std::array<std::string_view, 3> StoreFolders = {
     "C:/Program Files (x86)/Steam/steamapps/common/QOR",
 };
 
+// Sound archives: where the entry count sits after the header, in the release and the beta demo.
+inline constexpr std::int32_t SniCountPosition = 20;
+inline constexpr std::int32_t BetaSniCountPosition = 4;
+
+// Signatures and chunk names of the sound, movie and picture files.
+inline constexpr std::string_view RiffMark = "RIFF";
+inline constexpr std::string_view WaveFormatChunk = "fmt ";
+inline constexpr std::string_view WaveDataChunk = "data";
+inline constexpr std::string_view GifSignature = "GIF"; // the version after it is not checked
+inline constexpr std::uint16_t FlcMagic = 0xAF12;
+inline constexpr std::uint16_t FlcFrameChunk = 0xF1FA;
+inline constexpr std::string_view MveSignatureText = "Ostravine MVE File";
+inline constexpr std::uint8_t MveSignatureEnd = 0x1A; // the byte after the text
+
 } // namespace Qor::Formats::GameFiles

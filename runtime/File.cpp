@@ -30,38 +30,11 @@ constexpr const char* LineEnd = "\r\n";
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 } // namespace Texts
 
-constexpr const char* ProcessStatusFile = "/proc/self/status";
-constexpr const char* UmaskField = "Umask:";
-constexpr mode_t FallbackUmask = 022;
-constexpr mode_t NewFileMode = 0666;
 constexpr mode_t AccessBits = 0777;
 constexpr std::size_t ReadBlockSize = 1 << 14;
 
 std::string ErrorText(int error) {
     return std::generic_category().message(error);
-}
-
-// The process's file-creation mask, read without changing it.
-mode_t ProcessUmask() {
-    static const mode_t mask = [] {
-        const int descriptor = ::open(ProcessStatusFile, O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0) {
-            return FallbackUmask;
-        }
-        char buffer[4096];
-        const ssize_t count = ::read(descriptor, buffer, sizeof(buffer) - 1);
-        ::close(descriptor);
-        if (count <= 0) {
-            return FallbackUmask;
-        }
-        buffer[count] = '\0';
-        const char* field = ::strstr(buffer, UmaskField);
-        if (field == nullptr) {
-            return FallbackUmask;
-        }
-        return static_cast<mode_t>(std::strtoul(field + ::strlen(UmaskField), nullptr, 8) & AccessBits);
-    }();
-    return mask;
 }
 
 class Descriptor {
@@ -117,7 +90,7 @@ Placement PlaceTarget(const std::string& native) {
         }
     }
     if (::stat(placement.Target.c_str(), &status) != 0) {
-        placement.Mode = NewFileMode & ~ProcessUmask();
+        placement.Mode = FileDescriptors::NewFileMode();
         return placement;
     }
     placement.Mode = status.st_mode & AccessBits;

@@ -2,12 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <string_view>
 
 namespace Qor {
 namespace {
@@ -19,76 +18,80 @@ constexpr int PlainExponentLimitDouble = 15;
 // Long enough for a sign, 17 digits, a point, four leading zeros and an exponent of three digits.
 using NumberBuffer = std::array<char, 48>;
 
-// The shortest round-trip digits d1 d2 ... dn and the exponent e with value = d1.d2...dn x 10^e.
-struct ShortestDigits {
-    std::array<char, 24> digits;
-    int count = 0;
-    int exponent = 0;
-};
+// Below this magnitude the to-chars conversion without a format writes the shortest digits in
+// whichever of the fixed and scientific forms is shorter; it picks the fixed form only for
+// decimal exponents from -4 to 7 (floats) or 15 (doubles), where the fixed form is exactly the
+// plain form written here. At or above it, the fixed form would write a large integer exactly
+// rather than its shortest digits, so those values are converted in the scientific form.
+template <typename T>
+constexpr T ExactIntegerLimit = sizeof(T) == 4 ? T(16777216.0) : T(9007199254740992.0);
 
 template <typename T>
-ShortestDigits ToShortestDigits(T magnitude) {
-    // The scientific form without a precision is the shortest round trip: d[.ddd]e(+|-)XX.
-    std::array<char, 40> scientific;
-    const auto result = std::to_chars(scientific.data(), scientific.data() + scientific.size(), magnitude,
-                                      std::chars_format::scientific);
-    ShortestDigits shortest;
-    const char* p = scientific.data();
-    for (; *p != 'e'; ++p) {
-        if (*p != '.') {
-            shortest.digits[shortest.count++] = *p;
-        }
-    }
-    ++p; // 'e'
-    const bool negativeExponent = *p == '-';
-    ++p; // exponent sign
-    std::from_chars(p, result.ptr, shortest.exponent);
-    if (negativeExponent) {
-        shortest.exponent = -shortest.exponent;
-    }
-    return shortest;
+char* ToCharsShortest(NumberBuffer& buffer, T value) {
+    char* const first = buffer.data();
+    char* const last = first + buffer.size();
+    return std::fabs(value) < ExactIntegerLimit<T>
+               ? std::to_chars(first, last, value).ptr
+               : std::to_chars(first, last, value, std::chars_format::scientific).ptr;
 }
 
-char* Append(char* out, const char* text, int count) {
+// The "e" of a to-chars text, or null for the fixed form. The exponent part is at most "e-308",
+// so only the last five bytes are looked at.
+char* FindExponentMark(char* first, char* last) {
+    constexpr std::ptrdiff_t longestExponentPart = 5;
+    const std::ptrdiff_t searched = std::min(longestExponentPart, last - first);
+    for (std::ptrdiff_t back = 1; back <= searched; ++back) {
+        if (last[-back] == 'e') {
+            return last - back;
+        }
+    }
+    return nullptr;
+}
+
+// The decimal exponent of a to-chars exponent part such as "+08", "-05" or "+100".
+int ReadExponent(const char* text, const char* end) {
+    const bool negative = *text == '-';
+    int exponent = 0;
+    for (const char* p = text + 1; p != end; ++p) {
+        exponent = exponent * 10 + (*p - '0');
+    }
+    return negative ? -exponent : exponent;
+}
+
+char* Append(char* out, const char* text, std::ptrdiff_t count) {
     std::memcpy(out, text, static_cast<std::size_t>(count));
     return out + count;
 }
 
-char* AppendRepeated(char* out, char c, int count) {
-    std::memset(out, c, static_cast<std::size_t>(count));
+char* AppendZeros(char* out, int count) {
+    std::memset(out, '0', static_cast<std::size_t>(count));
     return out + count;
 }
 
-char* WriteExponentForm(char* out, const ShortestDigits& d) {
-    *out++ = d.digits[0];
-    if (d.count > 1) {
-        *out++ = '.';
-        out = Append(out, d.digits.data() + 1, d.count - 1);
+// Writes the plain form of the scientific text digits d1 [. d2...dn] (the "e" part cut off) with
+// decimal exponent e, which lies from -4 to the plain limit.
+char* WritePlainForm(char* out, const char* scientific, const char* digitsEnd, int exponent) {
+    std::array<char, 24> digits;
+    int count = 0;
+    for (const char* p = scientific; p != digitsEnd; ++p) {
+        if (*p != '.') {
+            digits[static_cast<std::size_t>(count++)] = *p;
+        }
     }
-    *out++ = 'E';
-    *out++ = d.exponent < 0 ? '-' : '+';
-    const int magnitude = std::abs(d.exponent);
-    if (magnitude < 10) {
-        *out++ = '0';
-    }
-    return std::to_chars(out, out + 4, magnitude).ptr;
-}
-
-char* WritePlainForm(char* out, const ShortestDigits& d) {
-    if (d.exponent < 0) {
+    if (exponent < 0) {
         *out++ = '0';
         *out++ = '.';
-        out = AppendRepeated(out, '0', -d.exponent - 1);
-        return Append(out, d.digits.data(), d.count);
+        out = AppendZeros(out, -exponent - 1);
+        return Append(out, digits.data(), count);
     }
-    const int integerDigits = d.exponent + 1;
-    if (integerDigits >= d.count) {
-        out = Append(out, d.digits.data(), d.count);
-        return AppendRepeated(out, '0', integerDigits - d.count);
+    const int integerDigits = exponent + 1;
+    if (integerDigits >= count) {
+        out = Append(out, digits.data(), count);
+        return AppendZeros(out, integerDigits - count);
     }
-    out = Append(out, d.digits.data(), integerDigits);
+    out = Append(out, digits.data(), integerDigits);
     *out++ = '.';
-    return Append(out, d.digits.data() + integerDigits, d.count - integerDigits);
+    return Append(out, digits.data() + integerDigits, count - integerDigits);
 }
 
 template <typename T>
@@ -99,15 +102,25 @@ std::string FormatShortest(T value, int plainExponentLimit) {
     if (std::isinf(value)) {
         return value > 0 ? "Infinity" : "-Infinity";
     }
-    NumberBuffer buffer;
-    char* out = buffer.data();
-    if (std::signbit(value)) {
-        *out++ = '-';
+    NumberBuffer text;
+    char* const end = ToCharsShortest(text, value);
+    char* const exponentMark = FindExponentMark(text.data(), end);
+    if (exponentMark == nullptr) {
+        return std::string(text.data(), end); // the fixed form is the plain form
     }
-    const ShortestDigits digits = ToShortestDigits(std::fabs(value));
-    const bool plain = digits.exponent >= -4 && digits.exponent <= plainExponentLimit;
-    out = plain ? WritePlainForm(out, digits) : WriteExponentForm(out, digits);
-    return std::string(buffer.data(), out);
+    const int exponent = ReadExponent(exponentMark + 1, end);
+    if (exponent < -4 || exponent > plainExponentLimit) {
+        *exponentMark = 'E'; // to-chars already writes the sign and at least two exponent digits
+        return std::string(text.data(), end);
+    }
+    NumberBuffer plain;
+    char* out = plain.data();
+    const char* digits = text.data();
+    if (*digits == '-') {
+        *out++ = *digits++;
+    }
+    out = WritePlainForm(out, digits, exponentMark, exponent);
+    return std::string(plain.data(), out);
 }
 
 } // namespace

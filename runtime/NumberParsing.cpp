@@ -20,20 +20,8 @@ std::string_view SkipOnePlus(std::string_view text) {
     return (!text.empty() && text.front() == '+') ? text.substr(1) : text;
 }
 
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-// The "C" locale for the C library's conversion, made once and kept for the process.
+// The "C" locale for the C library's conversion, made once and kept for the process (the C
+// library holds "C" built in, so making it cannot fail).
 locale_t CLocale() {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return locale;
@@ -132,7 +120,7 @@ bool Int32::TryParseHex(std::string_view text, std::int32_t& value) {
     }
     std::uint32_t bits = 0;
     for (const char c : digits) {
-        const int digit = HexDigitValue(c);
+        const int digit = String::HexDigitValue(c);
         if (digit < 0) {
             return false;
         }

@@ -98,12 +98,8 @@ int CompareIgnoreCase(std::string_view a, std::string_view b) {
             return left - right;
         }
     }
-    // Texts longer than an int can count still order by length.
-    if (a.size() == b.size()) {
-        return 0;
-    }
-    return a.size() < b.size() ? -static_cast<int>(std::min<std::size_t>(b.size() - a.size(), INT32_MAX))
-                               : static_cast<int>(std::min<std::size_t>(a.size() - b.size(), INT32_MAX));
+    const auto difference = static_cast<std::int64_t>(a.size()) - static_cast<std::int64_t>(b.size());
+    return static_cast<int>(std::clamp<std::int64_t>(difference, INT32_MIN, INT32_MAX));
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -201,6 +197,19 @@ std::string Join(std::string_view separator, std::span<const std::string> items)
         result.append(items[i]);
     }
     return result;
+}
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
 }
 
 } // namespace Qor::String

@@ -61,6 +61,8 @@ std::int32_t IndexOf(std::string_view text, char value, std::int32_t start = 0);
 std::int32_t LastIndexOf(std::string_view text, char value);
 
 std::string Trim(std::string_view text);
+// The value of a hexadecimal digit (either case), or -1.
+int HexDigitValue(char c);
 std::string TrimEnd(std::string_view text);
 
 // Every non-overlapping occurrence of oldValue, scanning left to right, replaced by newValue.

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace Qor {
@@ -12,6 +14,11 @@ namespace {
 
 constexpr const char* NameTemplate = ".qor-tmp-XXXXXX";
 constexpr std::size_t CopyBlockSize = 1 << 16;
+constexpr const char* ProcessStatusFile = "/proc/self/status";
+constexpr const char* UmaskField = "Umask:";
+constexpr mode_t FallbackUmask = 022;
+constexpr mode_t OrdinaryFileMode = 0666;
+constexpr mode_t AccessBits = 0777;
 
 // Renames without replacing an existing target, atomically where the file system supports it.
 int RenameWithoutReplacing(const std::string& from, const std::string& to) {
@@ -82,6 +89,32 @@ void SyncFolder(const std::string& folder) {
     }
 }
 
+mode_t ProcessUmask() {
+    static const mode_t mask = [] {
+        const int descriptor = ::open(ProcessStatusFile, O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) {
+            return FallbackUmask;
+        }
+        char buffer[4096];
+        const ssize_t count = ::read(descriptor, buffer, sizeof(buffer) - 1);
+        ::close(descriptor);
+        if (count <= 0) {
+            return FallbackUmask;
+        }
+        buffer[count] = '\0';
+        const char* field = ::strstr(buffer, UmaskField);
+        if (field == nullptr) {
+            return FallbackUmask;
+        }
+        return static_cast<mode_t>(std::strtoul(field + ::strlen(UmaskField), nullptr, 8) & AccessBits);
+    }();
+    return mask;
+}
+
+mode_t NewFileMode() {
+    return OrdinaryFileMode & ~ProcessUmask();
+}
+
 } // namespace FileDescriptors
 
 TemporaryFile::TemporaryFile(const std::string& folder) {
@@ -124,6 +157,21 @@ void TemporaryFile::Close() {
 void TemporaryFile::Write(std::span<const std::uint8_t> bytes) {
     if (m_error == 0) {
         Fail(FileDescriptors::WriteAll(m_descriptor, bytes));
+    }
+}
+
+void TemporaryFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (m_error == 0 && done < bytes.size()) {
+        const ssize_t written = ::pwrite(m_descriptor, bytes.data() + done, bytes.size() - done,
+                                         static_cast<off_t>(offset + done));
+        if (written < 0) {
+            if (errno != EINTR) {
+                Fail(errno);
+            }
+            continue;
+        }
+        done += static_cast<std::size_t>(written);
     }
 }
 

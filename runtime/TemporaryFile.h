@@ -26,6 +26,8 @@ public:
     const std::string& Name() const { return m_name; }
 
     void Write(std::span<const std::uint8_t> bytes);
+    // Writes bytes at a byte offset without moving the append position.
+    void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
     // Appends everything from an open descriptor up to its end.
     void CopyFrom(int descriptor);
     void SetMode(mode_t mode);
@@ -53,6 +55,10 @@ int WriteAll(int descriptor, std::span<const std::uint8_t> bytes);
 int CopyAll(int from, int to);
 // Flushes a folder's entries to the disk (after a rename); errors are ignored.
 void SyncFolder(const std::string& folder);
+// The process's file-creation mask, read once without changing it.
+mode_t ProcessUmask();
+// The access mode a newly created ordinary file gets: 0666 less the creation mask.
+mode_t NewFileMode();
 } // namespace FileDescriptors
 
 } // namespace Qor

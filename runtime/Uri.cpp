@@ -48,25 +48,12 @@ std::string Escape(std::string_view text, EscapeMode mode) {
     return result;
 }
 
-int HexValue(char c) {
-    if (IsDigit(c)) {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 std::string PercentDecode(std::string_view text) {
     std::string result;
     result.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            result += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+        if (text[i] == '%' && i + 2 < text.size() && String::HexDigitValue(text[i + 1]) >= 0 && String::HexDigitValue(text[i + 2]) >= 0) {
+            result += static_cast<char>(String::HexDigitValue(text[i + 1]) * 16 + String::HexDigitValue(text[i + 2]));
             i += 2;
         } else {
             result += text[i];

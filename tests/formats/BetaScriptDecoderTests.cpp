@@ -2,7 +2,7 @@
 #include "formats/scripts/PathTargets.h"
 #include "formats/scripts/ScriptDecoder.h"
 
-#include "fixtures/ByteWriter.h"
+#include "fixtures/ScriptCode.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +14,13 @@ namespace {
 using Tests::ByteWriter;
 using L = OperandList;
 
-constexpr std::int32_t kAt = 4;
+constexpr std::int32_t kAt = Tests::ScriptStart;
 
 ScriptBytes Code(const std::function<void(ByteWriter&)>& body) {
-    ByteWriter w;
-    w.Zeros(kAt);
-    body(w);
-    return std::make_shared<const std::vector<std::uint8_t>>(w.Take());
+    return Tests::AssembleScript(body);
 }
 
-void Pstr(ByteWriter& w, std::string_view text) {
-    w.U8(static_cast<std::uint8_t>(text.size())).Text(text);
-}
+using Tests::Pstr;
 
 InstructionPtr DecodeOne(const std::function<void(ByteWriter&)>& body,
                          std::unordered_map<std::int32_t, std::int32_t> entries = {}) {

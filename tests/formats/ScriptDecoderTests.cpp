@@ -1,7 +1,7 @@
 #include "formats/scripts/OpcodeTable.h"
 #include "formats/scripts/ScriptDecoder.h"
 
-#include "fixtures/ByteWriter.h"
+#include "fixtures/ScriptCode.h"
 #include "runtime/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +15,13 @@ using Tests::ByteWriter;
 using L = OperandList;
 
 // Where the hand-assembled instruction starts inside its buffer.
-constexpr std::int32_t kAt = 4;
+constexpr std::int32_t kAt = Tests::ScriptStart;
 
 ScriptBytes Code(const std::function<void(ByteWriter&)>& body) {
-    ByteWriter w;
-    w.Zeros(kAt);
-    body(w);
-    return std::make_shared<const std::vector<std::uint8_t>>(w.Take());
+    return Tests::AssembleScript(body);
 }
 
-void Pstr(ByteWriter& w, std::string_view text) {
-    w.U8(static_cast<std::uint8_t>(text.size())).Text(text);
-}
+using Tests::Pstr;
 
 struct OperandCase {
     const char* Name;

@@ -48,18 +48,34 @@ public:
 
     // The log's contents since the last call.
     std::string TakeNewReports() {
-        std::ifstream in(m_log);
-        std::stringstream all;
-        all << in.rdbuf();
-        std::string text = all.str();
+        std::string text = ReadLog();
         std::string fresh = text.size() > m_seen ? text.substr(m_seen) : std::string();
         m_seen = text.size();
         return fresh;
     }
 
+    // The layer announces itself once per process, when the first Vulkan instance loads it;
+    // without that line nothing was checked.
+    bool WasActive() const { return ReadLog().find("Khronos Validation Layer Active") != std::string::npos; }
+
+    // Fails the current test on every error or warning the layer reported since the last check.
+    void ExpectNoReports() {
+        std::string reports = TakeNewReports();
+        EXPECT_TRUE(WasActive()) << "the validation layer did not run";
+        EXPECT_EQ(reports.find("Validation Error"), std::string::npos) << reports;
+        EXPECT_EQ(reports.find("Validation Warning"), std::string::npos) << reports;
+    }
+
     const std::string& LogPath() const { return m_log; }
 
 private:
+    std::string ReadLog() const {
+        std::ifstream in(m_log);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+
     ValidationLayer() {
         char folder[] = "/tmp/qor-vk-XXXXXX";
         if (!::mkdtemp(folder)) {

@@ -17,13 +17,7 @@ class RendererTests : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { Qor::Tests::ValidationLayer::Instance().TakeNewReports(); }
 
-    void TearDown() override {
-        std::string reports = Qor::Tests::ValidationLayer::Instance().TakeNewReports();
-        // The layer announces itself at every instance it joins; without that line nothing was checked.
-        EXPECT_NE(reports.find("Khronos Validation Layer Active"), std::string::npos) << reports;
-        EXPECT_EQ(reports.find("Validation Error"), std::string::npos) << reports;
-        EXPECT_EQ(reports.find("Validation Warning"), std::string::npos) << reports;
-    }
+    void TearDown() override { Qor::Tests::ValidationLayer::Instance().ExpectNoReports(); }
 };
 
 TEST_F(RendererTests, StartsOnVulkanWithItsFormatsSamplersAndFirstResources) {

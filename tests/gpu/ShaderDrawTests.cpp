@@ -46,8 +46,7 @@ protected:
         }
         m_renderer.reset();
         m_window.reset();
-        std::string reports = Qor::Tests::ValidationLayer::Instance().TakeNewReports();
-        EXPECT_EQ(reports.find("Validation Error"), std::string::npos) << reports;
+        Qor::Tests::ValidationLayer::Instance().ExpectNoReports();
     }
 
     SDL_GPUDevice* Device() { return m_renderer->Device; }
@@ -290,6 +289,15 @@ TEST_F(ShaderDrawTests, SkyStraightUpIsAQuarterWrapAboveTheHorizon) {
     PanoramaUniforms below = inside;
     below.HorizonRow = 100;
     EXPECT_EQ(Draw(sky, -1, samplers, below, up), (Pixel{9, 246, 18, 255}));
+    // Bilinear sampling at row 3.0 blends the colours of rows 2 and 3 half and half.
+    PanoramaUniforms blended = inside;
+    blended.HorizonRow = 67;
+    blended.Sampling = 1;
+    Pixel pixel = Draw(sky, -1, samplers, blended, up);
+    EXPECT_NEAR(pixel[0], 88, 1);
+    EXPECT_NEAR(pixel[1], 167, 1);
+    EXPECT_NEAR(pixel[2], 176, 1);
+    EXPECT_EQ(pixel[3], 255);
 }
 
 TEST_F(ShaderDrawTests, MirrorRowsWrapAroundThePanorama) {
