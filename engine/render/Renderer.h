@@ -3,6 +3,7 @@
 // the samplers and depth formats, the present mode, the shader programs and pipeline cache, and
 // the resources the screens refer to by id.
 
+#include "engine/render/CommandBufferSplit.h"
 #include "engine/render/DrawQueue.h"
 #include "engine/render/GpuBackend.h"
 #include "engine/render/IArrayDevice.h"
@@ -206,7 +207,7 @@ public:
     SDL_GPUTexture* RightEye = nullptr;
     SDL_GPUFence* FrameFence = nullptr;
     SDL_GPUCommandBuffer* SwapchainCommandBuffer = nullptr;
-    std::int32_t DrawsInCommandBuffer = 0;
+    CommandBufferSplit Split; // the Direct3D 12 split counter
     std::int32_t DrawCalls = 0;
     std::int32_t Triangles = 0;
     float EyeOffset = 0;

@@ -22,10 +22,6 @@
 namespace Qor::Engine::Render {
 namespace {
 
-// Direct3D 12 splits long passes: each draw item counts 4, a command buffer takes up to 2048.
-constexpr std::int32_t SplitWeight = 4;
-constexpr std::int32_t SplitReserve = 68;
-constexpr std::int32_t SplitLimit = 2048;
 constexpr std::int64_t TicksPerMillisecond = 10000;
 constexpr std::int64_t NanosecondsPerTick = 100;
 
@@ -137,7 +133,7 @@ float Renderer::RenderFrame(const View& view, const Colour& clearColour, const s
     PrepareArrays(scene);
     DrawCalls = 0;
     Triangles = 0;
-    DrawsInCommandBuffer = 0;
+    Split.Reset();
     UploadPointLights(scene);
 
     EyeOffset = 0;
@@ -506,9 +502,7 @@ void Renderer::BreakCommandBuffer(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPUR
     if (DeviceInfo.Backend != GpuBackend::Direct3D12) {
         return;
     }
-    std::int32_t before = DrawsInCommandBuffer;
-    DrawsInCommandBuffer = before + SplitWeight;
-    if (before + SplitReserve <= SplitLimit) {
+    if (!Split.Next()) {
         return;
     }
     if (commandBuffer == SwapchainCommandBuffer) {
@@ -518,7 +512,6 @@ void Renderer::BreakCommandBuffer(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPUR
     SDL_SubmitGPUCommandBuffer(commandBuffer);
     commandBuffer = SDL_AcquireGPUCommandBuffer(Device);
     CheckSdl(commandBuffer != nullptr, "SDL_AcquireGPUCommandBuffer");
-    DrawsInCommandBuffer = SplitWeight;
     SDL_PushGPUFragmentUniformData(commandBuffer, 1, PointLightBlock.data(),
                                    static_cast<Uint32>(PointLightBlock.size()));
     PassState kept = Pass;

@@ -90,8 +90,8 @@ std::int32_t Renderer::CreatePaletteTexture(Qor::Formats::ByteSpan palette) {
 void Renderer::UpdateIndexTexture(std::int32_t id, std::int32_t width, std::int32_t height,
                                   Qor::Formats::ByteSpan bytes) {
     SDL_GPUTexture* texture = TextureOf(id);
-    // Palette textures hold 4 bytes per texel, index textures 1.
-    std::size_t texelBytes = Arrays.HasPaletteData(id) ? 4 : 1;
+    // Index textures hold 1 byte per texel, palette (RGBA) textures 4.
+    std::size_t texelBytes = Arrays.HasTextureData(id) ? 1 : 4;
     std::size_t needed = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * texelBytes;
     if (width <= 0 || height <= 0 || bytes.size() < needed) {
         Qor::ThrowOutOfRange();

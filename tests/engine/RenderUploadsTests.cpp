@@ -1,3 +1,4 @@
+#include "engine/render/CommandBufferSplit.h"
 #include "engine/render/RenderScale.h"
 #include "engine/render/StagingRing.h"
 
@@ -46,6 +47,21 @@ TEST(RenderScaleTests, TargetSidesScaleAndStayInRange) {
     EXPECT_EQ(ScaledTargetSize(1280, 720, 100), (TargetSize{1280, 720}));
     EXPECT_EQ(ScaledTargetSize(3840, 2160, 0), (TargetSize{1920, 1080}));
     EXPECT_EQ(ScaledTargetSize(10000, 100, 400), (TargetSize{16384, 400}));
+}
+
+TEST(CommandBufferSplitTests, AThousandItemsSpreadOverThreeCommandBuffers) {
+    CommandBufferSplit split;
+    std::vector<int> perBuffer{0};
+    for (int i = 0; i < 1000; ++i) {
+        if (split.Next()) {
+            perBuffer.push_back(0);
+        }
+        ++perBuffer.back();
+    }
+    EXPECT_EQ(perBuffer, (std::vector<int>{496, 496, 8}));
+    split.Reset();
+    EXPECT_FALSE(split.Next());
+    EXPECT_EQ(split.Weight(), 4);
 }
 
 } // namespace

@@ -105,6 +105,23 @@ TEST_F(RenderFrameTests, PalettedQuadShowsItsPaletteAndIndexZeroShowsThrough) {
     EXPECT_EQ(image.At(8, 8), Rgb(255, 0, 0));
 }
 
+TEST_F(RenderFrameTests, UpdatedIndexAndPaletteTexturesShowTheirNewPixels) {
+    std::int32_t palette = Palette({{0, 0, 0}, {0, 255, 0}, {0, 0, 255}});
+    std::int32_t texture = renderer->CreateIndexTexture(2, 2, std::vector<std::uint8_t>{1, 1, 1, 1});
+    renderer->UpdateIndexTexture(texture, 2, 2, std::vector<std::uint8_t>{2, 2, 2, 2});
+    renderer->DrawImage(texture, palette, {2, 2}, {0, 0, 2, 2}, {0, 0, 480, 360}, {1, 1, 1, 1});
+    EXPECT_EQ(Shoot({}, Red).At(32, 24), Rgb(0, 0, 255));
+
+    std::vector<std::uint8_t> yellow(1024, 0);
+    yellow[8] = 255;
+    yellow[9] = 255;
+    yellow[11] = 255;
+    renderer->UpdateIndexTexture(palette, 256, 1, yellow);
+    renderer->DrawImage(texture, palette, {2, 2}, {0, 0, 2, 2}, {0, 0, 480, 360}, {1, 1, 1, 1});
+    EXPECT_EQ(Shoot({}, Red).At(32, 24), Rgb(255, 255, 0));
+    EXPECT_THROW(renderer->UpdateIndexTexture(texture, 4, 4, std::vector<std::uint8_t>(15)), std::out_of_range);
+}
+
 TEST_F(RenderFrameTests, FilledRectsBlendAndOutlinesStayInside) {
     renderer->FillRect({0, 0, 240, 360}, {0, 0, 1, 0.5f});
     renderer->FillRectAdditive({240, 0, 240, 360}, {0, 1, 0, 1});
