@@ -347,6 +347,28 @@ TEST_F(RenderFrameTests, BitmapFontDrawsItsGlyphsAndAsksForAReplacement) {
     EXPECT_EQ(renderer->Arrays.OverlayKeys().size(), 1u);
 }
 
+TEST(SwapchainFrameTests, VisibleWindowRendersAtTheRenderScaleOfItsSwapchain) {
+    Tests::ValidationLayer::Instance().TakeNewReports();
+    Testing::TempFolder folder;
+    {
+        Window window("QOR", 640, 480, false);
+        Renderer renderer(window, GpuBackend::Auto);
+        renderer.RenderScale = 50;
+        std::string path = Path::Combine(folder.Path(), "half.bmp");
+        renderer.RenderFrame({}, Red);
+        renderer.RenderFrame({}, Red, path);
+        Tests::PilImage image = Tests::ReadWithPil(path);
+        ASSERT_TRUE(image.Ok) << image.Output;
+        Platform::WindowSize size = window.GetSize();
+        EXPECT_EQ(image.Width, size.Width / 2);
+        EXPECT_EQ(image.Height, size.Height / 2);
+        EXPECT_EQ(image.At(3, 3), Rgb(255, 0, 0));
+        EXPECT_EQ(renderer.TargetWidth, size.Width / 2);
+    }
+    std::string reports = Tests::ValidationLayer::Instance().TakeNewReports();
+    EXPECT_EQ(reports.find("Validation Error"), std::string::npos) << reports;
+}
+
 TEST_F(RenderFrameTests, VertexUpdatesStayWithinTheirBuffer) {
     std::int32_t dynamic = renderer->CreateVertexBuffer(4);
     std::vector<Vertex> four(4);
