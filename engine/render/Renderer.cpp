@@ -43,9 +43,9 @@ Renderer::Renderer(Qor::Engine::Platform::Window& window, GpuBackend requested)
                 : SDL_GPU_TEXTUREFORMAT_D16_UNORM;
         LinearClampSampler = CreateSampler(true, SDL_GPU_SAMPLERADDRESSMODE_CLAMP_TO_EDGE);
         DepthFormatName = FormatName(DepthFormat);
-        FrameVertices.reserve(FrameVertexCapacity);
         OverlayBuffer = CreateVertexBuffer(OverlayVertexCapacity);
         FrameBuffer = CreateVertexBuffer(FrameVertexCapacity);
+        CreateArraySampler();
         constexpr std::array<std::uint8_t, 4> transparentBlack{0, 0, 0, 0};
         CreateRgbaTexture(1, 1, transparentBlack);
     } catch (...) {
@@ -65,6 +65,11 @@ void Renderer::ReleaseAll() {
         SDL_ReleaseGPUFence(Device, UploadFence);
         UploadFence = nullptr;
     }
+    if (FrameFence) {
+        SDL_WaitForGPUFences(Device, true, &FrameFence, 1);
+        SDL_ReleaseGPUFence(Device, FrameFence);
+        FrameFence = nullptr;
+    }
     SDL_WaitForGPUIdle(Device);
     for (SDL_GPUTexture* texture : Textures) {
         SDL_ReleaseGPUTexture(Device, texture);
@@ -78,6 +83,7 @@ void Renderer::ReleaseAll() {
     for (auto& [key, pipeline] : Pipelines) {
         SDL_ReleaseGPUGraphicsPipeline(Device, pipeline);
     }
+    ReleaseFrameResources();
     if (StagingRing) {
         SDL_ReleaseGPUTransferBuffer(Device, StagingRing);
     }
@@ -95,7 +101,7 @@ void Renderer::ReleaseAll() {
     Pipelines.clear();
     StagingRing = nullptr;
     PointRepeatSampler = PointClampSampler = LinearClampSampler = nullptr;
-    FrameVertices = {};
+    Queue.Discard();
 }
 
 void Renderer::CheckSdl(bool ok, std::string_view name) {

@@ -3,17 +3,29 @@
 // the samplers and depth formats, the present mode, the shader programs and pipeline cache, and
 // the resources the screens refer to by id.
 
+#include "engine/render/CommandBufferSplit.h"
+#include "engine/render/DrawQueue.h"
 #include "engine/render/GpuBackend.h"
+#include "engine/render/IArrayDevice.h"
 #include "engine/render/PipelineKey.h"
+#include "engine/render/ReplacementImages.h"
+#include "engine/render/ResourceMark.h"
+#include "engine/render/SkySettings.h"
+#include "engine/render/StereoMode.h"
+#include "engine/render/TextureArrays.h"
 #include "engine/render/Vertex.h"
+#include "engine/render/View.h"
 #include "engine/render/VSync.h"
 #include "runtime/Bytes.h"
 
 #include <SDL3/SDL_gpu.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,9 +48,11 @@ struct DeviceInfo {
 struct BufferUpload {
     SDL_GPUTransferBuffer* Transfer = nullptr;
     std::int32_t PendingBytes = 0;
+    std::uint32_t CapacityBytes = 0; // the buffer's size; no update may pass it
 };
 
-class Renderer {
+
+class Renderer : private IArrayDevice {
 public:
     static constexpr std::int32_t FrameVertexCapacity = 262144;
     static constexpr std::int32_t OverlayVertexCapacity = 24576;
@@ -68,6 +82,63 @@ public:
     std::int32_t CreateRgbaTexture(std::int32_t width, std::int32_t height, Qor::Formats::ByteSpan rgba);
     void FlushUploads();
 
+    // Resources of the screens (ids in creation order, released from the top by ReleaseSince).
+    std::int32_t CreateMesh(std::span<const Vertex> vertices);
+    // Replaces the first vertices of a dynamic buffer at the next frame. An id without an upload
+    // buffer (a mesh) or more vertices than the buffer holds throw the out-of-range exception.
+    void UpdateVertices(std::int32_t id, std::span<const Vertex> vertices);
+    VertexAllocation AllocateVertices(std::int32_t n) { return Queue.AllocateVertices(n); }
+    std::int32_t CreateIndexTexture(std::int32_t width, std::int32_t height, Qor::Formats::ByteSpan indices);
+    std::int32_t CreatePaletteTexture(Qor::Formats::ByteSpan palette);
+    void UpdateIndexTexture(std::int32_t id, std::int32_t width, std::int32_t height, Qor::Formats::ByteSpan bytes);
+    std::int32_t UploadIndexedTexture(const ReplacementImageSource& source, const std::string& name,
+                                      const Qor::Formats::Texture& texture, Qor::Formats::ByteSpan palette,
+                                      std::int32_t paletteId);
+    void ApplyModImage(const ReplacementImageSource& source, const std::string& name,
+                       const Qor::Formats::Texture& texture, Qor::Formats::ByteSpan palette, std::int32_t textureId,
+                       std::int32_t paletteId);
+    SDL_GPUTexture* CreateTargetTexture(SDL_GPUTextureFormat format, std::int32_t width, std::int32_t height,
+                                        SDL_GPUTextureUsageFlags usage, std::int32_t levels, std::int32_t samples);
+    void UploadTextureRegion(SDL_GPUTexture* texture, std::int32_t width, std::int32_t height,
+                             Qor::Formats::ByteSpan bytes);
+    // Mapped bytes for an array upload: the shared upload buffer (cycled) up to the ring's size,
+    // else a buffer of its own that the caller releases.
+    UploadArea MapUploadArea(std::uint32_t size) override;
+    ResourceMark Mark() const;
+    void ReleaseSince(const ResourceMark& mark);
+
+    // Queueing, per frame.
+    void Draw(std::int32_t buffer, std::int32_t first, std::int32_t count, const Material& material,
+              std::int32_t frame);
+    void DrawTransformed(std::int32_t buffer, std::int32_t first, std::int32_t count, const Material& material,
+                         std::int32_t frame, const Qor::Matrix4x4& model);
+    void DrawLines(std::int32_t buffer, std::int32_t first, std::int32_t count, const Material& material);
+    void PushOverlayLayer(const View& view, const Rect& rect, std::int32_t ownList, std::int32_t afterOverlay);
+    void DrawImage(std::int32_t texture, std::int32_t palette, Qor::Vector2 textureSize, const Rect& source,
+                   const Rect& destination, const Colour& colour);
+    void FillRect(const Rect& rect, const Colour& colour);
+    void FillRectAdditive(const Rect& rect, const Colour& colour);
+    void DrawRectOutline(const Rect& rect, float thickness, const Colour& colour);
+    void AddQuad(const Rect& destination, Qor::Vector2 corner1, Qor::Vector2 corner2, const Material& material);
+
+    // The 2D canvas.
+    float GetAspectRatio() const;
+    Rect GetCanvasRect() const;
+    Qor::Vector2 WindowToCanvas(Qor::Vector2 position) const;
+
+    // The frame: draws everything queued from the view and returns the milliseconds it waited
+    // for the GPU. With a path the frame is also written there as a BMP screenshot.
+    float RenderFrame(const View& view, const Colour& clearColour, const std::optional<std::string>& screenshot = {});
+
+    // Texture arrays of the Enhanced look.
+    void ReserveArrayLayer(const Material& material) { Arrays.ReserveArrayLayer(material); }
+    void AddArrayImage(const Material& material, std::int32_t width, std::int32_t layerHeight,
+                       Qor::Formats::ByteVector rgba);
+    void UploadRgbaImage(std::int32_t texture, std::int32_t palette, std::int32_t width, std::int32_t height,
+                         Qor::Formats::ByteVector rgba);
+    SDL_GPUTexture* ArrayTextureFor(const Material& material) const;
+    std::int64_t TextureArrayBytes() const { return Arrays.TextureArrayBytes(); }
+
     // The device.
     Qor::Engine::Platform::Window& Window;
     SDL_GPUDevice* Device = nullptr;
@@ -91,11 +162,14 @@ public:
     std::int32_t OffscreenWidth = 1280;
     std::int32_t OffscreenHeight = 960;
     bool SwapchainWhenHidden = false;
+    Render::StereoMode StereoMode = Render::StereoMode::Off;
     float StereoSeparation = 0.25f;
     float StereoConvergence = 10.0f;
     bool EnhancedLook = false;
     std::int32_t Antialiasing = 0;
     float Gamma = 1.0f;
+    std::optional<SkySettings> Sky;
+    BackgroundMode Background = BackgroundMode::Sky;
     std::int32_t LastDrawCalls = 0;
     std::int32_t LastTriangles = 0;
     float LastWaitMs = 0;
@@ -109,14 +183,60 @@ public:
     std::map<std::int32_t, BufferUpload> BufferUploads;
     std::int32_t OverlayBuffer = 0;
     std::int32_t FrameBuffer = 1;
-    std::vector<Vertex> FrameVertices;
+    // The frame's draw list, overlay layers, shared vertices and 2D quads.
+    DrawQueue Queue;
     SDL_GPUCommandBuffer* UploadCommandBuffer = nullptr;
     SDL_GPUCopyPass* UploadCopyPass = nullptr;
     SDL_GPUTransferBuffer* StagingRing = nullptr;
     std::uint32_t StagingOffset = 0;
     SDL_GPUFence* UploadFence = nullptr;
+    SDL_GPUTransferBuffer* SharedUploadBuffer = nullptr;
+    std::uint32_t SharedUploadCapacity = 0;
+
+    // The frame's targets and state.
+    SDL_GPUTexture* RenderTarget = nullptr;
+    SDL_GPUTexture* DepthTarget = nullptr;
+    std::int32_t TargetWidth = 0;
+    std::int32_t TargetHeight = 0;
+    std::int32_t SampleCount = 1;
+    std::int32_t PassSampleCount = 1;
+    SDL_GPUTexture* ActiveTarget = nullptr;
+    SDL_GPUTexture* FinalImage = nullptr;
+    SDL_GPUTexture* GammaTarget = nullptr;
+    SDL_GPUTexture* LeftEye = nullptr;
+    SDL_GPUTexture* RightEye = nullptr;
+    SDL_GPUFence* FrameFence = nullptr;
+    SDL_GPUCommandBuffer* SwapchainCommandBuffer = nullptr;
+    CommandBufferSplit Split; // the Direct3D 12 split counter
+    std::int32_t DrawCalls = 0;
+    std::int32_t Triangles = 0;
+    float EyeOffset = 0;
+
+    // The Enhanced look's RGBA arrays.
+    TextureArrays Arrays;
+    SDL_GPUSampler* ArraySampler = nullptr;
+    SDL_GPUTexture* EmptyArray = nullptr;
 
 private:
+    struct PassState {
+        std::optional<SDL_GPUColorTargetInfo> Colour; // as begun, with load operations set to load
+        SDL_GPUDepthStencilTargetInfo Depth{};
+        bool CustomViewport = false;
+        SDL_GPUViewport Viewport{};
+        SDL_Rect Scissor{};
+        bool DepthRangeSet = false;
+        bool DepthRangeFar = false;
+        SDL_GPUGraphicsPipeline* Pipeline = nullptr; // bound in the open pass
+        Render::PipelineKey PipelineKey;
+        // What the palette path last bound under that pipeline, so that equal state is not sent
+        // again between consecutive items.
+        SDL_GPUBuffer* VertexBuffer = nullptr;
+        SDL_GPUTexture* IndexTexture = nullptr;
+        SDL_GPUTexture* PaletteTexture = nullptr;
+        std::optional<Qor::Matrix4x4> Transform;
+        std::optional<std::array<std::uint8_t, 32>> Fragment;
+    };
+
     // Where staged bytes wait for their copy: the open copy pass, the transfer buffer and offset.
     struct StagedBytes {
         SDL_GPUCopyPass* Pass = nullptr;
@@ -136,6 +256,65 @@ private:
     SDL_GPUTransferBuffer* CreateUploadBuffer(std::uint32_t size);
     SDL_GPUTexture* CreateTexture(SDL_GPUTextureFormat format, std::int32_t width, std::int32_t height);
     void ReleaseAll();
+
+    // Frame rendering.
+    void FlushOverlay();
+    void UploadPendingBuffers(SDL_GPUCommandBuffer* commandBuffer);
+    void PrepareArrays(SDL_GPUCommandBuffer* commandBuffer);
+    void EnsureRenderTarget(std::int32_t width, std::int32_t height);
+    void ReleaseTargets();
+    void SingleViewPass(SDL_GPUCommandBuffer*& commandBuffer, const View& view, const Colour& clearColour);
+    void DrawSky(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass* pass, const View& view);
+    void DrawKindPass(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPURenderPass*& pass,
+                      const std::vector<DrawItem>& list, DrawKind kind, const View& view);
+    void DrawOverlayLayers(SDL_GPUCommandBuffer*& commandBuffer);
+    void DrawOverlayPass(SDL_GPUCommandBuffer*& commandBuffer);
+    void DrawLayer(SDL_GPUCommandBuffer*& commandBuffer, const OverlayLayer& layer);
+    SDL_GPURenderPass* BeginOverlayPass(SDL_GPUCommandBuffer* commandBuffer);
+    SDL_GPURenderPass* BeginPass(SDL_GPUCommandBuffer* commandBuffer, const SDL_GPUColorTargetInfo* colour,
+                                 const SDL_GPUDepthStencilTargetInfo& depth);
+    SDL_GPUDepthStencilTargetInfo DepthTargetInfo() const;
+    void SetViewportAndScissor(SDL_GPURenderPass* pass, const SDL_GPUViewport& viewport, const SDL_Rect& scissor);
+    void SetDepthRange(SDL_GPURenderPass* pass, bool far);
+    void BreakCommandBuffer(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPURenderPass*& pass);
+    void DrawPrimitives(SDL_GPURenderPass* pass, std::uint32_t vertexCount, std::uint32_t firstVertex, bool lines);
+    void BindPipeline(SDL_GPURenderPass* pass, const PipelineKey& key);
+    void ForgetBindings();
+    void RenderItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass* pass, const DrawItem& item,
+                    const View& view);
+    void BindPanorama(SDL_GPURenderPass* pass, SDL_GPUCommandBuffer* commandBuffer, std::int32_t texture,
+                      float rowShift, const Qor::Vector3& camera);
+    void UploadPointLights(SDL_GPUCommandBuffer* commandBuffer);
+    void GammaPass(SDL_GPUCommandBuffer* commandBuffer);
+    std::int64_t SubmitFrame(SDL_GPUCommandBuffer* commandBuffer, bool hasSwapchainImage);
+    void SaveScreenshot(SDL_GPUCommandBuffer* commandBuffer, const std::string& path);
+    void ReleaseFrameResources();
+    SDL_GPUTexture* TextureOf(std::int32_t id) const;
+
+    // Stereo.
+    void UpdateEyeTargets();
+    void ReleaseEyeTargets();
+    void DrawEye(SDL_GPUCommandBuffer*& commandBuffer, const View& view, const Colour& clearColour,
+                 std::int32_t index, float eye);
+    void ComposeStereo(SDL_GPUCommandBuffer* commandBuffer);
+
+    // Texture arrays and what they need of the device.
+    void CreateArraySampler();
+    void ReleaseArrays();
+    void UnmapUploadArea(const UploadArea& area) override;
+    void ReleaseUploadArea(const UploadArea& area) override;
+    SDL_GPUTexture* CreateArrayTexture(std::int32_t width, std::int32_t height, std::int32_t layers,
+                                       std::int32_t levels) override;
+    void UploadLevel(SDL_GPUCopyPass* pass, const UploadArea& area, std::uint32_t offset, SDL_GPUTexture* texture,
+                     std::int32_t level, std::int32_t layer, std::int32_t width, std::int32_t height) override;
+    void ReleaseTexture(SDL_GPUTexture* texture) override;
+    SDL_GPUCopyPass* BeginCopy() override;
+    void SubmitCopy() override;
+
+    PassState Pass;
+    std::array<std::uint8_t, 528> PointLightBlock{};
+    SDL_GPUCommandBuffer* RefreshCommandBuffer = nullptr;
+    SDL_GPUCopyPass* RefreshCopyPass = nullptr;
 };
 
 } // namespace Qor::Engine::Render

@@ -13,7 +13,7 @@ namespace {
 
 constexpr float kShadowSlopeBias = 2.0f;
 
-SDL_GPUSampleCount SampleCount(std::int32_t samples) {
+SDL_GPUSampleCount SdlSampleCount(std::int32_t samples) {
     switch (samples) {
     case 2:
         return SDL_GPU_SAMPLECOUNT_2;
@@ -134,7 +134,7 @@ SDL_GPUGraphicsPipeline* Renderer::CreatePipeline(const PipelineKey& key) {
     }
     info.primitive_type = key.Primitive == 1 ? SDL_GPU_PRIMITIVETYPE_LINELIST : SDL_GPU_PRIMITIVETYPE_TRIANGLELIST;
     info.rasterizer_state = Rasteriser(key);
-    info.multisample_state.sample_count = SampleCount(key.Samples);
+    info.multisample_state.sample_count = SdlSampleCount(key.Samples);
     info.depth_stencil_state = DepthState(key);
 
     SDL_GPUColorTargetDescription colour = ColourTarget(key);

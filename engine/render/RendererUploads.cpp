@@ -2,21 +2,18 @@
 
 #include "engine/render/Renderer.h"
 
+#include "engine/render/StagingRing.h"
 #include "runtime/Exceptions.h"
 
 #include <SDL3/SDL_stdinc.h>
 
 #include <cstring>
+#include <limits>
 
 namespace Qor::Engine::Render {
 namespace {
 
-constexpr std::uint32_t kStagingAlignment = 512;
 constexpr std::uint32_t kRgbaBytesPerPixel = 4;
-
-std::uint32_t AlignUp(std::uint32_t value, std::uint32_t alignment) {
-    return (value + alignment - 1) / alignment * alignment;
-}
 
 } // namespace
 
@@ -30,13 +27,16 @@ SDL_GPUTransferBuffer* Renderer::CreateUploadBuffer(std::uint32_t size) {
 }
 
 Renderer::StagedBytes Renderer::Stage(Qor::Formats::ByteSpan bytes) {
-    auto size = static_cast<std::uint32_t>(bytes.size());
-    std::uint32_t offset = AlignUp(StagingOffset, kStagingAlignment);
-    bool fitsRing = bytes.size() <= StagingRingSize;
-    if (fitsRing && static_cast<std::uint64_t>(offset) + size > StagingRingSize) {
-        FlushUploads();
-        offset = 0;
+    if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+        Qor::ThrowOutOfRange();
     }
+    auto size = static_cast<std::uint32_t>(bytes.size());
+    Staging::Placement placement = Staging::Place(StagingOffset, bytes.size());
+    if (placement.FlushFirst) {
+        FlushUploads();
+    }
+    std::uint32_t offset = placement.Offset;
+    bool fitsRing = !placement.OneOff;
     if (!UploadCopyPass) {
         UploadCommandBuffer = SDL_AcquireGPUCommandBuffer(Device);
         CheckSdl(UploadCommandBuffer != nullptr, "SDL_AcquireGPUCommandBuffer");
@@ -46,11 +46,11 @@ Renderer::StagedBytes Renderer::Stage(Qor::Formats::ByteSpan bytes) {
         if (!StagingRing) {
             StagingRing = CreateUploadBuffer(StagingRingSize);
         }
-        auto* mapped = static_cast<std::uint8_t*>(SDL_MapGPUTransferBuffer(Device, StagingRing, offset == 0));
+        auto* mapped = static_cast<std::uint8_t*>(SDL_MapGPUTransferBuffer(Device, StagingRing, placement.Cycle));
         CheckSdl(mapped != nullptr, "SDL_MapGPUTransferBuffer");
         std::memcpy(mapped + offset, bytes.data(), bytes.size());
         SDL_UnmapGPUTransferBuffer(Device, StagingRing);
-        StagingOffset = offset + size;
+        StagingOffset = placement.NextOffset;
         return {UploadCopyPass, StagingRing, offset};
     }
     // Larger than the ring: a buffer of its own, released once the copy is recorded.
@@ -98,7 +98,7 @@ std::int32_t Renderer::CreateVertexBuffer(std::int32_t capacity) {
     CheckSdl(buffer != nullptr, "SDL_CreateGPUBuffer");
     auto id = static_cast<std::int32_t>(VertexBuffers.size());
     VertexBuffers.push_back(buffer);
-    BufferUploads[id] = {CreateUploadBuffer(size), 0};
+    BufferUploads[id] = {CreateUploadBuffer(size), 0, size};
     return id;
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+// One queued draw: a vertex range of a buffer, its material, animation frame, model matrix and
+// primitive, and whether it was queued in the far half of the depth range.
+
+#include "engine/render/Material.h"
+#include "runtime/Matrix4x4.h"
+
+#include <cstdint>
+
+namespace Qor::Engine::Render {
+
+enum class Primitive : std::int32_t {
+    TriangleList = 0,
+    LineList = 1,
+};
+
+struct DrawItem {
+    std::int32_t Buffer = 0;
+    std::int32_t First = 0;
+    std::int32_t Count = 0;
+    Render::Material Material;
+    std::int32_t Frame = 0;
+    Matrix4x4 Model = Matrix4x4::Identity(); // for 2D items the canvas projection
+    Render::Primitive Primitive = Primitive::TriangleList;
+    bool Far = false;
+
+    friend bool operator==(const DrawItem&, const DrawItem&) = default;
+};
+
+} // namespace Qor::Engine::Render

@@ -1,0 +1,625 @@
+// One frame: the swapchain image, the render target, the sky and the draw items in the order of
+// their kinds, the overlay layers and the 2D overlay, gamma, the copy to the screen and the
+// optional screenshot.
+
+#include "engine/platform/Window.h"
+#include "engine/render/Bmp.h"
+#include "engine/render/Canvas.h"
+#include "engine/render/DepthPull.h"
+#include "engine/render/EyeView.h"
+#include "engine/render/RenderScale.h"
+#include "engine/render/Renderer.h"
+#include "runtime/Exceptions.h"
+#include "runtime/Stopwatch.h"
+
+#include <SDL3/SDL_stdinc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace Qor::Engine::Render {
+namespace {
+
+constexpr std::int64_t TicksPerMillisecond = 10000;
+constexpr std::int64_t NanosecondsPerTick = 100;
+
+struct FragmentUniforms {
+    Colour Tint;
+    std::int32_t Textured = 0;
+    std::int32_t FrameCount = 0;
+    std::int32_t Frame = 0;
+    std::int32_t Unused = 0;
+};
+static_assert(sizeof(FragmentUniforms) == 32);
+
+struct PanoramaUniforms {
+    float WrapWidth = 0;
+    float HorizonRow = 0;
+    float PanoramaOffset = 0;
+    float PanoramaHeight = 0;
+    std::int32_t TopColour = 0;
+    std::int32_t BottomColour = 0;
+    float RowShift = 0;
+    std::int32_t Sampling = 0;
+    float Camera[4] = {0, 0, 0, 1};
+};
+static_assert(sizeof(PanoramaUniforms) == 48);
+
+std::int64_t ElapsedTicks(std::int64_t startNs) {
+    return (Qor::Stopwatch::GetTimestamp() - startNs) / NanosecondsPerTick;
+}
+
+// A float converted to int32 with saturation; not-a-number becomes 0.
+std::int32_t Saturate(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+constexpr DrawKind SceneKinds[] = {DrawKind::Solid, DrawKind::DoubleSided, DrawKind::Mirror, DrawKind::Blended,
+                                   DrawKind::OnTop};
+
+// The sky's clip-to-direction matrix from the camera's frame and projection.
+Qor::Matrix4x4 SkyDirections(const View& view) {
+    Qor::Vector3 f = Qor::Vector3::Normalize(view.Look);
+    Qor::Vector3 r = Qor::Vector3::Normalize(Qor::Vector3::Cross(f, view.Up));
+    Qor::Vector3 u = Qor::Vector3::Cross(r, f);
+    const Qor::Matrix4x4& p = view.Projection;
+    Qor::Vector3 row1 = r / p.M11;
+    Qor::Vector3 row2 = u / p.M22;
+    Qor::Vector3 row3 = f + r * (p.M31 / p.M11) + u * (p.M32 / p.M22);
+    return {row1.X, row1.Y, row1.Z, 0, row2.X, row2.Y, row2.Z, 0, row3.X, row3.Y, row3.Z, 0, 0, 0, 0, 1};
+}
+
+} // namespace
+
+float Renderer::RenderFrame(const View& view, const Colour& clearColour, const std::optional<std::string>& screenshot) {
+    if (BeforeFrame) {
+        BeforeFrame();
+    }
+    FlushUploads();
+    SDL_GPUCommandBuffer* cmd = SDL_AcquireGPUCommandBuffer(Device);
+    CheckSdl(cmd != nullptr, "SDL_AcquireGPUCommandBuffer");
+    Uint32 w = static_cast<Uint32>(std::max(OffscreenWidth, 1));
+    Uint32 h = static_cast<Uint32>(std::max(OffscreenHeight, 1));
+    std::int64_t t0 = Qor::Stopwatch::GetTimestamp();
+
+    SDL_GPUTexture* swapchain = nullptr;
+    if (!Window.IsHidden() || SwapchainWhenHidden) {
+        Uint32 sw = 0;
+        Uint32 sh = 0;
+        bool acquired = SDL_WaitAndAcquireGPUSwapchainTexture(cmd, Window.Handle(), &swapchain, &sw, &sh);
+        if (!acquired || swapchain == nullptr) {
+            SDL_SubmitGPUCommandBuffer(cmd);
+            Queue.Discard();
+            return 0;
+        }
+        w = sw;
+        h = sh;
+    }
+    std::int64_t wait = ElapsedTicks(t0);
+
+    SDL_GPUCommandBuffer* scene = cmd;
+    SwapchainCommandBuffer = nullptr;
+    if (swapchain) {
+        SwapchainCommandBuffer = cmd;
+        if (DeviceInfo.Backend == GpuBackend::Direct3D12) {
+            scene = SDL_AcquireGPUCommandBuffer(Device);
+            CheckSdl(scene != nullptr, "SDL_AcquireGPUCommandBuffer");
+        }
+    }
+
+    TargetSize target{static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
+    if (swapchain) {
+        target = ScaledTargetSize(w, h, RenderScale);
+    }
+    EnsureRenderTarget(target.Width, target.Height);
+    FlushOverlay();
+    const std::vector<Vertex>& frameVertices = Queue.Frame();
+    if (!frameVertices.empty()) {
+        UpdateVertices(FrameBuffer, frameVertices);
+        Queue.ClearFrameVertices();
+    }
+    UploadPendingBuffers(scene);
+    PrepareArrays(scene);
+    DrawCalls = 0;
+    Triangles = 0;
+    Split.Reset();
+    UploadPointLights(scene);
+
+    EyeOffset = 0;
+    ActiveTarget = RenderTarget;
+    if (StereoMode != StereoMode::Off && LeftEye && RightEye) {
+        DrawEye(scene, view, clearColour, 0, -1);
+        DrawEye(scene, view, clearColour, 1, 1);
+        EyeOffset = 0;
+        ComposeStereo(scene);
+        ActiveTarget = RenderTarget;
+    } else {
+        SingleViewPass(scene, view, clearColour);
+    }
+    Queue.ResetOverlayLayers();
+    GammaPass(scene);
+
+    SDL_GPUCommandBuffer* current = scene;
+    if (swapchain) {
+        if (scene != cmd) {
+            SDL_SubmitGPUCommandBuffer(scene);
+            current = cmd;
+        }
+        SDL_GPUBlitInfo blit{};
+        blit.source = {FinalImage, 0, 0, 0, 0, static_cast<Uint32>(TargetWidth), static_cast<Uint32>(TargetHeight)};
+        blit.destination = {swapchain, 0, 0, 0, 0, w, h};
+        blit.load_op = SDL_GPU_LOADOP_DONT_CARE;
+        bool sameSize = static_cast<Uint32>(TargetWidth) == w && static_cast<Uint32>(TargetHeight) == h;
+        blit.filter = sameSize ? SDL_GPU_FILTER_NEAREST : SDL_GPU_FILTER_LINEAR;
+        SDL_BlitGPUTexture(current, &blit);
+    }
+    if (screenshot) {
+        SaveScreenshot(current, *screenshot);
+    } else {
+        wait += SubmitFrame(current, swapchain != nullptr);
+    }
+    SwapchainCommandBuffer = nullptr;
+    LastDrawCalls = DrawCalls;
+    LastTriangles = Triangles;
+    LastWaitMs = static_cast<float>(wait) / static_cast<float>(TicksPerMillisecond);
+    Queue.ClearMainList();
+    FarLayer = false;
+    return LastWaitMs;
+}
+
+void Renderer::FlushOverlay() {
+    const std::vector<Vertex>& vertices = Queue.Overlay();
+    if (!vertices.empty()) {
+        UpdateVertices(OverlayBuffer, vertices);
+    }
+    Queue.FlushOverlay(Canvas::Projection(GetAspectRatio(), StereoMode));
+}
+
+void Renderer::UploadPendingBuffers(SDL_GPUCommandBuffer* commandBuffer) {
+    SDL_GPUCopyPass* pass = nullptr;
+    for (auto& [id, upload] : BufferUploads) {
+        if (upload.PendingBytes <= 0) {
+            continue;
+        }
+        if (!pass) {
+            pass = SDL_BeginGPUCopyPass(commandBuffer);
+        }
+        SDL_GPUTransferBufferLocation source{upload.Transfer, 0};
+        SDL_GPUBufferRegion region{VertexBuffers[static_cast<std::size_t>(id)], 0,
+                                   static_cast<Uint32>(upload.PendingBytes)};
+        SDL_UploadToGPUBuffer(pass, &source, &region, true);
+        upload.PendingBytes = 0;
+    }
+    if (pass) {
+        SDL_EndGPUCopyPass(pass);
+    }
+}
+
+void Renderer::EnsureRenderTarget(std::int32_t width, std::int32_t height) {
+    // Until anti-aliasing exists every target set has one sample.
+    constexpr std::int32_t count = 1;
+    bool eyesMatch = (StereoMode != StereoMode::Off) == (LeftEye != nullptr);
+    if (RenderTarget && TargetWidth == width && TargetHeight == height && SampleCount == count && eyesMatch) {
+        return;
+    }
+    if (RenderTarget) {
+        SDL_ReleaseGPUTexture(Device, RenderTarget);
+        RenderTarget = nullptr;
+    }
+    if (DepthTarget) {
+        SDL_ReleaseGPUTexture(Device, DepthTarget);
+        DepthTarget = nullptr;
+    }
+    ReleaseTargets();
+    RenderTarget = CreateTargetTexture(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, width, height,
+                                       SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET, 1, 1);
+    DepthTarget = CreateTargetTexture(DepthFormat, width, height, SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET, 1, 1);
+    TargetWidth = width;
+    TargetHeight = height;
+    SampleCount = count;
+    UpdateEyeTargets();
+}
+
+void Renderer::ReleaseTargets() {
+    if (GammaTarget) {
+        SDL_ReleaseGPUTexture(Device, GammaTarget);
+        GammaTarget = nullptr;
+    }
+    ReleaseEyeTargets();
+}
+
+void Renderer::ReleaseFrameResources() {
+    for (SDL_GPUTexture** texture : {&RenderTarget, &DepthTarget}) {
+        if (*texture) {
+            SDL_ReleaseGPUTexture(Device, *texture);
+            *texture = nullptr;
+        }
+    }
+    ReleaseTargets();
+    if (SharedUploadBuffer) {
+        SDL_ReleaseGPUTransferBuffer(Device, SharedUploadBuffer);
+        SharedUploadBuffer = nullptr;
+        SharedUploadCapacity = 0;
+    }
+    ReleaseArrays();
+    ActiveTarget = FinalImage = nullptr;
+    TargetWidth = TargetHeight = 0;
+}
+
+SDL_GPUDepthStencilTargetInfo Renderer::DepthTargetInfo() const {
+    SDL_GPUDepthStencilTargetInfo depth{};
+    depth.texture = DepthTarget;
+    depth.clear_depth = 1.0f;
+    depth.load_op = SDL_GPU_LOADOP_CLEAR;
+    depth.store_op = DeviceInfo.Backend == GpuBackend::Direct3D12 ? SDL_GPU_STOREOP_STORE : SDL_GPU_STOREOP_DONT_CARE;
+    depth.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
+    depth.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
+    return depth;
+}
+
+void Renderer::SingleViewPass(SDL_GPUCommandBuffer*& commandBuffer, const View& view, const Colour& clearColour) {
+    SDL_GPUColorTargetInfo colour{};
+    colour.texture = ActiveTarget;
+    colour.clear_color = {clearColour.R, clearColour.G, clearColour.B, clearColour.A};
+    colour.load_op = Background == BackgroundMode::Keep ? SDL_GPU_LOADOP_LOAD : SDL_GPU_LOADOP_CLEAR;
+    colour.store_op = SDL_GPU_STOREOP_STORE;
+    SDL_GPURenderPass* pass = BeginPass(commandBuffer, &colour, DepthTargetInfo());
+    PassSampleCount = SampleCount;
+    if (Sky && Background == BackgroundMode::Sky) {
+        DrawSky(commandBuffer, pass, view);
+    }
+    for (DrawKind kind : SceneKinds) {
+        DrawKindPass(commandBuffer, pass, Queue.MainList(), kind, view);
+    }
+    if (Queue.Layers().empty()) {
+        DrawKindPass(commandBuffer, pass, Queue.MainList(), DrawKind::Overlay, view);
+        SDL_EndGPURenderPass(pass);
+        PassSampleCount = 1;
+    } else {
+        SDL_EndGPURenderPass(pass);
+        PassSampleCount = 1;
+        DrawOverlayLayers(commandBuffer);
+    }
+}
+
+void Renderer::DrawKindPass(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPURenderPass*& pass,
+                            const std::vector<DrawItem>& list, DrawKind kind, const View& view) {
+    for (const DrawItem& item : list) {
+        if (item.Material.Kind != kind) {
+            continue;
+        }
+        BreakCommandBuffer(commandBuffer, pass);
+        SetDepthRange(pass, item.Far);
+        RenderItem(commandBuffer, pass, item, view);
+    }
+}
+
+void Renderer::SetDepthRange(SDL_GPURenderPass* pass, bool far) {
+    if (Pass.DepthRangeSet && Pass.DepthRangeFar == far) {
+        return;
+    }
+    SDL_GPUViewport viewport{0, 0, static_cast<float>(TargetWidth), static_cast<float>(TargetHeight), 0, 1};
+    if (Pass.CustomViewport) {
+        viewport = Pass.Viewport;
+    }
+    viewport.min_depth = far ? 0.5f : 0.0f;
+    viewport.max_depth = far ? 1.0f : 0.5f;
+    SDL_SetGPUViewport(pass, &viewport);
+    Pass.DepthRangeSet = true;
+    Pass.DepthRangeFar = far;
+}
+
+void Renderer::DrawSky(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass* pass, const View& view) {
+    BindPipeline(pass, {std::string(Programs::Sky), DrawKind::DoubleSided, 0, 1, PassSampleCount, 0, 0});
+    Qor::Matrix4x4 directions = view.HasCamera && EyeOffset == 0 ? SkyDirections(view) : view.ClipToDirection;
+    SDL_PushGPUVertexUniformData(commandBuffer, 0, &directions, sizeof directions);
+    BindPanorama(pass, commandBuffer, Sky->SkyTexture, 0, view.Eye);
+    DrawCalls += 1;
+    Triangles += 1;
+    SDL_DrawGPUPrimitives(pass, 3, 1, 0, 0);
+}
+
+void Renderer::ForgetBindings() {
+    Pass.VertexBuffer = nullptr;
+    Pass.IndexTexture = nullptr;
+    Pass.PaletteTexture = nullptr;
+    Pass.Transform.reset();
+    Pass.Fragment.reset();
+}
+
+void Renderer::BindPanorama(SDL_GPURenderPass* pass, SDL_GPUCommandBuffer* commandBuffer, std::int32_t texture,
+                            float rowShift, const Qor::Vector3& camera) {
+    // The panorama takes the samplers and the fragment uniforms over.
+    Pass.IndexTexture = nullptr;
+    Pass.PaletteTexture = nullptr;
+    Pass.Fragment.reset();
+    SDL_GPUTextureSamplerBinding samplers[2] = {{TextureOf(texture), PointClampSampler},
+                                                {TextureOf(Sky->PaletteTexture), PointClampSampler}};
+    SDL_BindGPUFragmentSamplers(pass, 0, samplers, 2);
+    PanoramaUniforms uniforms;
+    uniforms.WrapWidth = Sky->WrapWidth;
+    uniforms.HorizonRow = Sky->HorizonRow;
+    uniforms.PanoramaOffset = Sky->PanoramaOffset;
+    uniforms.PanoramaHeight = Sky->PanoramaHeight;
+    uniforms.TopColour = Sky->TopColour;
+    uniforms.BottomColour = Sky->BottomColour;
+    uniforms.RowShift = rowShift;
+    uniforms.Sampling = Sky->Sampling;
+    uniforms.Camera[0] = camera.X;
+    uniforms.Camera[1] = camera.Y;
+    uniforms.Camera[2] = camera.Z;
+    SDL_PushGPUFragmentUniformData(commandBuffer, 0, &uniforms, sizeof uniforms);
+}
+
+void Renderer::BindPipeline(SDL_GPURenderPass* pass, const PipelineKey& key) {
+    // Consecutive items mostly share their pipeline: skip the cache look-up for them.
+    if (Pass.Pipeline && Pass.PipelineKey == key) {
+        return;
+    }
+    SDL_GPUGraphicsPipeline* pipeline = GetPipeline(key);
+    Pass.PipelineKey = key;
+    if (pipeline != Pass.Pipeline) {
+        SDL_BindGPUGraphicsPipeline(pass, pipeline);
+        Pass.Pipeline = pipeline;
+        ForgetBindings();
+    }
+}
+
+void Renderer::RenderItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass* pass, const DrawItem& item,
+                          const View& view) {
+    const Material& material = item.Material;
+    bool mirror = material.Kind == DrawKind::Mirror;
+    if (mirror && !Sky) {
+        return;
+    }
+    // The Enhanced programs are not drawn yet: items of every array class take the palette path.
+    std::string_view program = mirror ? Programs::Mirror : Programs::Palette;
+    BindPipeline(pass, {std::string(program), material.Kind, static_cast<std::int32_t>(item.Primitive), 0,
+                        PassSampleCount, 0, material.Blend});
+    SDL_GPUBuffer* buffer = VertexBuffers.at(static_cast<std::size_t>(item.Buffer));
+    if (buffer != Pass.VertexBuffer) {
+        SDL_GPUBufferBinding binding{buffer, 0};
+        SDL_BindGPUVertexBuffers(pass, 0, &binding, 1);
+        Pass.VertexBuffer = buffer;
+    }
+    Qor::Matrix4x4 transform = material.Kind == DrawKind::Overlay
+                                   ? item.Model
+                                   : item.Model * DepthPull(view.Eye, static_cast<std::int32_t>(item.Primitive),
+                                                            material.DepthOffset) *
+                                         view.ViewProjection;
+    if (Pass.Transform != transform) {
+        SDL_PushGPUVertexUniformData(commandBuffer, 0, &transform, sizeof transform);
+        Pass.Transform = transform;
+    }
+    if (mirror) {
+        BindPanorama(pass, commandBuffer, Sky->MirrorTexture, material.RowShift, view.Eye);
+    } else {
+        bool textured = material.Texture != -1;
+        SDL_GPUTexture* index = TextureOf(textured ? material.Texture : 0);
+        SDL_GPUTexture* palette = TextureOf(textured ? material.Palette : 0);
+        if (index != Pass.IndexTexture || palette != Pass.PaletteTexture) {
+            SDL_GPUTextureSamplerBinding samplers[2] = {{index, PointRepeatSampler}, {palette, PointClampSampler}};
+            SDL_BindGPUFragmentSamplers(pass, 0, samplers, 2);
+            Pass.IndexTexture = index;
+            Pass.PaletteTexture = palette;
+        }
+        FragmentUniforms uniforms{material.Tint, textured ? 1 : 0, material.Frames, item.Frame, 0};
+        std::array<std::uint8_t, sizeof uniforms> bytes;
+        std::memcpy(bytes.data(), &uniforms, sizeof uniforms);
+        if (Pass.Fragment != bytes) {
+            SDL_PushGPUFragmentUniformData(commandBuffer, 0, &uniforms, sizeof uniforms);
+            Pass.Fragment = bytes;
+        }
+    }
+    SDL_DrawGPUPrimitives(pass, static_cast<Uint32>(item.Count), 1, static_cast<Uint32>(item.First), 0);
+    DrawCalls += 1;
+    if (item.Primitive == Primitive::TriangleList) {
+        Triangles += item.Count / 3;
+    }
+}
+
+void Renderer::DrawOverlayLayers(SDL_GPUCommandBuffer*& commandBuffer) {
+    for (const auto& layer : Queue.Layers()) {
+        if (layer->AfterOverlay == 0) {
+            DrawLayer(commandBuffer, *layer);
+        }
+    }
+    DrawOverlayPass(commandBuffer);
+    for (const auto& layer : Queue.Layers()) {
+        if (layer->AfterOverlay == 1) {
+            DrawLayer(commandBuffer, *layer);
+        }
+    }
+}
+
+SDL_GPURenderPass* Renderer::BeginOverlayPass(SDL_GPUCommandBuffer* commandBuffer) {
+    SDL_GPUColorTargetInfo colour{};
+    colour.texture = ActiveTarget;
+    colour.load_op = SDL_GPU_LOADOP_LOAD;
+    colour.store_op = SDL_GPU_STOREOP_STORE;
+    return BeginPass(commandBuffer, &colour, DepthTargetInfo());
+}
+
+void Renderer::DrawOverlayPass(SDL_GPUCommandBuffer*& commandBuffer) {
+    SDL_GPURenderPass* pass = BeginOverlayPass(commandBuffer);
+    DrawKindPass(commandBuffer, pass, Queue.MainList(), DrawKind::Overlay, View{});
+    SDL_EndGPURenderPass(pass);
+}
+
+void Renderer::DrawLayer(SDL_GPUCommandBuffer*& commandBuffer, const OverlayLayer& layer) {
+    SDL_GPURenderPass* pass = BeginOverlayPass(commandBuffer);
+    float k = static_cast<float>(TargetHeight) / Canvas::Height;
+    SDL_GPUViewport viewport{layer.Rect.X * k, layer.Rect.Y * k, layer.Rect.Width * k, layer.Rect.Height * k, 0, 1};
+    SDL_Rect scissor{Saturate(std::trunc(viewport.x)), Saturate(std::trunc(viewport.y)),
+                     Saturate(std::ceil(viewport.w)), Saturate(std::ceil(viewport.h))};
+    SetViewportAndScissor(pass, viewport, scissor);
+    View view = EyeOffset != 0 ? EyeView(layer.View, EyeOffset, StereoSeparation, StereoConvergence) : layer.View;
+    if (layer.OwnList == 0 && Sky) {
+        DrawSky(commandBuffer, pass, view);
+    }
+    const std::vector<DrawItem>& list = layer.OwnList == 1 ? layer.DrawList : Queue.MainList();
+    for (DrawKind kind : SceneKinds) {
+        DrawKindPass(commandBuffer, pass, list, kind, view);
+    }
+    SDL_EndGPURenderPass(pass);
+}
+
+SDL_GPURenderPass* Renderer::BeginPass(SDL_GPUCommandBuffer* commandBuffer, const SDL_GPUColorTargetInfo* colour,
+                                       const SDL_GPUDepthStencilTargetInfo& depth) {
+    Pass = PassState{};
+    if (colour) {
+        Pass.Colour = *colour;
+        Pass.Colour->load_op = SDL_GPU_LOADOP_LOAD;
+    }
+    Pass.Depth = depth;
+    Pass.Depth.load_op = SDL_GPU_LOADOP_LOAD;
+    SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commandBuffer, colour, colour ? 1 : 0, &depth);
+    CheckSdl(pass != nullptr, "SDL_BeginGPURenderPass");
+    return pass;
+}
+
+void Renderer::SetViewportAndScissor(SDL_GPURenderPass* pass, const SDL_GPUViewport& viewport,
+                                     const SDL_Rect& scissor) {
+    SDL_SetGPUViewport(pass, &viewport);
+    SDL_SetGPUScissor(pass, &scissor);
+    Pass.Viewport = viewport;
+    Pass.Scissor = scissor;
+    Pass.CustomViewport = true;
+}
+
+void Renderer::BreakCommandBuffer(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPURenderPass*& pass) {
+    if (DeviceInfo.Backend != GpuBackend::Direct3D12) {
+        return;
+    }
+    if (!Split.Next()) {
+        return;
+    }
+    if (commandBuffer == SwapchainCommandBuffer) {
+        throw Qor::InvalidOperationException("The swapchain's command buffer submitted before the frame's end");
+    }
+    SDL_EndGPURenderPass(pass);
+    SDL_SubmitGPUCommandBuffer(commandBuffer);
+    commandBuffer = SDL_AcquireGPUCommandBuffer(Device);
+    CheckSdl(commandBuffer != nullptr, "SDL_AcquireGPUCommandBuffer");
+    SDL_PushGPUFragmentUniformData(commandBuffer, 1, PointLightBlock.data(),
+                                   static_cast<Uint32>(PointLightBlock.size()));
+    PassState kept = Pass;
+    pass = SDL_BeginGPURenderPass(commandBuffer, kept.Colour ? &*kept.Colour : nullptr, kept.Colour ? 1 : 0,
+                                  &kept.Depth);
+    CheckSdl(pass != nullptr, "SDL_BeginGPURenderPass");
+    Pass.DepthRangeSet = false;
+    Pass.Pipeline = nullptr;
+    ForgetBindings();
+    if (kept.CustomViewport) {
+        SetViewportAndScissor(pass, kept.Viewport, kept.Scissor);
+    }
+}
+
+void Renderer::DrawPrimitives(SDL_GPURenderPass* pass, std::uint32_t vertexCount, std::uint32_t firstVertex,
+                              bool lines) {
+    DrawCalls += 1;
+    if (!lines) {
+        Triangles += static_cast<std::int32_t>(vertexCount / 3);
+    }
+    SDL_DrawGPUPrimitives(pass, vertexCount, 1, firstVertex, 0);
+}
+
+void Renderer::UploadPointLights(SDL_GPUCommandBuffer* commandBuffer) {
+    // Without area lighting the block holds no lights.
+    PointLightBlock.fill(0);
+    SDL_PushGPUFragmentUniformData(commandBuffer, 1, PointLightBlock.data(),
+                                   static_cast<Uint32>(PointLightBlock.size()));
+}
+
+void Renderer::GammaPass(SDL_GPUCommandBuffer* commandBuffer) {
+    FinalImage = RenderTarget;
+    if (Gamma == 1.0f) {
+        return;
+    }
+    if (!GammaTarget) {
+        GammaTarget = CreateTargetTexture(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, TargetWidth, TargetHeight,
+                                          SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET, 1, 1);
+    }
+    SDL_GPUColorTargetInfo colour{};
+    colour.texture = GammaTarget;
+    colour.load_op = SDL_GPU_LOADOP_DONT_CARE;
+    colour.store_op = SDL_GPU_STOREOP_STORE;
+    SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commandBuffer, &colour, 1, nullptr);
+    CheckSdl(pass != nullptr, "SDL_BeginGPURenderPass");
+    Pass = PassState{};
+    BindPipeline(pass, {std::string(Programs::Gamma), DrawKind::DoubleSided, 0, 2, 1, 0, 0});
+    SDL_GPUTextureSamplerBinding sampler{RenderTarget, LinearClampSampler};
+    SDL_BindGPUFragmentSamplers(pass, 0, &sampler, 1);
+    const float uniforms[4] = {1.0f / Gamma, 0, 0, 0};
+    SDL_PushGPUFragmentUniformData(commandBuffer, 0, uniforms, sizeof uniforms);
+    DrawPrimitives(pass, 3, 0, false);
+    SDL_EndGPURenderPass(pass);
+    FinalImage = GammaTarget;
+}
+
+std::int64_t Renderer::SubmitFrame(SDL_GPUCommandBuffer* commandBuffer, bool hasSwapchainImage) {
+    if (hasSwapchainImage && !WaitEveryFrame) {
+        SDL_SubmitGPUCommandBuffer(commandBuffer);
+        return 0;
+    }
+    std::int64_t start = Qor::Stopwatch::GetTimestamp();
+    SDL_GPUFence* fence = SDL_SubmitGPUCommandBufferAndAcquireFence(commandBuffer);
+    CheckSdl(fence != nullptr, "SDL_SubmitGPUCommandBufferAndAcquireFence");
+    if (WaitEveryFrame) {
+        SDL_WaitForGPUFences(Device, true, &fence, 1);
+        SDL_ReleaseGPUFence(Device, fence);
+    } else {
+        if (FrameFence) {
+            SDL_WaitForGPUFences(Device, true, &FrameFence, 1);
+            SDL_ReleaseGPUFence(Device, FrameFence);
+        }
+        FrameFence = fence;
+    }
+    return ElapsedTicks(start);
+}
+
+void Renderer::SaveScreenshot(SDL_GPUCommandBuffer* commandBuffer, const std::string& path) {
+    auto size = static_cast<Uint32>(TargetWidth) * static_cast<Uint32>(TargetHeight) * 4;
+    SDL_GPUTransferBufferCreateInfo info{};
+    info.usage = SDL_GPU_TRANSFERBUFFERUSAGE_DOWNLOAD;
+    info.size = size;
+    SDL_GPUTransferBuffer* download = SDL_CreateGPUTransferBuffer(Device, &info);
+    CheckSdl(download != nullptr, "SDL_CreateGPUTransferBuffer");
+    SDL_GPUCopyPass* pass = SDL_BeginGPUCopyPass(commandBuffer);
+    SDL_GPUTextureRegion region{};
+    region.texture = FinalImage;
+    region.w = static_cast<Uint32>(TargetWidth);
+    region.h = static_cast<Uint32>(TargetHeight);
+    region.d = 1;
+    SDL_GPUTextureTransferInfo destination{};
+    destination.transfer_buffer = download;
+    SDL_DownloadFromGPUTexture(pass, &region, &destination);
+    SDL_EndGPUCopyPass(pass);
+    SDL_GPUFence* fence = SDL_SubmitGPUCommandBufferAndAcquireFence(commandBuffer);
+    if (fence) {
+        SDL_WaitForGPUFences(Device, true, &fence, 1);
+        SDL_ReleaseGPUFence(Device, fence);
+    }
+    Qor::Formats::ByteVector pixels(size);
+    void* mapped = fence ? SDL_MapGPUTransferBuffer(Device, download, false) : nullptr;
+    if (mapped) {
+        std::memcpy(pixels.data(), mapped, size);
+        SDL_UnmapGPUTransferBuffer(Device, download);
+    }
+    SDL_ReleaseGPUTransferBuffer(Device, download);
+    CheckSdl(fence != nullptr && mapped != nullptr, "SDL_DownloadFromGPUTexture");
+    WriteBmp(path, TargetWidth, TargetHeight, pixels);
+}
+
+} // namespace Qor::Engine::Render

@@ -1,0 +1,57 @@
+// The stereo modes: the two eye images, each eye's frame drawn from its own camera, and their
+// composition into the render target in the mode's layout.
+
+#include "engine/render/EyeView.h"
+#include "engine/render/Renderer.h"
+
+namespace Qor::Engine::Render {
+
+void Renderer::UpdateEyeTargets() {
+    bool wanted = StereoMode != StereoMode::Off;
+    if (wanted == (LeftEye != nullptr)) {
+        return;
+    }
+    ReleaseEyeTargets();
+    if (wanted) {
+        SDL_GPUTextureUsageFlags usage = SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET;
+        LeftEye = CreateTargetTexture(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, TargetWidth, TargetHeight, usage, 1, 1);
+        RightEye = CreateTargetTexture(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, TargetWidth, TargetHeight, usage, 1, 1);
+    }
+}
+
+void Renderer::ReleaseEyeTargets() {
+    for (SDL_GPUTexture** eye : {&LeftEye, &RightEye}) {
+        if (*eye) {
+            SDL_ReleaseGPUTexture(Device, *eye);
+            *eye = nullptr;
+        }
+    }
+}
+
+void Renderer::DrawEye(SDL_GPUCommandBuffer*& commandBuffer, const View& view, const Colour& clearColour,
+                       std::int32_t index, float eye) {
+    ActiveTarget = index == 0 ? LeftEye : RightEye;
+    EyeOffset = eye;
+    SingleViewPass(commandBuffer, EyeView(view, eye, StereoSeparation, StereoConvergence), clearColour);
+}
+
+void Renderer::ComposeStereo(SDL_GPUCommandBuffer* commandBuffer) {
+    StereoComposition composition = CompositionOf(StereoMode);
+    SDL_GPUColorTargetInfo colour{};
+    colour.texture = RenderTarget;
+    colour.load_op = SDL_GPU_LOADOP_DONT_CARE;
+    colour.store_op = SDL_GPU_STOREOP_STORE;
+    SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commandBuffer, &colour, 1, nullptr);
+    CheckSdl(pass != nullptr, "SDL_BeginGPURenderPass");
+    Pass = PassState{};
+    BindPipeline(pass, {std::string(Programs::Stereo), DrawKind::DoubleSided, 0, 2, 1, 0, 0});
+    SDL_GPUTextureSamplerBinding samplers[2] = {{LeftEye, LinearClampSampler}, {RightEye, LinearClampSampler}};
+    SDL_BindGPUFragmentSamplers(pass, 0, samplers, 2);
+    const float mode[4] = {static_cast<float>(composition.Layout), composition.Swap ? 1.0f : 0.0f, GetAspectRatio(),
+                           0};
+    SDL_PushGPUFragmentUniformData(commandBuffer, 0, mode, sizeof mode);
+    DrawPrimitives(pass, 3, 0, false);
+    SDL_EndGPURenderPass(pass);
+}
+
+} // namespace Qor::Engine::Render
