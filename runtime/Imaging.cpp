@@ -14,8 +14,33 @@ constexpr std::uint8_t kOpaque = 255;
 constexpr std::int32_t kRoundedAlpha = 1;
 constexpr float kAlphaCut = 128.0f;
 
+// Largest padded image, in pixels: its size comes from the border alone, not from a span that
+// holds it (the cap of every picture buffer).
+constexpr std::int64_t kMaxPaddedPixels = std::int64_t{1} << 26;
+
 std::size_t PixelBytes(std::int64_t width, std::int64_t height) {
     return static_cast<std::size_t>(width * height) * kChannels;
+}
+
+// A side computed from the sizes given; no image has a side beyond the 32-bit range.
+std::int32_t CheckedSide(std::int64_t side) {
+    if (side < 1 || side > INT32_MAX) {
+        ThrowOutOfRange();
+    }
+    return static_cast<std::int32_t>(side);
+}
+
+// A side with a border of that width on both ends.
+std::int32_t PaddedSide(std::int32_t side, std::int32_t border) {
+    return CheckedSide(std::int64_t{side} + 2 * std::int64_t{border});
+}
+
+// The bytes of a padded image, refused above the picture cap before allocating.
+std::size_t PaddedImageBytes(std::int32_t width, std::int32_t height) {
+    if (std::int64_t{width} * height > kMaxPaddedPixels) {
+        ThrowOutOfRange();
+    }
+    return PixelBytes(width, height);
 }
 
 // Sizes must be positive and the span must hold the whole image.
@@ -246,9 +271,9 @@ ByteVector WrapPad(ByteSpan image, std::int32_t width, std::int32_t height, std:
         ThrowOutOfRange();
     }
     ByteVector bled = BleedTransparent(image, width, height);
-    std::int32_t paddedWidth = width + 2 * border;
-    std::int32_t paddedHeight = height + 2 * border;
-    ByteVector padded(PixelBytes(paddedWidth, paddedHeight));
+    std::int32_t paddedWidth = PaddedSide(width, border);
+    std::int32_t paddedHeight = PaddedSide(height, border);
+    ByteVector padded(PaddedImageBytes(paddedWidth, paddedHeight));
     std::uint8_t* out = padded.data();
     for (std::int32_t y = 0; y < paddedHeight; ++y) {
         std::int32_t sy = Wrap(y - border, height);
@@ -271,7 +296,7 @@ bool IsOpaque(ByteSpan image) {
 
 std::array<std::uint8_t, 3> BoxAverage(ByteSpan image, std::int32_t rowWidth, std::int32_t x, std::int32_t y,
                                        std::int32_t size) {
-    if (rowWidth < 1 || size < 1 || x < 0 || y < 0 || x + size > rowWidth ||
+    if (rowWidth < 1 || size < 1 || x < 0 || y < 0 || std::int64_t{x} + size > rowWidth ||
         image.size() < PixelBytes(rowWidth, static_cast<std::int64_t>(y) + size)) {
         ThrowOutOfRange();
     }
@@ -307,8 +332,9 @@ ByteVector Downscale(ByteSpan upscaled, std::int32_t upscale, ByteSpan source, s
         ThrowOutOfRange();
     }
     std::int32_t block = upscale / outputScale;
-    std::int64_t upscaledWidth = static_cast<std::int64_t>(upscale) * (width + 2 * border);
-    std::int64_t upscaledHeight = static_cast<std::int64_t>(upscale) * (height + 2 * border);
+    // Every other size below is at most these two, so none of them overflows.
+    std::int32_t upscaledWidth = CheckedSide(std::int64_t{upscale} * PaddedSide(width, border));
+    std::int32_t upscaledHeight = CheckedSide(std::int64_t{upscale} * PaddedSide(height, border));
     if (upscaled.size() < PixelBytes(upscaledWidth, upscaledHeight)) {
         ThrowOutOfRange();
     }
@@ -321,8 +347,7 @@ ByteVector Downscale(ByteSpan upscaled, std::int32_t upscale, ByteSpan source, s
     for (std::int32_t i = 0; i < outHeight; ++i) {
         float sampleY = (static_cast<float>(i) + 0.5f) / static_cast<float>(outputScale) - 0.5f;
         for (std::int32_t j = 0; j < outWidth; ++j, p += kChannels) {
-            auto rgb = BoxAverage(upscaled, static_cast<std::int32_t>(upscaledWidth), origin + block * j,
-                                  origin + block * i, block);
+            auto rgb = BoxAverage(upscaled, upscaledWidth, origin + block * j, origin + block * i, block);
             std::copy(rgb.begin(), rgb.end(), p);
             if (opaque) {
                 p[3] = kOpaque;

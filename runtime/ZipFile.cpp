@@ -85,6 +85,12 @@ bool LeavesRoot(const fs::path& relative) {
     return relative.empty() || *relative.begin() == "..";
 }
 
+// An entry name that starts at a root ("/" or "\") is refused even when it names a place inside
+// the destination: names from an archive are always taken relative to it.
+bool IsAbsoluteName(const fs::path& name) {
+    return name.has_root_directory();
+}
+
 // True when a folder or file on the way from the root to the target is a symbolic link: writing
 // through it could land anywhere. Checking stops at the first element that does not exist.
 bool PassesThroughLink(const fs::path& root, const fs::path& relative) {
@@ -200,9 +206,10 @@ void ZipFile::ExtractToDirectory(std::string_view zipPath, std::string_view dest
         const zip_stat_t stat = StatEntry(archive.get(), index, zipPath);
         const std::string name = stat.name;
         // Both separators split names, as everywhere in the path helpers.
-        const fs::path target = (root / Path::ToNative(name)).lexically_normal();
+        const fs::path entryPath = Path::ToNative(name);
+        const fs::path target = (root / entryPath).lexically_normal();
         const fs::path relative = target.lexically_relative(root);
-        if (LeavesRoot(relative) || PassesThroughLink(root, relative)) {
+        if (IsAbsoluteName(entryPath) || LeavesRoot(relative) || PassesThroughLink(root, relative)) {
             throw IOException(Message::OutsideDestination);
         }
         if (IsFolderEntry(archive.get(), index, name)) {

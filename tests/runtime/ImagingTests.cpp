@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace Qor::Imaging {
@@ -254,6 +255,25 @@ TEST(ImagingTests, DownscaleAlphaIsSampledFromTheSource) {
     }
     EXPECT_TRUE(IsOpaque(Bytes{1, 2, 3}));
     EXPECT_FALSE(IsOpaque(Bytes{1, 2, 3, 254}));
+}
+
+TEST(ImagingTests, SizesBeyondAnyImageAreOutOfRange) {
+    // Sizes whose sums and products leave 32 bits, or a border that would build a padded image
+    // above the picture cap: refused before anything is computed from them or allocated.
+    const Bytes pixel = Pixel(1, 2, 3, 255);
+    const std::int32_t huge = 1 << 30;
+    const std::vector<std::function<void()>> calls = {
+        [&] { WrapPad(pixel, 1, 1, huge); },
+        [&] { WrapPad(pixel, 1, 1, INT32_MAX); },
+        [&] { WrapPad(pixel, 1, 1, 1 << 13); },
+        [&] { Downscale(pixel, 1 << 16, pixel, 1, 1, 1 << 15, 1 << 16, 0); },
+        [&] { Downscale(pixel, INT32_MAX, pixel, 1, 1, huge, 1, 0); },
+        [&] { Downscale(pixel, 2, pixel, 1, 1, INT32_MAX, 1, 0); },
+        [&] { BoxAverage(pixel, INT32_MAX, INT32_MAX, 0, 2); },
+    };
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_THROW(calls[i](), std::out_of_range) << "call " << i;
+    }
 }
 
 } // namespace

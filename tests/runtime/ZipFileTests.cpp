@@ -95,8 +95,11 @@ TEST(ZipFileTests, ExtractsAnArchiveOfTheZipTool) {
 TEST(ZipFileTests, EntriesLeavingTheDestinationAreRefusedBeforeAnythingIsWritten) {
     Testing::TempFolder folder;
     std::string absolute = folder / "abs.txt";
-    for (const std::string& bad : {std::string("../x"), std::string("a/../../x"), absolute, std::string("../up/"),
-                                   std::string("ok/../../../x"), std::string("..\\x")}) {
+    // An absolute name is refused even when it points inside the destination.
+    std::string absoluteInside = folder / "dest/inside.txt";
+    for (const std::string& bad : {std::string("../x"), std::string("a/../../x"), absolute, absoluteInside,
+                                   std::string("../up/"), std::string("ok/../../../x"), std::string("..\\x"),
+                                   std::string("\\") + absoluteInside.substr(1)}) {
         SCOPED_TRACE(bad);
         std::string dest = folder / "dest";
         fs::remove_all(dest);
