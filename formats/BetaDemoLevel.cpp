@@ -170,7 +170,7 @@ bool RangeHoldsTriangles(const Arena& arena, const Arena::Node& node, const Aren
                 return false;
             }
             const float distance = node.Normal.X * p->X + node.Normal.Y * p->Y + node.Normal.Z * p->Z + node.D;
-            if (!(std::fabs(distance) <= PlaneTolerance)) {
+            if (std::fabs(distance) > PlaneTolerance) {
                 return false;
             }
         }

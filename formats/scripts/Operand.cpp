@@ -79,7 +79,7 @@ const OperandList& Operand::AsList() const {
     return empty;
 }
 
-Vector3 Vector3At(const OperandList& list, std::size_t index) {
+Vector3 Operand::Vector3At(const OperandList& list, std::size_t index) {
     if (index + 3 > list.size()) {
         ThrowVectorRange();
     }

@@ -65,11 +65,11 @@ struct Operand {
     std::int32_t AsInt32() const;
     const OperandList& AsList() const;
 
+    // Items index..index+2 of a list through AsSingle; throws std::out_of_range "vector" when short.
+    static Vector3 Vector3At(const OperandList& list, std::size_t index);
+
     friend bool operator==(const Operand&, const Operand&) = default;
 };
-
-// Items index..index+2 of a list through AsSingle; throws std::out_of_range "vector" when short.
-Vector3 Vector3At(const OperandList& list, std::size_t index);
 
 // The standard library's text for a wrong variant alternative, thrown explicitly.
 [[noreturn]] void ThrowWrongAlternative();

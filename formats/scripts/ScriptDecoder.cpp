@@ -1,5 +1,6 @@
 #include "formats/scripts/ScriptDecoder.h"
 
+#include "formats/Cmi.h"
 #include "formats/scripts/OpcodeTable.h"
 #include "runtime/Bytes.h"
 
@@ -47,6 +48,14 @@ std::shared_ptr<ScriptDecoder> ScriptDecoder::Create(ScriptBytes bytes, std::int
         return std::make_shared<ScriptDecoder>(std::move(bytes));
     }
     return std::make_shared<ScriptDecoder>(std::move(bytes), layout, pathMap);
+}
+
+std::shared_ptr<ScriptDecoder> ScriptDecoder::Create(const Cmi& cmi) {
+    std::unordered_map<std::int32_t, std::int32_t> pathMap;
+    for (const auto& [from, to] : cmi.PathPositions) {
+        pathMap.emplace(from, to);
+    }
+    return Create(cmi.Bytes, cmi.Layout, pathMap);
 }
 
 std::shared_ptr<ScriptDecoder> ScriptDecoder::CreateBeta(ScriptBytes bytes) {

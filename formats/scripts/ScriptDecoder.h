@@ -13,6 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace Qor::Formats {
+class Cmi;
+}
+
 namespace Qor::Formats::Scripts {
 
 using ScriptBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
@@ -30,6 +34,9 @@ public:
     // blocks were moved as the path map says.
     static std::shared_ptr<ScriptDecoder> Create(ScriptBytes bytes, std::int32_t layout,
                                                  const std::unordered_map<std::int32_t, std::int32_t>& pathMap);
+    // The decoder of a level's script container: its bytes, its layout's dialect and, for the
+    // beta layout, its converted path positions.
+    static std::shared_ptr<ScriptDecoder> Create(const Cmi& cmi);
     static std::shared_ptr<ScriptDecoder> CreateBeta(ScriptBytes bytes);
 
     // The instruction at a position, or null when no known opcode stands there.

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace Qor::Formats {
 namespace {
@@ -280,6 +281,7 @@ TEST_F(BetaLevelTests, BadNodeCount) {
         {"a corner 0.1 off the plane", 0.1f, PlaneNode(0, 2), false},
         {"a corner 0.11 off the plane", 0.11f, PlaneNode(0, 2), true},
         {"a corner 0.11 below the plane", -0.11f, PlaneNode(0, 2), true},
+        {"a corner at NaN is not farther than 0.1", std::numeric_limits<float>::quiet_NaN(), PlaneNode(0, 2), false},
         {"the stray triangle outside the range", 5.0f, PlaneNode(0, 1), false},
         {"the second range is tested too", 0.5f, second(1, 1), true},
         {"a range starting below 0", 0.0f, PlaneNode(-1, 1), true},

@@ -83,6 +83,10 @@ TEST(CmiTests, ReleaseTablesEntryPointsAndArenaRecords) {
 
     auto decoder = Scripts::ScriptDecoder::Create(cmi.Bytes, cmi.Layout, {});
     EXPECT_EQ(decoder->Mode(), Scripts::ScriptDecoder::ReleaseMode);
+    auto fromCmi = Scripts::ScriptDecoder::Create(cmi);
+    EXPECT_EQ(fromCmi->Mode(), Scripts::ScriptDecoder::ReleaseMode);
+    EXPECT_EQ(fromCmi->Bytes(), cmi.Bytes) << "the decoder shares the container's bytes";
+    EXPECT_TRUE(fromCmi->BetaEntries().empty());
 }
 
 TEST(CmiTests, TruncatedFilesFailWithTheOutOfRangeText) {
@@ -202,6 +206,13 @@ TEST(CmiTests, BetaLayoutUpperCasesNamesAndConvertsPaths) {
     ASSERT_TRUE(follow);
     EXPECT_EQ(follow->Id, 302);
     EXPECT_EQ(follow->Operands[0].Int(), static_cast<std::int32_t>(originalSize));
+
+    auto fromCmi = Scripts::ScriptDecoder::Create(*cmi);
+    EXPECT_EQ(fromCmi->Mode(), Scripts::ScriptDecoder::BetaMode);
+    EXPECT_EQ(fromCmi->BetaEntries(), map);
+    auto redirected = fromCmi->DecodeAt(static_cast<std::int32_t>(script));
+    ASSERT_TRUE(redirected);
+    EXPECT_EQ(redirected->Operands[0].Int(), static_cast<std::int32_t>(originalSize));
 }
 
 TEST(CmiTests, ModelsAndAnimationsAreReadOnceAndShared) {
