@@ -125,6 +125,22 @@ void Gamepads::Close(SDL_JoystickID id, Input& input) {
     for (std::int32_t b = 0; b < PadButtonCount; ++b) {
         input.OnPadButton(static_cast<PadButton>(b), false);
     }
+    // With the sticks at rest this lets go of the directions; Update stops asserting them once the
+    // last pad is gone, so they would otherwise stay held.
+    HoldStickDirections(input);
+}
+
+void Gamepads::HoldStickDirections(Input& input) const {
+    const bool held[4] = {LeftY < -kDirectionThreshold, LeftY > kDirectionThreshold, LeftX < -kDirectionThreshold,
+                          LeftX > kDirectionThreshold};
+    const Action actions[4] = {Action::Forward, Action::Back, Action::StrafeLeft, Action::StrafeRight};
+    const MenuKey keys[4] = {MenuKey::Up, MenuKey::Down, MenuKey::Left, MenuKey::Right};
+    for (int i = 0; i < 4; ++i) {
+        input.SetPadActionHold(actions[i], held[i]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        input.SetPadMenuKeyHold(keys[i], held[i]);
+    }
 }
 
 void Gamepads::Update(Input& input) {
@@ -137,16 +153,7 @@ void Gamepads::Update(Input& input) {
     if (m_pads.empty()) {
         return;
     }
-    const bool held[4] = {LeftY < -kDirectionThreshold, LeftY > kDirectionThreshold, LeftX < -kDirectionThreshold,
-                          LeftX > kDirectionThreshold};
-    const Action actions[4] = {Action::Forward, Action::Back, Action::StrafeLeft, Action::StrafeRight};
-    const MenuKey keys[4] = {MenuKey::Up, MenuKey::Down, MenuKey::Left, MenuKey::Right};
-    for (int i = 0; i < 4; ++i) {
-        input.SetPadActionHold(actions[i], held[i]);
-    }
-    for (int i = 0; i < 4; ++i) {
-        input.SetPadMenuKeyHold(keys[i], held[i]);
-    }
+    HoldStickDirections(input);
     LookDelta look = StickLook(RightX, RightY, step);
     input.AddStickLook(look.X, look.Y);
 }

@@ -46,6 +46,8 @@ public:
 private:
     void Open(SDL_JoystickID id);
     void Close(SDL_JoystickID id, Input& input);
+    // The left stick's four directions as movement and menu holds, asserted or released.
+    void HoldStickDirections(Input& input) const;
 
     std::unordered_map<SDL_JoystickID, SDL_Gamepad*> m_pads;
     std::uint64_t m_lastUpdate = 0;

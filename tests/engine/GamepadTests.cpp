@@ -108,6 +108,11 @@ TEST_F(VirtualPadTest, UnpluggingReleasesHeldButtonsAndSticks) {
     EXPECT_FALSE(input.IsDown(Action::Jump));
     EXPECT_FALSE(input.IsDown(Action::Fire));
     EXPECT_TRUE(input.PadButtonsHeld.empty());
+    // The stick pushed forward at the unplug must not keep the player walking: with no pad left,
+    // no later Update releases it.
+    pads.Update(input);
+    EXPECT_FALSE(input.IsDown(Action::Forward));
+    EXPECT_TRUE(input.MenuKeysHeldByPad.empty());
     EXPECT_EQ(pads.LeftY, 0);
     EXPECT_EQ(pads.RightX, 0);
 }
