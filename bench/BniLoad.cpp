@@ -45,7 +45,7 @@ private:
         Qor::File::WriteAllBytes(m_path, file);
     }
 
-    Qor::Testing::TempFolder m_folder;
+    Qor::Tests::TempFolder m_folder;
     std::string m_path;
 };
 

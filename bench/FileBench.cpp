@@ -13,7 +13,7 @@
 namespace {
 
 void WriteAllBytes(benchmark::State& state) {
-    Qor::Testing::TempFolder folder;
+    Qor::Tests::TempFolder folder;
     const std::vector<std::uint8_t> bytes(static_cast<std::size_t>(state.range(0)), 0x5A);
     const std::string target = folder / "settings.cfg";
     for (auto _ : state) {
@@ -24,7 +24,7 @@ void WriteAllBytes(benchmark::State& state) {
 BENCHMARK(WriteAllBytes)->Arg(4 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
 void ReadAllBytes(benchmark::State& state) {
-    Qor::Testing::TempFolder folder;
+    Qor::Tests::TempFolder folder;
     const std::string target = folder / "data.bin";
     Qor::File::WriteAllBytes(target, std::vector<std::uint8_t>(static_cast<std::size_t>(state.range(0)), 0x5A));
     for (auto _ : state) {
@@ -35,7 +35,7 @@ void ReadAllBytes(benchmark::State& state) {
 BENCHMARK(ReadAllBytes)->Arg(4 << 10)->Arg(16 << 20)->Unit(benchmark::kMicrosecond);
 
 void GetFiles(benchmark::State& state) {
-    Qor::Testing::TempFolder folder;
+    Qor::Tests::TempFolder folder;
     for (int i = 0; i < state.range(0); ++i) {
         Qor::File::WriteAllBytes(folder / fmt::format("{}.{}", i * 7919 % 10007, i % 2 ? "png" : "PNG"), {});
     }

@@ -33,7 +33,7 @@ std::shared_ptr<Sound> Hum() {
 
 TEST_F(AudioDeviceTests, TheDummyDeviceIsToppedUpToSixtyMilliseconds) {
     ASSERT_TRUE(SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy"));
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     const std::string path = folder / "device.wav";
     {
         AudioEngine engine(false);
@@ -56,7 +56,7 @@ TEST_F(AudioDeviceTests, TheDummyDeviceIsToppedUpToSixtyMilliseconds) {
 }
 
 TEST_F(AudioDeviceTests, TheDiskDeviceReceivesTheMix) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     const std::string output = folder / "disk.raw";
     ASSERT_TRUE(SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "disk"));
     ASSERT_TRUE(SDL_SetHint(SDL_HINT_AUDIO_DISK_OUTPUT_FILE, output.c_str()));

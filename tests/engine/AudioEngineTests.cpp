@@ -43,7 +43,7 @@ public:
         return Tests::ReadCapture(Path()).Samples();
     }
 
-    Testing::TempFolder Folder;
+    Tests::TempFolder Folder;
     AudioEngine Engine;
 };
 

@@ -33,7 +33,7 @@ TEST(BmpTests, RejectsShortPixelsAndNegativeSides) {
 }
 
 TEST(BmpTests, PilReadsTheWrittenFileTopDown) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     const int w = 3;
     const int h = 2;
     std::vector<std::uint8_t> rgba;

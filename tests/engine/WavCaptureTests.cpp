@@ -51,7 +51,7 @@ for side in (samples[0::2], samples[1::2]):
 )";
 
 TEST(WavCaptureTests, ACaptureWithoutBlocksIsAHeaderWithEmptyData) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     const std::string path = folder / "empty.wav";
     {
         AudioEngine engine(true);
@@ -75,7 +75,7 @@ TEST(WavCaptureTests, ACaptureWithoutBlocksIsAHeaderWithEmptyData) {
 }
 
 TEST(WavCaptureTests, AMutedToneIsReadBackBySoxAndPython) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     const std::string path = folder / "tone.wav";
     // 441 Hz: exactly 100 frames per period, looped.
     auto tone = std::make_shared<Sound>();
@@ -100,7 +100,7 @@ TEST(WavCaptureTests, AMutedToneIsReadBackBySoxAndPython) {
 }
 
 TEST(WavCaptureTests, TheTargetChangesOnlyWhenTheCaptureCloses) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     const std::string path = folder / "take.wav";
     File::WriteAllText(path, "old take");
     WavCapture capture;
@@ -121,7 +121,7 @@ TEST(WavCaptureTests, TheTargetChangesOnlyWhenTheCaptureCloses) {
 }
 
 TEST(WavCaptureTests, ASecondStartCompletesTheFirstCapture) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     WavCapture capture;
     capture.Start(folder / "first.wav");
     capture.Append(std::vector<float>(2, 0.5f));
@@ -132,7 +132,7 @@ TEST(WavCaptureTests, ASecondStartCompletesTheFirstCapture) {
 }
 
 TEST(WavCaptureTests, ACaptureWritesThroughALinkAndKeepsTheFilesMode) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     const std::string real = folder / "real.wav";
     const std::string link = folder / "link.wav";
     File::WriteAllText(real, "old");
@@ -149,7 +149,7 @@ TEST(WavCaptureTests, ACaptureWritesThroughALinkAndKeepsTheFilesMode) {
 }
 
 TEST(WavCaptureTests, AnUncreatableFileIsAnIOException) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     const std::string missing = folder / "no-such-folder/take.wav";
     AudioEngine engine(true);
     try {

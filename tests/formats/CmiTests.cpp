@@ -115,7 +115,7 @@ TEST(CmiTests, TruncatedFilesFailWithTheOutOfRangeText) {
 }
 
 TEST(CmiTests, LoadReadsTheFileAndReportsAMissingOne) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     ByteWriter w;
     w.Zeros(20);
     for (int t = 0; t < 4; ++t) {

@@ -134,7 +134,7 @@ TEST(DtiTests, EmptyDescription) {
 }
 
 TEST(DtiTests, ReadFromAFile) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     File::WriteAllBytes(folder / "LEVEL3.DTI", Tests::BuildDti(Level(1)));
     EXPECT_EQ(Dti::Read(folder / "LEVEL3.DTI")->ArenaInfos.size(), 2u);
     EXPECT_THROW(Dti::Read(folder / "LEVEL4.DTI"), FileNotFoundException);

@@ -232,7 +232,7 @@ TEST(FlcTests, TruncatedAndDamagedFilesFailOnlyAsAllowed) {
 TEST(FlcTests, AgreesWithPil) {
     ASSERT_TRUE(Tests::ToolExists(Tests::Python)) << "python3 is needed for this test";
     Movie movie = MakeMovie(false);
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     Tests::WriteFile((folder / "movie.flc"), movie.File);
     const std::string script = std::string(QOR_SOURCE_DIR) + "/tests/formats/scripts/read_flc.py";
     ASSERT_EQ(Tests::RunTool(Tests::Python, {script, (folder / "movie.flc"), (folder / "frames")}), 0);

@@ -218,7 +218,7 @@ class GifToolTests : public ::testing::TestWithParam<ToolCase> {};
 // indices and colours it was given.
 TEST(GifToolTests, DecodesPictures) {
     ASSERT_TRUE(Tests::ToolExists(Tests::Python)) << "python3 is needed for this test";
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     const std::string script = std::string(QOR_SOURCE_DIR) + "/tests/formats/scripts/make_gifs.py";
     ASSERT_EQ(Tests::RunTool(Tests::Python, {script, folder.Path()}), 0) << "python3 with PIL must run";
     for (const char* name : {"interlaced", "local", "extensions", "noise"}) {

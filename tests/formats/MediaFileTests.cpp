@@ -19,7 +19,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 TEST(MediaFileTests, OpenByPath) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     Tests::GifImage image;
     image.Width = 2;
     image.Height = 1;

@@ -78,7 +78,7 @@ TEST(SniTests, SpriteAnimationsOfTheFirstEntryOfAName) {
 }
 
 TEST(SniTests, LoadReadsTheReleaseLayout) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     File::WriteAllBytes(folder / "A.SNI", Tests::BuildSni({{"x", 0, 0, Bytes{1}}}));
     EXPECT_EQ(Sni::Load(folder / "A.SNI")->Entries()[0].Name, "x");
     EXPECT_THROW(Sni::Load(folder / "MISSING.SNI"), FileNotFoundException);

@@ -101,7 +101,7 @@ TEST(WaveTests, TruncatedAndDamagedFilesFailOnlyAsAllowed) {
 TEST(WaveTests, AgreesWithIndependentTools) {
     ASSERT_TRUE(Tests::ToolExists(Tests::Sox)) << "sox is needed for this test";
     ASSERT_TRUE(Tests::ToolExists(Tests::Python)) << "python3 is needed for this test";
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     ASSERT_EQ(Tests::RunTool(Tests::Sox, {"-n", "-r", "11025", "-b", "8", "-c", "1", (folder / "sox8.wav"),
                                           "synth", "13s", "sine", "440"}), 0);
     ASSERT_EQ(Tests::RunTool(Tests::Sox, {"-n", "-r", "22050", "-b", "16", "-c", "2", "-e", "signed",

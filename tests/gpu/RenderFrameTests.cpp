@@ -68,7 +68,7 @@ protected:
         return renderer->CreatePaletteTexture(bytes);
     }
 
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     int shots = 0;
     std::unique_ptr<Window> window;
     std::unique_ptr<Renderer> renderer;
@@ -349,7 +349,7 @@ TEST_F(RenderFrameTests, BitmapFontDrawsItsGlyphsAndAsksForAReplacement) {
 
 TEST(SwapchainFrameTests, VisibleWindowRendersAtTheRenderScaleOfItsSwapchain) {
     Tests::ValidationLayer::Instance().TakeNewReports();
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     {
         Window window("QOR", 640, 480, false);
         Renderer renderer(window, GpuBackend::Auto);

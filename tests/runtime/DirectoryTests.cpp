@@ -37,7 +37,7 @@ TEST(DirectoryTests, MatchPatternTable) {
 }
 
 TEST(DirectoryTests, ListingsAreFilteredAndSortedByteWise) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     for (const char* name : {"b.PNG", "a.png", "c.txt", "x", "B.png"}) {
         File::WriteAllText(folder / name, "");
     }
@@ -58,7 +58,7 @@ TEST(DirectoryTests, ListingsAreFilteredAndSortedByteWise) {
 }
 
 TEST(DirectoryTests, RecursiveListingWalksSubfoldersButNotLinksToFolders) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     const std::string root = folder.Path();
     Directory::CreateDirectory(folder / "a/b");
     Directory::CreateDirectory(folder / "z");
@@ -81,7 +81,7 @@ TEST(DirectoryTests, RecursiveListingWalksSubfoldersButNotLinksToFolders) {
 // Linux names may hold ":" and "\", so a listed name can look like a drive or a rooted path; the
 // listing still puts the folder in front of it.
 TEST(DirectoryTests, ListedNamesThatLookRootedKeepTheirFolder) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     const std::string root = folder.Path();
     Directory::CreateDirectory(folder / "sub");
     for (const char* name : {"/c:x.txt", "/\\back.txt", "/sub/e:f.txt"}) {
@@ -95,7 +95,7 @@ TEST(DirectoryTests, ListedNamesThatLookRootedKeepTheirFolder) {
 }
 
 TEST(DirectoryTests, ListingsOfMissingFoldersOrFilesThrow) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     const std::string missing = folder / "missing";
     const std::string file = folder / "file";
     File::WriteAllText(file, "");
@@ -112,7 +112,7 @@ TEST(DirectoryTests, ListingsOfMissingFoldersOrFilesThrow) {
 }
 
 TEST(DirectoryTests, NamesWithoutUtf8FormFailTheListing) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     File::WriteAllText(folder / "ok.txt", "");
     const std::string bad = folder.Path() + "/bad\xFF.txt";
     ASSERT_EQ(::close(::creat(bad.c_str(), 0600)), 0);
@@ -121,7 +121,7 @@ TEST(DirectoryTests, NamesWithoutUtf8FormFailTheListing) {
 }
 
 TEST(DirectoryTests, CreateAndDeleteNeverThrow) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     const std::string deep = folder / "x/y/z";
     Directory::CreateDirectory(deep);
     EXPECT_TRUE(Directory::Exists(deep));
@@ -147,7 +147,7 @@ TEST(DirectoryTests, CreateAndDeleteNeverThrow) {
 }
 
 TEST(DirectoryTests, WritabilityProbeLeavesNothingBehind) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     EXPECT_TRUE(Directory::IsWritable(folder.Path()));
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
     EXPECT_FALSE(Directory::IsWritable(folder / "missing"));

@@ -95,7 +95,7 @@ TEST(EnvironmentTests, OverrideRedirectsEveryFolderAndIsRestored) {
 }
 
 TEST(EnvironmentTests, FirstWritableFolderPrefersAWritableFolder) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     const std::string preferred = folder / "program";
     Directory::CreateDirectory(preferred);
     EXPECT_EQ(Environment::FirstWritableFolder(preferred, folder / "fallback"), preferred);

@@ -43,7 +43,7 @@ std::string MessageOf(Action action) {
 }
 
 TEST(FileTests, MissingFilesAndFoldersGiveTheNotFoundTexts) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     const std::string missing = folder / "none.bin";
     const std::string expected = "Could not find file '" + missing + "'.";
     EXPECT_EQ(MessageOf<FileNotFoundException>([&] { File::ReadAllBytes(missing); }), expected);
@@ -61,7 +61,7 @@ TEST(FileTests, MissingFilesAndFoldersGiveTheNotFoundTexts) {
 }
 
 TEST(FileTests, ExistsDeleteAndTimesNeverThrow) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     const std::string file = folder / "a.txt";
     EXPECT_FALSE(File::Exists(file));
     EXPECT_EQ(File::GetLastWriteTime(file), 0);
@@ -88,7 +88,7 @@ TEST(FileTests, ExistsDeleteAndTimesNeverThrow) {
 }
 
 TEST(FileTests, ByteOrderMarkIsDroppedOnlyWhenTextFollows) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     const struct {
         const char* content;
         const char* text;
@@ -107,7 +107,7 @@ TEST(FileTests, ByteOrderMarkIsDroppedOnlyWhenTextFollows) {
 }
 
 TEST(FileTests, LinesAreWrittenWithCrLfAndSplitAtEveryLineBreak) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     const std::string file = folder / "lines.txt";
     File::WriteAllLines(file, {"a", "b"});
     EXPECT_EQ(File::ReadAllBytes(file), ToBytes("a\r\nb\r\n"));
@@ -133,7 +133,7 @@ TEST(FileTests, LinesAreWrittenWithCrLfAndSplitAtEveryLineBreak) {
 }
 
 TEST(FileTests, WriteReplacesTheTargetWholeAndLeavesNoTemporaryFile) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     const std::string file = folder / "settings.cfg";
     Bytes large(3 << 20);
     for (std::size_t i = 0; i < large.size(); ++i) {
@@ -155,7 +155,7 @@ TEST(FileTests, WriteReplacesTheTargetWholeAndLeavesNoTemporaryFile) {
 }
 
 TEST(FileTests, WriteFollowsLinksAndWritesSpecialFilesInPlace) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     const std::string real = folder / "real.cfg";
     const std::string link = folder / "link.cfg";
     File::WriteAllText(real, "old");
@@ -177,7 +177,7 @@ TEST(FileTests, WriteFollowsLinksAndWritesSpecialFilesInPlace) {
 }
 
 TEST(FileTests, FailedWritesThrowAndChangeNothing) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     const std::string inMissing = folder / "missing/x.bin";
     EXPECT_EQ(MessageOf<IOException>([&] { File::WriteAllText(inMissing, "x"); }),
               "Could not write '" + inMissing + "'.");
@@ -205,7 +205,7 @@ TEST(FileTests, FailedWritesThrowAndChangeNothing) {
 }
 
 TEST(FileTests, CopyRefusesAnExistingTargetUnlessAskedAndKeepsModeAndTime) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     const std::string source = folder / "a";
     const std::string target = folder / "b";
     File::WriteAllText(source, "source");
@@ -236,7 +236,7 @@ TEST(FileTests, CopyRefusesAnExistingTargetUnlessAskedAndKeepsModeAndTime) {
 }
 
 TEST(FileTests, MoveReplacesTheTargetAndAFailedMoveKeepsIt) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     const std::string source = folder / "a";
     const std::string target = folder / "b";
     for (const bool overwrite : {true, false}) {
@@ -255,7 +255,7 @@ TEST(FileTests, MoveReplacesTheTargetAndAFailedMoveKeepsIt) {
 }
 
 TEST(FileTests, MoveAcrossFileSystemsCopiesThenRemovesTheSource) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     struct stat here {};
     struct stat shared {};
     if (::stat("/dev/shm", &shared) != 0 || ::stat(folder.Path().c_str(), &here) != 0 ||
@@ -290,7 +290,7 @@ TEST(FileTests, MoveAcrossFileSystemsCopiesThenRemovesTheSource) {
 }
 
 TEST(FileTests, StreamsAndUnannouncedLengthsReadWhole) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     const std::string file = folder / "stream.bin";
     {
         std::ofstream out = File::Create(file);

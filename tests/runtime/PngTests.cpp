@@ -157,7 +157,7 @@ TEST(PngTests, EncodeRefusesSizesThePixelsDoNotHold) {
 
 // Our files must satisfy pngcheck and decode in PIL to exactly the pixels we wrote.
 TEST(PngTests, WrittenFilesPassPngcheckAndDecodeInPil) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     struct Case {
         std::uint32_t Width;
         std::int32_t Height;
@@ -192,7 +192,7 @@ TEST(PngTests, WrittenFilesPassPngcheckAndDecodeInPil) {
 
 // PIL's files: grey, grey with alpha, RGB and RGBA, every filter type, many IDAT chunks.
 TEST(PngTests, FilesWrittenByPilDecodeToPilsPixels) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     Tests::ToolRun run = Tests::RunTool({Tests::Python, Tests::FixturePath("png/pil_encode.py"), folder.Path()});
     ASSERT_EQ(run.ExitCode, 0) << run.Output;
     std::istringstream lines(run.Output);

@@ -23,7 +23,7 @@ constexpr const char* kOutside =
     "Extracting Zip entry would have resulted in a file outside the specified destination directory.";
 
 // An archive written by Python's zipfile; see tests/fixtures/zip/make_zip.py for the entry forms.
-std::string MakeZip(const Testing::TempFolder& folder, const std::string& name, std::vector<std::string> entries,
+std::string MakeZip(const Tests::TempFolder& folder, const std::string& name, std::vector<std::string> entries,
                     bool bzip2 = false) {
     std::string path = folder / name;
     std::vector<std::string> words = {Tests::Python, Tests::FixturePath("zip/make_zip.py")};
@@ -60,7 +60,7 @@ std::vector<std::string> Tree(const std::string& folder) {
 }
 
 TEST(ZipFileTests, ExtractsFilesFoldersAndEmptyEntries) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     std::string longText(5000, 'q');
     std::string zip = MakeZip(folder, "p.zip",
                               {"a/b/c.txt=hello", "empty.txt", "d/", "flagged=@folder", "top.txt=" + longText,
@@ -79,7 +79,7 @@ TEST(ZipFileTests, ExtractsFilesFoldersAndEmptyEntries) {
 }
 
 TEST(ZipFileTests, ExtractsAnArchiveOfTheZipTool) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     fs::create_directories(folder / "tree/sub/inner");
     File::WriteAllText(folder / "tree/sub/inner/x.txt", "x");
     File::WriteAllText(folder / "tree/y.txt", "yy");
@@ -93,7 +93,7 @@ TEST(ZipFileTests, ExtractsAnArchiveOfTheZipTool) {
 }
 
 TEST(ZipFileTests, EntriesLeavingTheDestinationAreRefusedBeforeAnythingIsWritten) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     std::string absolute = folder / "abs.txt";
     // An absolute name is refused even when it points inside the destination.
     std::string absoluteInside = folder / "dest/inside.txt";
@@ -113,7 +113,7 @@ TEST(ZipFileTests, EntriesLeavingTheDestinationAreRefusedBeforeAnythingIsWritten
 }
 
 TEST(ZipFileTests, EntriesThroughLinksInsideTheDestinationAreRefused) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     std::string outside = folder / "outside";
     fs::create_directories(outside);
     File::WriteAllText(outside + "/target.txt", "keep");
@@ -136,7 +136,7 @@ TEST(ZipFileTests, EntriesThroughLinksInsideTheDestinationAreRefused) {
 }
 
 TEST(ZipFileTests, ExistingTargetsStopTheExtractionUnlessOverwriteIsAllowed) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     std::string zip = MakeZip(folder, "p.zip", {"f/", "f/one.txt=1", "two.txt=2"});
     std::string dest = folder / "dest";
     ZipFile::ExtractToDirectory(zip, dest, false);
@@ -156,7 +156,7 @@ TEST(ZipFileTests, ExistingTargetsStopTheExtractionUnlessOverwriteIsAllowed) {
 }
 
 TEST(ZipFileTests, RelativeDestinationIsTakenFromTheCurrentFolder) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     std::string zip = MakeZip(folder, "p.zip", {"n.txt=rel"});
     fs::path before = fs::current_path();
     fs::current_path(folder.Path());
@@ -166,7 +166,7 @@ TEST(ZipFileTests, RelativeDestinationIsTakenFromTheCurrentFolder) {
 }
 
 TEST(ZipFileTests, BrokenArchivesAndEntriesAreReported) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     std::string missing = folder / "missing.zip";
     EXPECT_EQ(FailureOf<FileNotFoundException>(missing, folder / "d", false), "Could not find file '" + missing + "'.");
 
@@ -197,7 +197,7 @@ TEST(ZipFileTests, BrokenArchivesAndEntriesAreReported) {
 }
 
 TEST(ZipFileTests, StatedSizesBeyondTheCompressedDataAreRefused) {
-    Testing::TempFolder folder;
+    Tests::TempFolder folder;
     std::string zip = MakeZip(folder, "big.zip", {"big.txt=" + std::string(100, 'b')});
     Bytes bytes = File::ReadAllBytes(zip);
     // Claim 2 GiB in the local and the central header (uncompressed size at 22 and 24).
