@@ -125,17 +125,7 @@ std::int32_t Renderer::CreateRgbaTexture(std::int32_t width, std::int32_t height
     SDL_GPUTexture* texture = CreateTexture(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, width, height);
     auto id = static_cast<std::int32_t>(Textures.size());
     Textures.push_back(texture);
-    StagedBytes staged = Stage(rgba.first(needed));
-    SDL_GPUTextureTransferInfo source{};
-    source.transfer_buffer = staged.Transfer;
-    source.offset = staged.Offset;
-    SDL_GPUTextureRegion region{};
-    region.texture = texture;
-    region.w = static_cast<Uint32>(width);
-    region.h = static_cast<Uint32>(height);
-    region.d = 1;
-    SDL_UploadToGPUTexture(staged.Pass, &source, &region, false);
-    ReleaseOneOff(staged);
+    UploadTextureRegion(texture, width, height, rgba.first(needed));
     return id;
 }
 
