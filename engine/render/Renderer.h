@@ -279,6 +279,9 @@ private:
     void BreakCommandBuffer(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPURenderPass*& pass);
     void DrawPrimitives(SDL_GPURenderPass* pass, std::uint32_t vertexCount, std::uint32_t firstVertex, bool lines);
     void BindPipeline(SDL_GPURenderPass* pass, const PipelineKey& key);
+    // Starts a full-screen pass that overwrites the target with one of the screen programs.
+    SDL_GPURenderPass* BeginScreenPass(SDL_GPUCommandBuffer* commandBuffer, SDL_GPUTexture* target,
+                                       std::string_view program);
     void ForgetBindings();
     void RenderItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass* pass, const DrawItem& item,
                     const View& view);

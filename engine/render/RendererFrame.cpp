@@ -551,14 +551,7 @@ void Renderer::GammaPass(SDL_GPUCommandBuffer* commandBuffer) {
         GammaTarget = CreateTargetTexture(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, TargetWidth, TargetHeight,
                                           SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET, 1, 1);
     }
-    SDL_GPUColorTargetInfo colour{};
-    colour.texture = GammaTarget;
-    colour.load_op = SDL_GPU_LOADOP_DONT_CARE;
-    colour.store_op = SDL_GPU_STOREOP_STORE;
-    SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commandBuffer, &colour, 1, nullptr);
-    CheckSdl(pass != nullptr, "SDL_BeginGPURenderPass");
-    Pass = PassState{};
-    BindPipeline(pass, {std::string(Programs::Gamma), DrawKind::DoubleSided, 0, 2, 1, 0, 0});
+    SDL_GPURenderPass* pass = BeginScreenPass(commandBuffer, GammaTarget, Programs::Gamma);
     SDL_GPUTextureSamplerBinding sampler{RenderTarget, LinearClampSampler};
     SDL_BindGPUFragmentSamplers(pass, 0, &sampler, 1);
     const float uniforms[4] = {1.0f / Gamma, 0, 0, 0};

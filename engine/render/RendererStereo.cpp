@@ -35,16 +35,22 @@ void Renderer::DrawEye(SDL_GPUCommandBuffer*& commandBuffer, const View& view, c
     SingleViewPass(commandBuffer, EyeView(view, eye, StereoSeparation, StereoConvergence), clearColour);
 }
 
-void Renderer::ComposeStereo(SDL_GPUCommandBuffer* commandBuffer) {
-    StereoComposition composition = CompositionOf(StereoMode);
+SDL_GPURenderPass* Renderer::BeginScreenPass(SDL_GPUCommandBuffer* commandBuffer, SDL_GPUTexture* target,
+                                             std::string_view program) {
     SDL_GPUColorTargetInfo colour{};
-    colour.texture = RenderTarget;
+    colour.texture = target;
     colour.load_op = SDL_GPU_LOADOP_DONT_CARE;
     colour.store_op = SDL_GPU_STOREOP_STORE;
     SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commandBuffer, &colour, 1, nullptr);
     CheckSdl(pass != nullptr, "SDL_BeginGPURenderPass");
     Pass = PassState{};
-    BindPipeline(pass, {std::string(Programs::Stereo), DrawKind::DoubleSided, 0, 2, 1, 0, 0});
+    BindPipeline(pass, {std::string(program), DrawKind::DoubleSided, 0, 2, 1, 0, 0});
+    return pass;
+}
+
+void Renderer::ComposeStereo(SDL_GPUCommandBuffer* commandBuffer) {
+    StereoComposition composition = CompositionOf(StereoMode);
+    SDL_GPURenderPass* pass = BeginScreenPass(commandBuffer, RenderTarget, Programs::Stereo);
     SDL_GPUTextureSamplerBinding samplers[2] = {{LeftEye, LinearClampSampler}, {RightEye, LinearClampSampler}};
     SDL_BindGPUFragmentSamplers(pass, 0, samplers, 2);
     const float mode[4] = {static_cast<float>(composition.Layout), composition.Swap ? 1.0f : 0.0f, GetAspectRatio(),
