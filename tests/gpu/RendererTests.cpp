@@ -1,4 +1,5 @@
 #include "GpuTestSupport.h"
+#include "fixtures/ScopedEnvironmentVariable.h"
 
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -97,6 +99,24 @@ TEST_F(RendererTests, VulkanRequestStartsWithoutReports) {
     Renderer renderer(window, GpuBackend::Vulkan);
     EXPECT_EQ(renderer.DeviceInfo.Backend, GpuBackend::Vulkan);
     EXPECT_EQ(errors.Text(), "");
+}
+
+// Without a Vulkan driver neither the request nor SDL's own choice makes a device.
+TEST(RendererStartTests, VulkanThatCannotStartIsReportedBeforeSdlsChoiceFailsToo) {
+    Qor::Tests::ScopedEnvironmentVariable drivers("VK_DRIVER_FILES", "/nonexistent/qor-no-driver.json");
+    Qor::Tests::ScopedEnvironmentVariable icds("VK_ICD_FILENAMES", "/nonexistent/qor-no-driver.json");
+    Window window("QOR", 1280, 960, true);
+    Qor::Tests::ScopedErrorCapture errors;
+    try {
+        Renderer renderer(window, GpuBackend::Vulkan);
+        FAIL() << "a device without a driver";
+    } catch (const Qor::InvalidOperationException& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("SDL_CreateGPUDevice: ", 0), 0u) << error.what();
+    }
+    const std::string& text = errors.Text();
+    EXPECT_EQ(text.rfind("GPU backend Vulkan failed (", 0), 0u) << text;
+    EXPECT_NE(text.find("), using SDL's choice\n"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
 TEST_F(RendererTests, PresentModeFallsBackToWhatTheWindowSupports) {
