@@ -110,12 +110,13 @@ GpuBackend BackendOnPlatform(GpuBackend backend, std::int32_t platform) {
 }
 
 std::vector<GpuBackend> BackendAttempts(GpuBackend request, std::int32_t platform) {
-    if (request == GpuBackend::Auto) {
-        return {GpuBackend::Auto};
-    }
     if (Holds(PlatformBackends(platform), request)) {
+        if (request == GpuBackend::Auto) {
+            return {GpuBackend::Auto};
+        }
         return {request, GpuBackend::Auto};
     }
+    // Also Auto on a platform that does not offer it: its default back end comes first.
     GpuBackend fallback = PlatformDefault(platform);
     if (fallback != GpuBackend::Auto) {
         return {fallback, GpuBackend::Auto};

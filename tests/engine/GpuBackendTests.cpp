@@ -69,7 +69,9 @@ TEST(GpuBackendTests, PlatformListsAndAttempts) {
     EXPECT_EQ(BackendAttempts(B::Metal, 0), (std::vector<B>{B::Auto}));
     EXPECT_EQ(BackendAttempts(B::Direct3D12, 0), (std::vector<B>{B::Direct3D12, B::Auto}));
     EXPECT_EQ(BackendAttempts(B::Metal, 3), (std::vector<B>{B::Vulkan, B::Auto}));
-    EXPECT_EQ(BackendAttempts(B::Auto, 3), (std::vector<B>{B::Auto}));
+    // Auto is not offered on platform 3 either: its default back end is tried before SDL's choice.
+    EXPECT_EQ(BackendAttempts(B::Auto, 3), (std::vector<B>{B::Vulkan, B::Auto}));
+    EXPECT_EQ(BackendAttempts(B::Vulkan, 3), (std::vector<B>{B::Vulkan, B::Auto}));
 }
 
 TEST(VSyncTests, NamesAndFallbacks) {

@@ -1,4 +1,5 @@
 #include "GpuTestSupport.h"
+#include "fixtures/ScopedEnvironmentVariable.h"
 
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
@@ -6,12 +7,39 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
 
 namespace Qor::Engine::Render {
 namespace {
 
 using Qor::Engine::Platform::Window;
+
+// The bytes of a 1 x 1 RGBA texture, read back from the device.
+std::array<std::uint8_t, 4> ReadTexel(SDL_GPUDevice* device, SDL_GPUTexture* texture) {
+    SDL_GPUTransferBufferCreateInfo info{SDL_GPU_TRANSFERBUFFERUSAGE_DOWNLOAD, 4, 0};
+    SDL_GPUTransferBuffer* download = SDL_CreateGPUTransferBuffer(device, &info);
+    SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device);
+    SDL_GPUCopyPass* copy = SDL_BeginGPUCopyPass(commands);
+    SDL_GPUTextureRegion region{};
+    region.texture = texture;
+    region.w = 1;
+    region.h = 1;
+    region.d = 1;
+    SDL_GPUTextureTransferInfo destination{download, 0, 0, 0};
+    SDL_DownloadFromGPUTexture(copy, &region, &destination);
+    SDL_EndGPUCopyPass(copy);
+    SDL_GPUFence* fence = SDL_SubmitGPUCommandBufferAndAcquireFence(commands);
+    SDL_WaitForGPUFences(device, true, &fence, 1);
+    SDL_ReleaseGPUFence(device, fence);
+    std::array<std::uint8_t, 4> texel{};
+    std::memcpy(texel.data(), SDL_MapGPUTransferBuffer(device, download, false), texel.size());
+    SDL_UnmapGPUTransferBuffer(device, download);
+    SDL_ReleaseGPUTransferBuffer(device, download);
+    return texel;
+}
 
 class RendererTests : public ::testing::Test {
 protected:
@@ -42,6 +70,11 @@ TEST_F(RendererTests, StartsOnVulkanWithItsFormatsSamplersAndFirstResources) {
         EXPECT_EQ(renderer.OverlayBuffer, 0);
         EXPECT_EQ(renderer.FrameBuffer, 1);
         EXPECT_EQ(renderer.BufferUploads.size(), 2u);
+        EXPECT_EQ(renderer.BufferUploads.at(0).CapacityBytes, 24576u * sizeof(Vertex));
+        EXPECT_EQ(renderer.BufferUploads.at(1).CapacityBytes, 262144u * sizeof(Vertex));
+        // Texture 0, which untextured draws bind, is one transparent black texel.
+        renderer.FlushUploads();
+        EXPECT_EQ(ReadTexel(renderer.Device, renderer.Textures[0]), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
         EXPECT_EQ(renderer.AvailableBackends(), (std::vector<GpuBackend>{GpuBackend::Auto, GpuBackend::Vulkan}));
         Qor::Console::Out().WriteLine("Depth format " + renderer.DepthFormatName + ", swapchain " +
                                       renderer.SwapchainFormatName);
@@ -66,6 +99,24 @@ TEST_F(RendererTests, VulkanRequestStartsWithoutReports) {
     Renderer renderer(window, GpuBackend::Vulkan);
     EXPECT_EQ(renderer.DeviceInfo.Backend, GpuBackend::Vulkan);
     EXPECT_EQ(errors.Text(), "");
+}
+
+// Without a Vulkan driver neither the request nor SDL's own choice makes a device.
+TEST(RendererStartTests, VulkanThatCannotStartIsReportedBeforeSdlsChoiceFailsToo) {
+    Qor::Tests::ScopedEnvironmentVariable drivers("VK_DRIVER_FILES", "/nonexistent/qor-no-driver.json");
+    Qor::Tests::ScopedEnvironmentVariable icds("VK_ICD_FILENAMES", "/nonexistent/qor-no-driver.json");
+    Window window("QOR", 1280, 960, true);
+    Qor::Tests::ScopedErrorCapture errors;
+    try {
+        Renderer renderer(window, GpuBackend::Vulkan);
+        FAIL() << "a device without a driver";
+    } catch (const Qor::InvalidOperationException& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("SDL_CreateGPUDevice: ", 0), 0u) << error.what();
+    }
+    const std::string& text = errors.Text();
+    EXPECT_EQ(text.rfind("GPU backend Vulkan failed (", 0), 0u) << text;
+    EXPECT_NE(text.find("), using SDL's choice\n"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
 TEST_F(RendererTests, PresentModeFallsBackToWhatTheWindowSupports) {

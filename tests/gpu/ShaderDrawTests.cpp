@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -92,12 +93,17 @@ protected:
 
     // Six vertices covering the target, all with the same texture coordinate and colour.
     std::int32_t ScreenQuad(float u, float v) {
-        std::int32_t id = m_renderer->CreateVertexBuffer(6);
         const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
         std::vector<Vertex> vertices;
         for (const auto& corner : corners) {
             vertices.push_back({corner[0], corner[1], 0, u, v, 255, 255, 255, 255});
         }
+        return VertexBufferOf(vertices);
+    }
+
+    // A new vertex buffer holding the vertices.
+    std::int32_t VertexBufferOf(const std::vector<Vertex>& vertices) {
+        std::int32_t id = m_renderer->CreateVertexBuffer(static_cast<std::int32_t>(vertices.size()));
         SDL_GPUTransferBuffer* transfer = m_renderer->BufferUploads.at(id).Transfer;
         std::memcpy(SDL_MapGPUTransferBuffer(Device(), transfer, false), vertices.data(),
                     vertices.size() * sizeof(Vertex));
@@ -174,6 +180,63 @@ protected:
         return pixel;
     }
 
+    // Draws untextured into a depth-only target in the shadow depth format, cleared to 1, and
+    // returns the depth at the centre.
+    float DrawDepth(const PipelineKey& key, std::int32_t vertexBuffer) {
+        SDL_GPUTexture* target = CreateTexture(m_renderer->ShadowDepthFormat, kSize, kSize,
+                                               SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET | SDL_GPU_TEXTUREUSAGE_SAMPLER);
+        SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(Device());
+        SDL_GPUDepthStencilTargetInfo depth{};
+        depth.texture = target;
+        depth.clear_depth = 1;
+        depth.load_op = SDL_GPU_LOADOP_CLEAR;
+        depth.store_op = SDL_GPU_STOREOP_STORE;
+        depth.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
+        depth.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
+        SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commands, nullptr, 0, &depth);
+        SDL_BindGPUGraphicsPipeline(pass, m_renderer->GetPipeline(key));
+        SDL_GPUBufferBinding binding{m_renderer->VertexBuffers[static_cast<std::size_t>(vertexBuffer)], 0};
+        SDL_BindGPUVertexBuffers(pass, 0, &binding, 1);
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        SDL_PushGPUVertexUniformData(commands, 0, identity, sizeof identity);
+        SDL_GPUTextureSamplerBinding blank{m_renderer->Textures[0], m_renderer->PointRepeatSampler};
+        SDL_BindGPUFragmentSamplers(pass, 0, &blank, 1);
+        FragmentUniforms uniforms{{1, 1, 1, 1}, 0, 1, 0, 0};
+        SDL_PushGPUFragmentUniformData(commands, 0, &uniforms, sizeof uniforms);
+        SDL_DrawGPUPrimitives(pass, 6, 1, 0, 0);
+        SDL_EndGPURenderPass(pass);
+
+        bool unorm16 = m_renderer->ShadowDepthFormat == SDL_GPU_TEXTUREFORMAT_D16_UNORM;
+        Uint32 texel = unorm16 ? 2 : 4;
+        SDL_GPUTransferBufferCreateInfo info{SDL_GPU_TRANSFERBUFFERUSAGE_DOWNLOAD, kSize * kSize * texel, 0};
+        SDL_GPUTransferBuffer* download = SDL_CreateGPUTransferBuffer(Device(), &info);
+        SDL_GPUCopyPass* copy = SDL_BeginGPUCopyPass(commands);
+        SDL_GPUTextureRegion region{};
+        region.texture = target;
+        region.w = kSize;
+        region.h = kSize;
+        region.d = 1;
+        SDL_GPUTextureTransferInfo destination{download, 0, 0, 0};
+        SDL_DownloadFromGPUTexture(copy, &region, &destination);
+        SDL_EndGPUCopyPass(copy);
+        SDL_GPUFence* fence = SDL_SubmitGPUCommandBufferAndAcquireFence(commands);
+        SDL_WaitForGPUFences(Device(), true, &fence, 1);
+        SDL_ReleaseGPUFence(Device(), fence);
+        auto* mapped = static_cast<const std::uint8_t*>(SDL_MapGPUTransferBuffer(Device(), download, false));
+        std::size_t centre = ((kSize / 2) * kSize + kSize / 2) * texel;
+        float value = 0;
+        if (unorm16) {
+            std::uint16_t raw = 0;
+            std::memcpy(&raw, mapped + centre, sizeof raw);
+            value = static_cast<float>(raw) / 65535.0f;
+        } else {
+            std::memcpy(&value, mapped + centre, sizeof value);
+        }
+        SDL_UnmapGPUTransferBuffer(Device(), download);
+        SDL_ReleaseGPUTransferBuffer(Device(), download);
+        return value;
+    }
+
     // A palette whose entry i is (i, 255 - i, 2 i, 255).
     SDL_GPUTexture* Palette() {
         std::vector<std::uint8_t> bytes;
@@ -234,6 +297,38 @@ TEST_F(ShaderDrawTests, AdditiveBlendAddsColourTimesAlpha) {
                        uniforms);
     EXPECT_EQ(pixel[0], 128);
     EXPECT_EQ(pixel[2], 255);
+}
+
+// A quad over the target whose depth rises from 0 on the left to 0.5 on the right, wound one
+// way or the other.
+std::vector<Vertex> SlopedQuad(bool reversed) {
+    std::vector<std::array<float, 2>> corners{{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+    if (reversed) {
+        std::swap(corners[1], corners[2]);
+        std::swap(corners[4], corners[5]);
+    }
+    std::vector<Vertex> vertices;
+    for (const auto& corner : corners) {
+        vertices.push_back({corner[0], corner[1], 0.25f + 0.25f * corner[0], 0, 0, 255, 255, 255, 255});
+    }
+    return vertices;
+}
+
+TEST_F(ShaderDrawTests, SolidDrawsIntoTheSlopeBiasedShadowTargetAreNotCulled) {
+    std::int32_t forward = VertexBufferOf(SlopedQuad(false));
+    std::int32_t backward = VertexBufferOf(SlopedQuad(true));
+    // At the centre pixel (x = 0.25) the quad lies at depth 0.3125; it rises by 0.125 a pixel,
+    // so a slope factor of 2 pushes it back by 0.25.
+    const float plain = 0.3125f, biased = 0.5625f;
+    PipelineKey shadow{"depth", DrawKind::Solid, 0, 0, 1, 1, 0};
+    float forwardDepth = DrawDepth(shadow, forward);
+    float backwardDepth = DrawDepth(shadow, backward);
+    // Without the bias a Solid quad keeps its back-face culling: one winding draws, one does not.
+    EXPECT_EQ(std::max(forwardDepth, backwardDepth), 1.0f);
+    EXPECT_NEAR(std::min(forwardDepth, backwardDepth), plain, 0.002f);
+    shadow.Target = 2;
+    EXPECT_NEAR(DrawDepth(shadow, forward), biased, 0.01f);
+    EXPECT_NEAR(DrawDepth(shadow, backward), biased, 0.01f);
 }
 
 TEST_F(ShaderDrawTests, GammaPassRaisesEveryChannel) {
