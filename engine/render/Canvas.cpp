@@ -14,6 +14,16 @@ Matrix4x4 Projection(float aspect, StereoMode mode) {
                                                   0.0f, 1.0f);
 }
 
+Rect ToTargetPixels(const Rect& rect, std::int32_t targetWidth, std::int32_t targetHeight, StereoMode mode) {
+    float m = mode == StereoMode::Vr ? VrMargin : 0.0f;
+    float aspect = AspectRatio(targetWidth, targetHeight, mode);
+    float width = aspect * Height;
+    float ky = static_cast<float>(targetHeight) / (Height * (1 + 2 * m));
+    // The target's aspect over the canvas's: exactly 1, or 2 where the canvas aspect is halved.
+    float kx = ky * (AspectRatio(targetWidth, targetHeight, StereoMode::Off) / aspect);
+    return {(rect.X + m * width) * kx, (rect.Y + m * Height) * ky, rect.Width * kx, rect.Height * ky};
+}
+
 Rect SafeRect(float canvasWidth, const WindowArea& window) {
     Rect rect{0, 0, canvasWidth, Height};
     bool wholeWindow = window.SafeX == 0 && window.SafeY == 0 && window.SafeWidth == window.Width &&

@@ -22,6 +22,11 @@ float AspectRatio(std::int32_t targetWidth, std::int32_t targetHeight, StereoMod
 // The orthographic projection of the canvas onto clip space for a canvas of that aspect.
 Matrix4x4 Projection(float aspect, StereoMode mode);
 
+// Where a rectangle of canvas units lies on a target (or eye image) of that size, in pixels:
+// where the canvas projection puts it. The canvas spans the whole image, or its middle 70 % in
+// the VR layout, and in the modes with a halved aspect a canvas unit is twice as wide as high.
+Rect ToTargetPixels(const Rect& rect, std::int32_t targetWidth, std::int32_t targetHeight, StereoMode mode);
+
 // The part of a canvas of the given width inside the window's safe area. The safe area's insets
 // are scaled by 360 / window height and taken off the canvas edges; a window of zero height or
 // a safe area covering it whole gives the whole canvas.

@@ -459,8 +459,9 @@ void Renderer::DrawOverlayPass(SDL_GPUCommandBuffer*& commandBuffer) {
 
 void Renderer::DrawLayer(SDL_GPUCommandBuffer*& commandBuffer, const OverlayLayer& layer) {
     SDL_GPURenderPass* pass = BeginOverlayPass(commandBuffer);
-    float k = static_cast<float>(TargetHeight) / Canvas::Height;
-    SDL_GPUViewport viewport{layer.Rect.X * k, layer.Rect.Y * k, layer.Rect.Width * k, layer.Rect.Height * k, 0, 1};
+    // The layer's rectangle lands where the 2D overlay draws the same canvas rectangle.
+    Rect pixels = Canvas::ToTargetPixels(layer.Rect, TargetWidth, TargetHeight, StereoMode);
+    SDL_GPUViewport viewport{pixels.X, pixels.Y, pixels.Width, pixels.Height, 0, 1};
     SDL_Rect scissor{Saturate(std::trunc(viewport.x)), Saturate(std::trunc(viewport.y)),
                      Saturate(std::ceil(viewport.w)), Saturate(std::ceil(viewport.h))};
     SetViewportAndScissor(pass, viewport, scissor);

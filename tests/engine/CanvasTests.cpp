@@ -32,6 +32,35 @@ TEST(CanvasTests, ProjectionMapsTheCanvasOntoClipSpace) {
     EXPECT_NEAR(Vector3::Transform({360, 360, 0}, vr).Y, -0.7f, 1e-5);
 }
 
+// A canvas rectangle in pixels of a 1280 x 720 target lies where the canvas projection puts its
+// corners, so that an overlay layer covers what the 2D overlay draws in the same rectangle.
+TEST(CanvasTests, TargetPixelsFollowTheCanvasProjectionInEveryMode) {
+    const StereoMode modes[] = {StereoMode::Off,       StereoMode::Sbs,         StereoMode::SbsFull,
+                                StereoMode::CrossView, StereoMode::Interlaced,  StereoMode::Tab,
+                                StereoMode::TabReversed, StereoMode::Vr};
+    for (StereoMode mode : modes) {
+        float width = Canvas::AspectRatio(1280, 720, mode) * Canvas::Height;
+        Rect rect{width / 4, 90, width / 2, 180};
+        Matrix4x4 p = Canvas::Projection(Canvas::AspectRatio(1280, 720, mode), mode);
+        Vector3 topLeft = Vector3::Transform({rect.X, rect.Y, 0}, p);
+        Vector3 bottomRight = Vector3::Transform({rect.X + rect.Width, rect.Y + rect.Height, 0}, p);
+        Rect pixels = Canvas::ToTargetPixels(rect, 1280, 720, mode);
+        EXPECT_NEAR(pixels.X, (topLeft.X + 1) / 2 * 1280, 1e-2) << StereoModeName(mode);
+        EXPECT_NEAR(pixels.Y, (1 - topLeft.Y) / 2 * 720, 1e-2) << StereoModeName(mode);
+        EXPECT_NEAR(pixels.X + pixels.Width, (bottomRight.X + 1) / 2 * 1280, 1e-2) << StereoModeName(mode);
+        EXPECT_NEAR(pixels.Y + pixels.Height, (1 - bottomRight.Y) / 2 * 720, 1e-2) << StereoModeName(mode);
+    }
+    // Without a halved aspect a canvas unit is target height / 360 pixels in both directions.
+    EXPECT_EQ(Canvas::ToTargetPixels({10, 20, 100, 50}, 640, 360, StereoMode::Off), (Rect{10, 20, 100, 50}));
+    // Side by side at full width: the whole canvas covers the whole eye image.
+    EXPECT_EQ(Canvas::ToTargetPixels({0, 0, 320, 360}, 1280, 720, StereoMode::SbsFull), (Rect{0, 0, 1280, 720}));
+    Rect vr = Canvas::ToTargetPixels({0, 0, 320, 360}, 1280, 720, StereoMode::Vr);
+    EXPECT_NEAR(vr.X, 192, 1e-2);
+    EXPECT_NEAR(vr.Width, 896, 1e-2);
+    EXPECT_NEAR(vr.Y, 108, 1e-2);
+    EXPECT_NEAR(vr.Height, 504, 1e-2);
+}
+
 TEST(CanvasTests, SafeAreaInsetsComeOffTheCanvasEdges) {
     // A 1000 x 720 window with a notch of 40 on the left and 20 at the bottom: k = 0.5.
     Rect r = Canvas::SafeRect(500, {1000, 720, 40, 0, 960, 700});

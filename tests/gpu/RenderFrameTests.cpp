@@ -269,6 +269,25 @@ std::vector<Vertex> Wall(float y, std::uint8_t r, std::uint8_t g, std::uint8_t b
     return {at(-10, -10), at(10, -10), at(10, 10), at(-10, -10), at(10, 10), at(-10, 10)};
 }
 
+TEST_F(StereoFrameTests, OverlayLayerCoversItsCanvasRectangleInHalvedModes) {
+    // In SbsFull the canvas is 240 units wide on each 64 x 48 eye image; a layer over the right
+    // half of the canvas fills the right half of each eye, which the composition squeezes into
+    // the second and fourth quarters of the screen.
+    renderer->StereoMode = StereoMode::SbsFull;
+    std::vector<Vertex> quad = Wall(5, 0, 0, 255);
+    std::int32_t wall = renderer->CreateMesh(quad);
+    renderer->PushOverlayLayer(Camera(), {120, 0, 120, 360}, 1, 0);
+    Material material;
+    material.Kind = DrawKind::DoubleSided;
+    renderer->Draw(wall, 0, 6, material, 0);
+    renderer->Queue.ClearCurrentLayer();
+    Tests::PilImage image = Shoot({}, Red);
+    EXPECT_EQ(image.At(4, 24), RedPixel);
+    EXPECT_EQ(image.At(28, 24), BluePixel);
+    EXPECT_EQ(image.At(36, 24), RedPixel);
+    EXPECT_EQ(image.At(60, 24), BluePixel);
+}
+
 TEST_F(RenderFrameTests, SkyFillsTheBackgroundUnlessTheModeSaysOtherwise) {
     std::int32_t palette = Palette({{0, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}});
     std::int32_t panorama = renderer->CreateIndexTexture(8, 4, std::vector<std::uint8_t>(32, 1));
