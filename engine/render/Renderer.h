@@ -279,6 +279,8 @@ private:
     void BreakCommandBuffer(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPURenderPass*& pass);
     void DrawPrimitives(SDL_GPURenderPass* pass, std::uint32_t vertexCount, std::uint32_t firstVertex, bool lines);
     void BindPipeline(SDL_GPURenderPass* pass, const PipelineKey& key);
+    // Creates a vertex buffer of the given size and gives it the next id.
+    std::int32_t AddVertexBuffer(std::uint32_t size);
     // Starts a full-screen pass that overwrites the target with one of the screen programs.
     SDL_GPURenderPass* BeginScreenPass(SDL_GPUCommandBuffer* commandBuffer, SDL_GPUTexture* target,
                                        std::string_view program);

@@ -29,13 +29,8 @@ std::uint32_t VertexBytes(std::size_t count) {
 
 std::int32_t Renderer::CreateMesh(std::span<const Vertex> vertices) {
     std::uint32_t size = VertexBytes(vertices.size());
-    SDL_GPUBufferCreateInfo info{};
-    info.usage = SDL_GPU_BUFFERUSAGE_VERTEX;
-    info.size = size;
-    SDL_GPUBuffer* buffer = SDL_CreateGPUBuffer(Device, &info);
-    CheckSdl(buffer != nullptr, "SDL_CreateGPUBuffer");
-    auto id = static_cast<std::int32_t>(VertexBuffers.size());
-    VertexBuffers.push_back(buffer);
+    std::int32_t id = AddVertexBuffer(size);
+    SDL_GPUBuffer* buffer = VertexBuffers[static_cast<std::size_t>(id)];
     if (size > 0) {
         StagedBytes staged = Stage({reinterpret_cast<const std::uint8_t*>(vertices.data()), size});
         SDL_GPUTransferBufferLocation source{staged.Transfer, staged.Offset};

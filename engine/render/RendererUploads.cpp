@@ -89,8 +89,7 @@ void Renderer::FlushUploads() {
     CheckSdl(fence != nullptr, "SDL_SubmitGPUCommandBufferAndAcquireFence");
 }
 
-std::int32_t Renderer::CreateVertexBuffer(std::int32_t capacity) {
-    auto size = static_cast<std::uint32_t>(capacity) * static_cast<std::uint32_t>(sizeof(Vertex));
+std::int32_t Renderer::AddVertexBuffer(std::uint32_t size) {
     SDL_GPUBufferCreateInfo info{};
     info.usage = SDL_GPU_BUFFERUSAGE_VERTEX;
     info.size = size;
@@ -98,6 +97,12 @@ std::int32_t Renderer::CreateVertexBuffer(std::int32_t capacity) {
     CheckSdl(buffer != nullptr, "SDL_CreateGPUBuffer");
     auto id = static_cast<std::int32_t>(VertexBuffers.size());
     VertexBuffers.push_back(buffer);
+    return id;
+}
+
+std::int32_t Renderer::CreateVertexBuffer(std::int32_t capacity) {
+    auto size = static_cast<std::uint32_t>(capacity) * static_cast<std::uint32_t>(sizeof(Vertex));
+    std::int32_t id = AddVertexBuffer(size);
     BufferUploads[id] = {CreateUploadBuffer(size), 0, size};
     return id;
 }
