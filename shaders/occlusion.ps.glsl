@@ -1,4 +1,5 @@
 #version 450
+#extension GL_GOOGLE_include_directive : require
 // Ambient occlusion from the depth buffer. For now no occlusion (1 everywhere); the sampling
 // comes with the Enhanced passes.
 
@@ -6,13 +7,7 @@ layout(location = 0) in vec2 texture_coordinate;
 
 layout(set = 2, binding = 1) uniform sampler2D depth_texture;
 
-layout(set = 3, binding = 0, row_major) uniform PostUniforms {
-    mat4 clip_to_view;
-    mat4 view_to_clip;
-    vec4 screen;
-    vec4 occlusion;
-    vec4 glow;
-};
+#include "post_uniforms.glsl"
 
 layout(location = 0) out vec4 result;
 

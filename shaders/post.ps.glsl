@@ -1,4 +1,5 @@
 #version 450
+#extension GL_GOOGLE_include_directive : require
 // Post processing of the Enhanced look. For now the scene unchanged; occlusion, glow and haze
 // come with the Enhanced passes.
 
@@ -8,13 +9,7 @@ layout(set = 2, binding = 0) uniform sampler2D scene_texture;
 layout(set = 2, binding = 1) uniform sampler2D depth_texture;
 layout(set = 2, binding = 2) uniform sampler2D occlusion_texture;
 
-layout(set = 3, binding = 0, row_major) uniform PostUniforms {
-    mat4 clip_to_view;
-    mat4 view_to_clip;
-    vec4 screen;
-    vec4 occlusion;
-    vec4 glow;
-};
+#include "post_uniforms.glsl"
 
 layout(location = 0) out vec4 result;
 
