@@ -156,13 +156,13 @@ protected:
         return ReadCentre(commands);
     }
 
-    Pixel ReadCentre(SDL_GPUCommandBuffer* commands) {
-        Uint32 bytes = kSize * kSize * 4;
-        SDL_GPUTransferBufferCreateInfo info{SDL_GPU_TRANSFERBUFFERUSAGE_DOWNLOAD, bytes, 0};
+    // Submits the commands after a copy of the whole texture and returns the centre texel's bytes.
+    std::vector<std::uint8_t> DownloadCentre(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* texture, Uint32 texel) {
+        SDL_GPUTransferBufferCreateInfo info{SDL_GPU_TRANSFERBUFFERUSAGE_DOWNLOAD, kSize * kSize * texel, 0};
         SDL_GPUTransferBuffer* download = SDL_CreateGPUTransferBuffer(Device(), &info);
         SDL_GPUCopyPass* copy = SDL_BeginGPUCopyPass(commands);
         SDL_GPUTextureRegion region{};
-        region.texture = m_target;
+        region.texture = texture;
         region.w = kSize;
         region.h = kSize;
         region.d = 1;
@@ -173,11 +173,16 @@ protected:
         SDL_WaitForGPUFences(Device(), true, &fence, 1);
         SDL_ReleaseGPUFence(Device(), fence);
         auto* mapped = static_cast<const std::uint8_t*>(SDL_MapGPUTransferBuffer(Device(), download, false));
-        std::size_t centre = ((kSize / 2) * kSize + kSize / 2) * 4;
-        Pixel pixel{mapped[centre], mapped[centre + 1], mapped[centre + 2], mapped[centre + 3]};
+        std::size_t centre = ((kSize / 2) * kSize + kSize / 2) * texel;
+        std::vector<std::uint8_t> bytes(mapped + centre, mapped + centre + texel);
         SDL_UnmapGPUTransferBuffer(Device(), download);
         SDL_ReleaseGPUTransferBuffer(Device(), download);
-        return pixel;
+        return bytes;
+    }
+
+    Pixel ReadCentre(SDL_GPUCommandBuffer* commands) {
+        std::vector<std::uint8_t> p = DownloadCentre(commands, m_target, 4);
+        return Pixel{p[0], p[1], p[2], p[3]};
     }
 
     // Draws untextured into a depth-only target in the shadow depth format, cleared to 1, and
@@ -207,33 +212,15 @@ protected:
         SDL_EndGPURenderPass(pass);
 
         bool unorm16 = m_renderer->ShadowDepthFormat == SDL_GPU_TEXTUREFORMAT_D16_UNORM;
-        Uint32 texel = unorm16 ? 2 : 4;
-        SDL_GPUTransferBufferCreateInfo info{SDL_GPU_TRANSFERBUFFERUSAGE_DOWNLOAD, kSize * kSize * texel, 0};
-        SDL_GPUTransferBuffer* download = SDL_CreateGPUTransferBuffer(Device(), &info);
-        SDL_GPUCopyPass* copy = SDL_BeginGPUCopyPass(commands);
-        SDL_GPUTextureRegion region{};
-        region.texture = target;
-        region.w = kSize;
-        region.h = kSize;
-        region.d = 1;
-        SDL_GPUTextureTransferInfo destination{download, 0, 0, 0};
-        SDL_DownloadFromGPUTexture(copy, &region, &destination);
-        SDL_EndGPUCopyPass(copy);
-        SDL_GPUFence* fence = SDL_SubmitGPUCommandBufferAndAcquireFence(commands);
-        SDL_WaitForGPUFences(Device(), true, &fence, 1);
-        SDL_ReleaseGPUFence(Device(), fence);
-        auto* mapped = static_cast<const std::uint8_t*>(SDL_MapGPUTransferBuffer(Device(), download, false));
-        std::size_t centre = ((kSize / 2) * kSize + kSize / 2) * texel;
+        std::vector<std::uint8_t> texel = DownloadCentre(commands, target, unorm16 ? 2 : 4);
         float value = 0;
         if (unorm16) {
             std::uint16_t raw = 0;
-            std::memcpy(&raw, mapped + centre, sizeof raw);
+            std::memcpy(&raw, texel.data(), sizeof raw);
             value = static_cast<float>(raw) / 65535.0f;
         } else {
-            std::memcpy(&value, mapped + centre, sizeof value);
+            std::memcpy(&value, texel.data(), sizeof value);
         }
-        SDL_UnmapGPUTransferBuffer(Device(), download);
-        SDL_ReleaseGPUTransferBuffer(Device(), download);
         return value;
     }
 
