@@ -1,8 +1,8 @@
 // Loads a 64 MiB BNI archive of 10,000 picture entries and decodes every texture, beside the
 // plain read of the same file's bytes into memory that it is measured against.
 
-#include "formats/Bni.h"
-#include "runtime/File.h"
+#include "formats/pictures/Bni.h"
+#include "runtime/io/File.h"
 
 #include "fixtures/ArchiveWriter.h"
 #include "fixtures/PictureWriter.h"

@@ -1,7 +1,7 @@
 // Whole-file writes (each one a temporary file, a data flush and a rename), whole-file reads,
 // sorted listings and the wildcard match.
-#include "runtime/Directory.h"
-#include "runtime/File.h"
+#include "runtime/io/Directory.h"
+#include "runtime/io/File.h"
 
 #include "fixtures/TempFolder.h"
 

@@ -2,9 +2,9 @@
 // table fills and clears over and over), 60 frames of a 320 x 200 FLC of byte runs and deltas,
 // and 60 frames of a 640 x 480 MVE whose blocks cycle through every block mode, with sound.
 
-#include "formats/Flc.h"
-#include "formats/Gif.h"
-#include "formats/Mve.h"
+#include "formats/media/Flc.h"
+#include "formats/media/Gif.h"
+#include "formats/media/Mve.h"
 
 #include "fixtures/FlcWriter.h"
 #include "fixtures/GifWriter.h"

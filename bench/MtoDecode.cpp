@@ -1,8 +1,8 @@
 // Decoding a large MTO file against reading its bytes into memory: 40 arenas of 20,000
 // triangles each, every arena decoded (geometry, collision tree, textures, object block).
 
-#include "formats/Mto.h"
-#include "runtime/File.h"
+#include "formats/geometry/Mto.h"
+#include "runtime/io/File.h"
 
 #include "fixtures/MtoWriter.h"
 #include "fixtures/PictureWriter.h"

@@ -1,7 +1,7 @@
 // Float formatting next to std::to_chars and number parsing next to strtod, on the same values.
 
-#include "runtime/NumberFormatting.h"
-#include "runtime/NumberParsing.h"
+#include "runtime/text/NumberFormatting.h"
+#include "runtime/text/NumberParsing.h"
 
 #include <benchmark/benchmark.h>
 

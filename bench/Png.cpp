@@ -4,7 +4,7 @@
 // the same pixels; both decoders read the same file, written by libpng with its default settings
 // (zlib level 6, adaptive filters).
 
-#include "runtime/Png.h"
+#include "runtime/imaging/Png.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>

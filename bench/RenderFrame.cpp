@@ -7,8 +7,8 @@
 
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
-#include "runtime/Matrix4x4.h"
-#include "runtime/Stopwatch.h"
+#include "runtime/math/Matrix4x4.h"
+#include "runtime/core/Stopwatch.h"
 
 #include <benchmark/benchmark.h>
 

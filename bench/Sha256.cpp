@@ -2,7 +2,7 @@
 // (openssl dgst -sha256 and coreutils sha256sum) hashing the same bytes from a temporary file
 // in the same run. Compare the bytes_per_second columns.
 
-#include "runtime/Sha256.h"
+#include "runtime/hashing/Sha256.h"
 
 #include <benchmark/benchmark.h>
 

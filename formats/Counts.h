@@ -3,7 +3,7 @@
 // anything: a count whose records cannot fit in the bytes left, a negative count, and a position
 // outside the 32-bit range all fail with the reader's out-of-range exception.
 
-#include "runtime/BinaryReader.h"
+#include "runtime/io/BinaryReader.h"
 
 #include <cstdint>
 

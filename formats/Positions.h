@@ -2,7 +2,7 @@
 // Positions inside game files are computed in 64-bit arithmetic (offset tables add stored 32-bit
 // values to bases), then checked before they become the 32-bit indices of the byte reader.
 
-#include "runtime/Bytes.h"
+#include "runtime/io/Bytes.h"
 
 #include <cstdint>
 

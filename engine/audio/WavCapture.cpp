@@ -1,8 +1,8 @@
 #include "engine/audio/WavCapture.h"
 
 #include "engine/audio/AudioFormat.h"
-#include "runtime/Exceptions.h"
-#include "runtime/Path.h"
+#include "runtime/core/Exceptions.h"
+#include "runtime/io/Path.h"
 
 #include <fmt/format.h>
 #include <sys/stat.h>

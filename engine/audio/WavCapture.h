@@ -5,7 +5,7 @@
 // recording without its sizes, and a capture whose writes failed leaves the target as it was. Like
 // a file opened for writing, the capture follows a link to its file and refuses a read-only one.
 
-#include "runtime/TemporaryFile.h"
+#include "runtime/io/TemporaryFile.h"
 
 #include <sys/types.h>
 

@@ -1,6 +1,6 @@
 #include "engine/platform/Bindings.h"
 
-#include "runtime/Exceptions.h"
+#include "runtime/core/Exceptions.h"
 
 #include <SDL3/SDL_scancode.h>
 

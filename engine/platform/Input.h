@@ -3,7 +3,7 @@
 // pointer, typed text, look delta, wheel and sniper zoom. Devices feed it; screens read it.
 
 #include "engine/platform/Action.h"
-#include "runtime/Dictionary.h"
+#include "runtime/text/Dictionary.h"
 
 #include <cstdint>
 #include <optional>

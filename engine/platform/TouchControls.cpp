@@ -1,7 +1,7 @@
 #include "engine/platform/TouchControls.h"
 
 #include "engine/platform/Input.h"
-#include "runtime/Exceptions.h"
+#include "runtime/core/Exceptions.h"
 
 #include <algorithm>
 #include <cmath>

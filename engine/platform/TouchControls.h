@@ -3,7 +3,7 @@
 // rules or by a player's layout.
 
 #include "engine/platform/Action.h"
-#include "runtime/Dictionary.h"
+#include "runtime/text/Dictionary.h"
 
 #include <cstdint>
 #include <map>

@@ -1,8 +1,8 @@
 #include "engine/platform/TouchControls.h"
 
-#include "runtime/NumberFormatting.h"
-#include "runtime/NumberParsing.h"
-#include "runtime/String.h"
+#include "runtime/text/NumberFormatting.h"
+#include "runtime/text/NumberParsing.h"
+#include "runtime/text/String.h"
 
 #include <cmath>
 

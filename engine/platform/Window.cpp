@@ -2,9 +2,9 @@
 
 #include "engine/platform/Input.h"
 #include "engine/render/EmbeddedFiles.h"
-#include "runtime/Console.h"
-#include "runtime/Exceptions.h"
-#include "runtime/Png.h"
+#include "runtime/core/Console.h"
+#include "runtime/core/Exceptions.h"
+#include "runtime/imaging/Png.h"
 
 #include <SDL3/SDL_error.h>
 #include <SDL3/SDL_hints.h>

@@ -4,9 +4,9 @@
 
 #include "engine/render/DrawQueue.h"
 #include "engine/render/ReplacementImages.h"
-#include "formats/Font.h"
-#include "runtime/Bytes.h"
-#include "runtime/Vector2.h"
+#include "formats/pictures/Font.h"
+#include "runtime/io/Bytes.h"
+#include "runtime/math/Vector2.h"
 
 #include <array>
 #include <cstdint>

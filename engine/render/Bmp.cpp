@@ -1,7 +1,7 @@
 #include "engine/render/Bmp.h"
 
-#include "runtime/Exceptions.h"
-#include "runtime/File.h"
+#include "runtime/core/Exceptions.h"
+#include "runtime/io/File.h"
 
 #include <limits>
 

@@ -2,7 +2,7 @@
 // Screenshots and captured frames as 32-bit top-down BMP files: a 54-byte header, then the
 // pixels row after row from the top, each as blue, green, red, alpha.
 
-#include "runtime/Bytes.h"
+#include "runtime/io/Bytes.h"
 
 #include <cstdint>
 #include <span>

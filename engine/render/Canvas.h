@@ -4,8 +4,8 @@
 
 #include "engine/render/Rect.h"
 #include "engine/render/StereoMode.h"
-#include "runtime/Matrix4x4.h"
-#include "runtime/Vector2.h"
+#include "runtime/math/Matrix4x4.h"
+#include "runtime/math/Vector2.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 // Pulls geometry towards the camera so that decals and lines win the depth test over the
 // surfaces they lie on.
 
-#include "runtime/Matrix4x4.h"
-#include "runtime/Vector3.h"
+#include "runtime/math/Matrix4x4.h"
+#include "runtime/math/Vector3.h"
 
 #include <cstdint>
 

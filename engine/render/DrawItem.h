@@ -3,7 +3,7 @@
 // primitive, and whether it was queued in the far half of the depth range.
 
 #include "engine/render/Material.h"
-#include "runtime/Matrix4x4.h"
+#include "runtime/math/Matrix4x4.h"
 
 #include <cstdint>
 

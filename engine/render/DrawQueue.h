@@ -8,7 +8,7 @@
 #include "engine/render/Rect.h"
 #include "engine/render/Vertex.h"
 #include "engine/render/View.h"
-#include "runtime/Vector2.h"
+#include "runtime/math/Vector2.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 // Files compiled into the program: the window icon and the shader programs. The build writes
 // the table; nothing is read from disk at run time.
 
-#include "runtime/Bytes.h"
+#include "runtime/io/Bytes.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "engine/render/GpuBackend.h"
 
-#include "runtime/String.h"
+#include "runtime/text/String.h"
 
 #include <algorithm>
 

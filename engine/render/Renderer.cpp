@@ -3,8 +3,8 @@
 #include "engine/platform/PlatformInfo.h"
 #include "engine/platform/Window.h"
 #include "engine/render/TextureFormatName.h"
-#include "runtime/Console.h"
-#include "runtime/Exceptions.h"
+#include "runtime/core/Console.h"
+#include "runtime/core/Exceptions.h"
 
 #include <SDL3/SDL_error.h>
 #include <fmt/format.h>

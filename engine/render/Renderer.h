@@ -16,7 +16,7 @@
 #include "engine/render/Vertex.h"
 #include "engine/render/View.h"
 #include "engine/render/VSync.h"
-#include "runtime/Bytes.h"
+#include "runtime/io/Bytes.h"
 
 #include <SDL3/SDL_gpu.h>
 

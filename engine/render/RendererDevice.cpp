@@ -3,7 +3,7 @@
 #include "engine/platform/PlatformInfo.h"
 #include "engine/render/EmbeddedFiles.h"
 #include "engine/render/Renderer.h"
-#include "runtime/Console.h"
+#include "runtime/core/Console.h"
 
 #include <SDL3/SDL_error.h>
 #include <SDL3/SDL_properties.h>

@@ -9,8 +9,8 @@
 #include "engine/render/EyeView.h"
 #include "engine/render/RenderScale.h"
 #include "engine/render/Renderer.h"
-#include "runtime/Exceptions.h"
-#include "runtime/Stopwatch.h"
+#include "runtime/core/Exceptions.h"
+#include "runtime/core/Stopwatch.h"
 
 #include <SDL3/SDL_stdinc.h>
 

@@ -2,7 +2,7 @@
 
 #include "engine/render/EmbeddedFiles.h"
 #include "engine/render/Renderer.h"
-#include "runtime/Exceptions.h"
+#include "runtime/core/Exceptions.h"
 
 #include <fmt/format.h>
 

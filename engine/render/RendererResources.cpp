@@ -5,7 +5,7 @@
 #include "engine/render/Canvas.h"
 #include "engine/render/StagingRing.h"
 #include "engine/render/Renderer.h"
-#include "runtime/Exceptions.h"
+#include "runtime/core/Exceptions.h"
 
 #include <SDL3/SDL_stdinc.h>
 

@@ -3,7 +3,7 @@
 #include "engine/render/Renderer.h"
 
 #include "engine/render/StagingRing.h"
-#include "runtime/Exceptions.h"
+#include "runtime/core/Exceptions.h"
 
 #include <SDL3/SDL_stdinc.h>
 

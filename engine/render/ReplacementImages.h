@@ -2,7 +2,7 @@
 // How the renderer asks for replacement images (mods, HD textures) without knowing where they
 // come from: the game passes an implementation of this interface down, or none.
 
-#include "formats/Texture.h"
+#include "formats/pictures/Texture.h"
 
 #include <cstdint>
 #include <memory>

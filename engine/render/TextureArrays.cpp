@@ -1,8 +1,8 @@
 #include "engine/render/TextureArrays.h"
 
-#include "runtime/Exceptions.h"
-#include "runtime/Imaging.h"
-#include "runtime/Parallel.h"
+#include "runtime/core/Exceptions.h"
+#include "runtime/imaging/Imaging.h"
+#include "runtime/threading/Parallel.h"
 
 #include <algorithm>
 #include <cstring>

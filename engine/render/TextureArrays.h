@@ -8,7 +8,7 @@
 #include "engine/render/ArrayKey.h"
 #include "engine/render/DrawItem.h"
 #include "engine/render/IArrayDevice.h"
-#include "runtime/Bytes.h"
+#include "runtime/io/Bytes.h"
 
 #include <cstdint>
 #include <map>

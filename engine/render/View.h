@@ -1,8 +1,8 @@
 #pragma once
 // The camera of a frame or of an overlay layer. Menus pass identity matrices and no camera.
 
-#include "runtime/Matrix4x4.h"
-#include "runtime/Vector3.h"
+#include "runtime/math/Matrix4x4.h"
+#include "runtime/math/Vector3.h"
 
 namespace Qor::Engine::Render {
 

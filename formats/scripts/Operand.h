@@ -1,7 +1,7 @@
 #pragma once
 // The decoded values of script byte code: operands, actions and variable references.
 
-#include "runtime/Vector3.h"
+#include "runtime/math/Vector3.h"
 
 #include <cstdint>
 #include <string>

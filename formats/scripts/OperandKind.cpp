@@ -1,6 +1,6 @@
 #include "formats/scripts/OperandKind.h"
 
-#include "runtime/Exceptions.h"
+#include "runtime/core/Exceptions.h"
 
 #include <fmt/format.h>
 

@@ -1,7 +1,7 @@
 #include "formats/scripts/PathTargets.h"
 
 #include "formats/scripts/BetaOpcodeTable.h"
-#include "runtime/Bytes.h"
+#include "runtime/io/Bytes.h"
 
 #include <algorithm>
 #include <unordered_set>

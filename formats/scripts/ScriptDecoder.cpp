@@ -1,8 +1,8 @@
 #include "formats/scripts/ScriptDecoder.h"
 
-#include "formats/Cmi.h"
+#include "formats/levels/Cmi.h"
 #include "formats/scripts/OpcodeTable.h"
-#include "runtime/Bytes.h"
+#include "runtime/io/Bytes.h"
 
 
 namespace Qor::Formats::Scripts {

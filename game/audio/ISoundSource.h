@@ -1,7 +1,7 @@
 #pragma once
 // Something a sound can follow: it tells the world position of a sound placed at an offset from it.
 
-#include "runtime/Vector3.h"
+#include "runtime/math/Vector3.h"
 
 namespace Qor::Game::Audio {
 

@@ -1,6 +1,6 @@
 #include "game/audio/SoundBank.h"
 
-#include "formats/Wave.h"
+#include "formats/media/Wave.h"
 #include "game/audio/SoundFiles.h"
 #include "game/audio/VolumeToGain.h"
 

@@ -3,14 +3,14 @@
 // files embedded in its arenas, turned into playable sounds with their volumes on first use. Every
 // answer, found or not, is remembered. The archives also serve the level's sprite animations.
 
-#include "formats/Arena.h"
-#include "formats/BetaDemo.h"
-#include "formats/QorData.h"
-#include "formats/Sni.h"
-#include "formats/SpriteAnimation.h"
+#include "formats/geometry/Arena.h"
+#include "formats/beta/BetaDemo.h"
+#include "formats/data/QorData.h"
+#include "formats/media/Sni.h"
+#include "formats/pictures/SpriteAnimation.h"
 #include "game/audio/SoundMixer.h"
-#include "runtime/Bytes.h"
-#include "runtime/Dictionary.h"
+#include "runtime/io/Bytes.h"
+#include "runtime/text/Dictionary.h"
 
 #include <cstdint>
 #include <memory>

@@ -8,7 +8,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/Sound.h"
 #include "game/audio/ISoundSource.h"
-#include "runtime/Vector3.h"
+#include "runtime/math/Vector3.h"
 
 #include <cstdint>
 #include <deque>

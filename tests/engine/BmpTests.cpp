@@ -3,8 +3,8 @@
 #include "fixtures/ByteWriter.h"
 #include "fixtures/PilImage.h"
 #include "fixtures/TempFolder.h"
-#include "runtime/File.h"
-#include "runtime/Path.h"
+#include "runtime/io/File.h"
+#include "runtime/io/Path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "engine/render/Canvas.h"
 
-#include "runtime/Vector3.h"
+#include "runtime/math/Vector3.h"
 
 #include <gtest/gtest.h>
 

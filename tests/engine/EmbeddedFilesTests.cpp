@@ -1,6 +1,6 @@
 #include "engine/render/EmbeddedFiles.h"
 #include "engine/render/PipelineKey.h"
-#include "runtime/Png.h"
+#include "runtime/imaging/Png.h"
 
 #include <gtest/gtest.h>
 

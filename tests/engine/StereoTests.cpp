@@ -2,7 +2,7 @@
 #include "engine/render/StereoCompose.h"
 #include "engine/render/StereoMode.h"
 
-#include "runtime/Vector3.h"
+#include "runtime/math/Vector3.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "engine/render/TextureArrays.h"
 
-#include "runtime/Imaging.h"
+#include "runtime/imaging/Imaging.h"
 
 #include <gtest/gtest.h>
 

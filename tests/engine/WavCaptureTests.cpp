@@ -1,7 +1,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/WavCapture.h"
-#include "runtime/Exceptions.h"
-#include "runtime/File.h"
+#include "runtime/core/Exceptions.h"
+#include "runtime/io/File.h"
 
 #include "fixtures/CaptureFile.h"
 #include "fixtures/ExternalTool.h"

@@ -1,7 +1,7 @@
 #include "game/audio/LevelMusic.h"
 #include "game/audio/VolumeToGain.h"
-#include "runtime/Console.h"
-#include "runtime/TextWriter.h"
+#include "runtime/core/Console.h"
+#include "runtime/core/TextWriter.h"
 
 #include <gtest/gtest.h>
 

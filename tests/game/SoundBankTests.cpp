@@ -1,5 +1,5 @@
 #include "game/audio/SoundBank.h"
-#include "runtime/Exceptions.h"
+#include "runtime/core/Exceptions.h"
 
 #include "fixtures/BetaFolderBuilder.h"
 #include "fixtures/DataFolderBuilder.h"

@@ -2,8 +2,8 @@
 // Window and GPU tests run on software Vulkan under a private X server with the Khronos
 // validation layer on. The layer writes its reports to a log file that each test reads back.
 
-#include "runtime/Console.h"
-#include "runtime/TextWriter.h"
+#include "runtime/core/Console.h"
+#include "runtime/core/TextWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "fixtures/PilImage.h"
 #include "fixtures/ReplacementImagesDouble.h"
 #include "fixtures/TempFolder.h"
-#include "runtime/Path.h"
+#include "runtime/io/Path.h"
 
 #include <gtest/gtest.h>
 

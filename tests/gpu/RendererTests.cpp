@@ -3,7 +3,7 @@
 
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
-#include "runtime/Exceptions.h"
+#include "runtime/core/Exceptions.h"
 
 #include <gtest/gtest.h>
 

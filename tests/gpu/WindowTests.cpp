@@ -2,7 +2,7 @@
 
 #include "engine/platform/Input.h"
 #include "engine/platform/Window.h"
-#include "runtime/Exceptions.h"
+#include "runtime/core/Exceptions.h"
 
 #include <SDL3/SDL.h>
 

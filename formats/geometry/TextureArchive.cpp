@@ -1,0 +1,79 @@
+#include "formats/geometry/TextureArchive.h"
+
+#include "formats/Counts.h"
+#include "formats/pictures/Texture.h"
+#include "runtime/io/BinaryReader.h"
+#include "runtime/io/File.h"
+#include "runtime/text/String.h"
+
+#include <algorithm>
+
+namespace Qor::Formats {
+namespace {
+
+constexpr std::int32_t EntrySize = 24;
+constexpr std::int32_t NameWidth = 8;
+constexpr std::int32_t UnusedFloatSize = 4;
+constexpr std::int32_t AliasKind = -1;
+// Kinds below this, taken as unsigned, are single pictures; the rest animated textures.
+constexpr std::uint32_t FirstAnimatedKind = 0x10000;
+constexpr std::uint32_t KeepIndexZeroBit = 1;
+constexpr std::uint8_t IndexZeroReplacement = 16;
+
+// MTI files of the release: offsets count from file position 4, the count follows 16 bytes.
+constexpr std::int32_t MtiBase = 4;
+constexpr std::int32_t MtiHeaderSize = 16;
+
+// The picture with every index 0 turned into 16; the same picture when it has none.
+std::shared_ptr<const Texture> RemapIndexZero(std::shared_ptr<const Texture> texture) {
+    const ByteVector& pixels = texture->Pixels;
+    if (std::find(pixels.begin(), pixels.end(), 0) == pixels.end()) {
+        return texture;
+    }
+    auto copy = std::make_shared<Texture>(*texture);
+    std::replace(copy->Pixels.begin(), copy->Pixels.end(), std::uint8_t{0}, IndexZeroReplacement);
+    return copy;
+}
+
+} // namespace
+
+std::shared_ptr<const TextureArchive> TextureArchive::Read(ByteSpan data, std::int32_t base, std::int32_t headerSize,
+                                                           bool upperCaseNames, bool remapIndexZero) {
+    auto archive = std::make_shared<TextureArchive>();
+    BinaryReader reader(data, Counts::Position(std::int64_t{base} + headerSize));
+    std::int32_t count = Counts::Read(reader, EntrySize);
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::string name = reader.ReadString(NameWidth);
+        if (upperCaseNames) {
+            name = String::ToUpperInvariant(name);
+        }
+        std::int32_t kind = reader.ReadInt32();
+        std::int32_t value = reader.ReadInt32();
+        reader.Skip(UnusedFloatSize);
+        std::int32_t offset = reader.ReadInt32();
+
+        if (kind == AliasKind) {
+            archive->Aliases.GetOrAdd(name) = value;
+            continue;
+        }
+        std::int32_t at = Counts::Position(std::int64_t{base} + offset);
+        auto unsignedKind = static_cast<std::uint32_t>(kind);
+        if (unsignedKind < FirstAnimatedKind) {
+            auto texture = Texture::Read(name, data, at);
+            if (remapIndexZero && (unsignedKind & KeepIndexZeroBit) == 0) {
+                texture = RemapIndexZero(std::move(texture));
+            }
+            archive->Textures.GetOrAdd(name) = std::move(texture);
+        } else {
+            archive->Textures.GetOrAdd(name) = Texture::ReadAnimated(name, data, at, unsignedKind);
+        }
+    }
+    return archive;
+}
+
+std::shared_ptr<const TextureArchive> TextureArchive::Load(const std::string& path, bool remapIndexZero) {
+    ByteVector bytes = File::ReadAllBytes(path);
+    return Read(bytes, MtiBase, MtiHeaderSize, false, remapIndexZero);
+}
+
+} // namespace Qor::Formats

@@ -1,9 +1,0 @@
-#include "runtime/Exceptions.h"
-
-namespace Qor {
-
-void ThrowOutOfRange() {
-    throw std::out_of_range(Messages::OutOfRange);
-}
-
-} // namespace Qor

@@ -1,0 +1,358 @@
+#include "runtime/io/File.h"
+
+#include "runtime/core/Exceptions.h"
+#include "runtime/io/Path.h"
+#include "runtime/io/TemporaryFile.h"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string.h>
+#include <system_error>
+
+namespace Qor {
+namespace {
+
+namespace Texts {
+constexpr const char* NotFound = "Could not find file '{}'.";
+constexpr const char* NotWritten = "Could not write '{}'.";
+constexpr const char* NotRead = "Could not read '{}'.";
+constexpr const char* NotCopied = "Could not copy '{}' to '{}': {}";
+constexpr const char* NotMoved = "Could not move '{}' to '{}': {}";
+constexpr const char* NotCreated = "Could not create file '{}'";
+constexpr const char* NotOpened = "Could not find file '{}'";
+constexpr const char* LineEnd = "\r\n";
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+} // namespace Texts
+
+constexpr mode_t AccessBits = 0777;
+constexpr std::size_t ReadBlockSize = 1 << 14;
+
+std::string ErrorText(int error) {
+    return std::generic_category().message(error);
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int value) : m_value(value) {}
+    ~Descriptor() {
+        if (m_value >= 0) {
+            ::close(m_value);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return m_value; }
+    bool IsOpen() const { return m_value >= 0; }
+
+private:
+    int m_value;
+};
+
+bool IsFolder(const std::string& native) {
+    struct stat status {};
+    return ::stat(native.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The folder part of a native path; native paths separate with "/" only, so a "\" inside a
+// name (which Linux allows) never splits it.
+std::string FolderOf(const std::string& native) {
+    const std::size_t separator = native.rfind('/');
+    if (separator == std::string::npos) {
+        return {};
+    }
+    return separator == 0 ? "/" : native.substr(0, separator);
+}
+
+// Where a whole-file write lands: a link is followed to the file it names, so the link stays, and
+// an existing file must be writable itself. Targets that are neither regular files nor missing
+// (devices, pipes) are written in place, since a rename would replace the special file itself.
+// Mode is the access mode the new content gets: the old file's, or the usual one for new files.
+struct Placement {
+    std::string Target;
+    bool InPlace = false;
+    mode_t Mode = 0;
+    int Error = 0;
+};
+
+Placement PlaceTarget(const std::string& native) {
+    Placement placement{native};
+    struct stat status {};
+    if (::lstat(native.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        if (char* resolved = ::realpath(native.c_str(), nullptr)) {
+            placement.Target = resolved;
+            std::free(resolved);
+        }
+    }
+    if (::stat(placement.Target.c_str(), &status) != 0) {
+        placement.Mode = FileDescriptors::NewFileMode();
+        return placement;
+    }
+    placement.Mode = status.st_mode & AccessBits;
+    if (S_ISDIR(status.st_mode)) {
+        placement.Error = EISDIR;
+    } else if (!S_ISREG(status.st_mode)) {
+        placement.InPlace = true;
+    } else if (::access(placement.Target.c_str(), W_OK) != 0) {
+        // A file that may not be written stays as it is, although its folder would allow the rename.
+        placement.Error = errno;
+    }
+    return placement;
+}
+
+int WriteInPlace(const std::string& native, std::span<const std::uint8_t> bytes) {
+    const Descriptor file(::open(native.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    return file.IsOpen() ? FileDescriptors::WriteAll(file.Get(), bytes) : errno;
+}
+
+int WriteWhole(const std::string& native, std::span<const std::uint8_t> bytes) {
+    const Placement placement = PlaceTarget(native);
+    if (placement.Error != 0) {
+        return placement.Error;
+    }
+    if (placement.InPlace) {
+        return WriteInPlace(placement.Target, bytes);
+    }
+    TemporaryFile file(FolderOf(placement.Target));
+    file.Write(bytes);
+    file.SetMode(placement.Mode);
+    file.Commit(placement.Target, true);
+    return file.Error();
+}
+
+// Copies a regular file whole, keeping its mode and times, into the placement by one rename.
+int CopyWhole(const std::string& source, const Placement& placement, bool overwrite) {
+    const Descriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!input.IsOpen()) {
+        return errno;
+    }
+    struct stat status {};
+    if (::fstat(input.Get(), &status) != 0) {
+        return errno;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return EISDIR;
+    }
+    struct stat existing {};
+    if (!overwrite && ::lstat(placement.Target.c_str(), &existing) == 0) {
+        return EEXIST;
+    }
+    if (placement.Error != 0) {
+        return placement.Error;
+    }
+    if (placement.InPlace) {
+        const Descriptor output(::open(placement.Target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+        return output.IsOpen() ? FileDescriptors::CopyAll(input.Get(), output.Get()) : errno;
+    }
+    TemporaryFile file(FolderOf(placement.Target));
+    file.CopyFrom(input.Get());
+    file.SetMode(status.st_mode & AccessBits);
+    file.SetTimes(status);
+    file.Commit(placement.Target, overwrite);
+    return file.Error();
+}
+
+// A rename cannot cross file systems: the file is copied beside the target, renamed over it, and
+// only then is the source removed, so a failure never loses either file.
+int MoveAcrossFileSystems(const std::string& source, const std::string& target) {
+    struct stat status {};
+    if (::lstat(source.c_str(), &status) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return EXDEV;
+    }
+    // Like the rename it stands in for, this replaces the target entry itself (a link included).
+    if (const int error = CopyWhole(source, Placement{target}, true)) {
+        return error;
+    }
+    FileDescriptors::SyncFolder(FolderOf(target));
+    return ::unlink(source.c_str()) == 0 ? 0 : errno;
+}
+
+int RenameOrCopy(const std::string& source, const std::string& target) {
+    if (::rename(source.c_str(), target.c_str()) == 0) {
+        FileDescriptors::SyncFolder(FolderOf(target));
+        return 0;
+    }
+    return errno == EXDEV ? MoveAcrossFileSystems(source, target) : errno;
+}
+
+// Reads a descriptor to its end: one read sized from the file's length, then blocks for whatever
+// the length did not announce (files under /proc report none).
+int ReadToEnd(int descriptor, std::vector<std::uint8_t>& bytes) {
+    const off_t length = ::lseek(descriptor, 0, SEEK_END);
+    if (length > 0 && ::lseek(descriptor, 0, SEEK_SET) == 0) {
+        bytes.resize(static_cast<std::size_t>(length));
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = ::read(descriptor, bytes.data() + done, bytes.size() - done);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            return errno;
+        }
+        if (count == 0) {
+            bytes.resize(done);
+            return 0;
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    std::uint8_t block[ReadBlockSize];
+    for (;;) {
+        const ssize_t count = ::read(descriptor, block, sizeof(block));
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            return errno;
+        }
+        if (count == 0) {
+            return 0;
+        }
+        bytes.insert(bytes.end(), block, block + count);
+    }
+}
+
+} // namespace
+
+bool File::Exists(std::string_view path) {
+    struct stat status {};
+    return ::stat(Path::ToNative(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::vector<std::uint8_t> File::ReadAllBytes(std::string_view path) {
+    const std::string native = Path::ToNative(path);
+    const Descriptor file(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    if (!file.IsOpen() || ::fstat(file.Get(), &status) != 0 || S_ISDIR(status.st_mode)) {
+        throw FileNotFoundException(fmt::format(Texts::NotFound, path));
+    }
+    std::vector<std::uint8_t> bytes;
+    if (ReadToEnd(file.Get(), bytes) != 0) {
+        throw IOException(fmt::format(Texts::NotRead, path));
+    }
+    return bytes;
+}
+
+std::string File::ReadAllText(std::string_view path) {
+    const std::vector<std::uint8_t> bytes = ReadAllBytes(path);
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.size() > 2 && text.starts_with(Texts::ByteOrderMark)) {
+        text.remove_prefix(Texts::ByteOrderMark.size());
+    }
+    return std::string(text);
+}
+
+std::vector<std::string> File::ReadAllLines(std::string_view path) {
+    return SplitLines(ReadAllText(path));
+}
+
+std::vector<std::string> File::SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n' || c == '\r') {
+            lines.push_back(std::move(line));
+            line.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) {
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+void File::WriteAllBytes(std::string_view path, std::span<const std::uint8_t> bytes) {
+    if (WriteWhole(Path::ToNative(path), bytes) != 0) {
+        throw IOException(fmt::format(Texts::NotWritten, path));
+    }
+}
+
+void File::WriteAllText(std::string_view path, std::string_view text) {
+    WriteAllBytes(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+void File::WriteAllLines(std::string_view path, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += Texts::LineEnd;
+    }
+    WriteAllText(path, text);
+}
+
+void File::Delete(std::string_view path) {
+    ::unlink(Path::ToNative(path).c_str());
+}
+
+void File::Copy(std::string_view source, std::string_view target, bool overwrite) {
+    const std::string native = Path::ToNative(target);
+    const Placement placement = overwrite ? PlaceTarget(native) : Placement{native};
+    if (const int error = CopyWhole(Path::ToNative(source), placement, overwrite)) {
+        throw IOException(fmt::format(Texts::NotCopied, source, target, ErrorText(error)));
+    }
+}
+
+void File::Move(std::string_view source, std::string_view target, bool /*overwrite*/) {
+    // The rename replaces an existing target atomically whatever the flag: deleting the target
+    // first would lose it whenever the rename then failed.
+    if (const int error = RenameOrCopy(Path::ToNative(source), Path::ToNative(target))) {
+        throw IOException(fmt::format(Texts::NotMoved, source, target, ErrorText(error)));
+    }
+}
+
+std::int64_t File::GetLength(std::string_view path) {
+    struct stat status {};
+    if (::stat(Path::ToNative(path).c_str(), &status) != 0 || S_ISDIR(status.st_mode)) {
+        throw FileNotFoundException(fmt::format(Texts::NotFound, path));
+    }
+    return static_cast<std::int64_t>(status.st_size);
+}
+
+std::int64_t File::GetLastWriteTime(std::string_view path) {
+    struct stat status {};
+    if (::stat(Path::ToNative(path).c_str(), &status) != 0) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(status.st_mtim.tv_sec);
+}
+
+std::ofstream File::Create(std::string_view path) {
+    const NativePath native = Path::ToNative(path);
+    std::ofstream stream;
+    if (!IsFolder(native)) {
+        stream.open(native, std::ios::binary | std::ios::out | std::ios::trunc);
+    }
+    if (!stream.is_open()) {
+        throw IOException(fmt::format(Texts::NotCreated, path));
+    }
+    return stream;
+}
+
+std::ifstream File::OpenRead(std::string_view path) {
+    const NativePath native = Path::ToNative(path);
+    std::ifstream stream;
+    if (!IsFolder(native)) {
+        stream.open(native, std::ios::binary | std::ios::in);
+    }
+    if (!stream.is_open()) {
+        throw FileNotFoundException(fmt::format(Texts::NotOpened, path));
+    }
+    return stream;
+}
+
+} // namespace Qor

@@ -1,0 +1,162 @@
+// Every valid fixture cut at every length and with its header bytes flipped must either decode
+// or fail with the readers' out-of-range exception: never a crash or a sanitizer report.
+
+#include "formats/pictures/Bni.h"
+#include "formats/pictures/Font.h"
+#include "formats/pictures/Fti.h"
+#include "formats/pictures/PalettedPicture.h"
+
+#include "fixtures/ArchiveWriter.h"
+#include "fixtures/FontWriter.h"
+#include "fixtures/PictureWriter.h"
+#include "fixtures/SpriteWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace Qor::Formats {
+namespace {
+
+using Decoder = std::function<void(const Tests::Bytes&)>;
+
+// Runs one decoding step; the out-of-range exception is an accepted outcome.
+template <typename F>
+void Step(F&& step) {
+    try {
+        step();
+    } catch (const std::out_of_range&) {
+    }
+}
+
+void DecodeFont(ByteSpan bytes) {
+    Step([&] {
+        auto font = Font::Read(bytes, 4);
+        std::vector<std::int32_t> columns(256);
+        auto atlas = Font::BuildAtlas(*font, "ATLAS", columns);
+        ASSERT_EQ(atlas->Pixels.size(), static_cast<std::size_t>(atlas->Width) * atlas->Height);
+        Font::TextWidth(*font, "Hello");
+    });
+}
+
+void DecodeSprite(const std::shared_ptr<const SpriteAnimation>& animation) {
+    auto frames = std::min<std::uint32_t>(animation->FrameCount(), 8);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        Step([&] {
+            const SpriteFrame& frame = animation->GetFrame(static_cast<std::int32_t>(i));
+            ASSERT_EQ(frame.Texture->Pixels.size(),
+                      static_cast<std::size_t>(frame.Texture->Width) * frame.Texture->Height);
+        });
+    }
+}
+
+// Reads an archive and decodes every entry in every way the readers offer.
+void DecodeArchive(const Tests::Bytes& bytes, std::int32_t nameWidth) {
+    std::shared_ptr<ArchiveIndex> index;
+    Step([&] { index = ArchiveIndex::Read(std::make_shared<const ByteVector>(bytes), nameWidth); });
+    if (!index) {
+        return;
+    }
+    Bni bni(index);
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : index->Entries()) {
+        names.push_back(name);
+    }
+    for (const std::string& name : names) {
+        ByteVector entry;
+        Step([&] { entry = bni.GetBytes(name); });
+        Step([&] { bni.GetText(name); });
+        Step([&] { bni.GetString(name, ""); });
+        Step([&] { bni.GetTexture(name); });
+        Step([&] { DecodeSprite(bni.GetSpriteAnimation(name)); });
+        Step([&] { PalettedPicture::Read(name, entry); });
+        Palette::FromRgb(entry);
+        DecodeFont(entry);
+    }
+}
+
+void DecodeAnimatedTexture(const Tests::Bytes& bytes) {
+    Step([&] { Texture::ReadAnimated("A", bytes, 0, 0x30000); });
+    Step([&] { Texture::ReadAnimated("A", bytes, 0, 0x10000); });
+    Step([&] { Texture::Read("A", bytes, 0); });
+}
+
+void DecodeSpriteRecord(const Tests::Bytes& bytes) {
+    auto shared = std::make_shared<const ByteVector>(bytes);
+    Step([&] { DecodeSprite(SpriteAnimation::Create("S", shared, 0)); });
+}
+
+// Decodes every prefix of the fixture, then the fixture with each byte in [0, headerEnd)
+// replaced by a few damaged values.
+void Torture(const Tests::Bytes& valid, const Decoder& decode, std::size_t headerEnd) {
+    for (std::size_t length = 0; length <= valid.size(); ++length) {
+        decode(Tests::Bytes(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(length)));
+    }
+    headerEnd = std::min(headerEnd, valid.size());
+    for (std::size_t at = 0; at < headerEnd; ++at) {
+        auto flipped = static_cast<std::uint8_t>(valid[at] ^ 0x01);
+        for (std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0x7F}, std::uint8_t{0x80}, std::uint8_t{0xFF}, flipped}) {
+            if (value != valid[at]) {
+                Tests::Bytes damaged = valid;
+                damaged[at] = value;
+                decode(damaged);
+            }
+        }
+    }
+}
+
+Tests::Bytes Pixels(std::size_t n) {
+    Tests::Bytes pixels(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        pixels[i] = static_cast<std::uint8_t>(i * 7 % 13 == 0 ? 3 : i);
+    }
+    return pixels;
+}
+
+std::vector<Tests::SpriteFrameRecord> SpriteFrames() {
+    return {Tests::CodedFrame(6, 3, Pixels(18), -2, 4), Tests::CodedFrame(9, 2, Tests::Bytes(18, 5), 1, 1)};
+}
+
+Tests::Bytes FontFixture() {
+    return Tests::FontEntry({Tests::PatternGlyph('A', 3, 1, 3, 1), Tests::PatternGlyph('b', 2, 0, 2, 9)});
+}
+
+TEST(DamagedFileTests, BniArchives) {
+    Tests::Bytes bni = Tests::BniFile({
+        {"PIC", Tests::PictureRecord(5, 4, Pixels(20))},
+        {"ANIM", Tests::SpriteEntry(SpriteFrames())},
+        {"LOAD", Tests::LbbFile(Tests::GradientRgb(4), 2, 2, Pixels(4))},
+        {"TEXT", {'O', 'K', '\\', 'n', 0}},
+    });
+    Torture(bni, [](const Tests::Bytes& bytes) { DecodeArchive(bytes, 12); }, 8 + 4 * 16 + 24);
+}
+
+TEST(DamagedFileTests, FtiArchivesWithPaletteAndFonts) {
+    Tests::Bytes fti = Tests::FtiFile({
+        {"SYS_PAL", Tests::GradientRgb(256)},
+        {"FONTBIG", FontFixture()},
+        {"FONTSML", Tests::FontEntry({Tests::PatternGlyph('x', 1, 1, 1, 4)})},
+    });
+    Torture(fti, [](const Tests::Bytes& bytes) { DecodeArchive(bytes, 8); }, 8 + 3 * 12);
+}
+
+TEST(DamagedFileTests, TextureRecords) {
+    std::vector<Tests::DeltaFrame> deltas{{1, {{1, 0}}, {1, 2, 3, 4}}, {0, {{1, 1}, {2, 0}}, Pixels(12)}};
+    Tests::Bytes delta = Tests::DeltaAnimatedRecord(4, 3, Pixels(12), deltas);
+    Torture(delta, DecodeAnimatedTexture, delta.size());
+    Tests::Bytes plain = Tests::AnimatedRecord(2, 3, 2, Pixels(12));
+    Torture(plain, DecodeAnimatedTexture, plain.size());
+    Tests::Bytes lbb = Tests::LbbFile(Tests::GradientRgb(256), 3, 3, Pixels(9));
+    Torture(lbb, [](const Tests::Bytes& bytes) { Step([&] { PalettedPicture::Read("L", bytes); }); }, lbb.size());
+}
+
+TEST(DamagedFileTests, SpriteRecordsAndFonts) {
+    Tests::Bytes sprite = Tests::SpriteRecord(SpriteFrames());
+    Torture(sprite, DecodeSpriteRecord, sprite.size());
+    Tests::Bytes font = FontFixture();
+    Torture(font, [](const Tests::Bytes& bytes) { DecodeFont(bytes); }, font.size());
+}
+
+} // namespace
+} // namespace Qor::Formats

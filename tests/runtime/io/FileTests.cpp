@@ -1,0 +1,308 @@
+#include "runtime/core/Exceptions.h"
+#include "runtime/io/File.h"
+#include "runtime/io/Path.h"
+
+#include "fixtures/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Qor {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ToBytes(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+template <typename Exception, typename Action>
+std::string MessageOf(Action action) {
+    try {
+        action();
+    } catch (const Exception& error) {
+        return error.what();
+    }
+    ADD_FAILURE() << "no exception";
+    return {};
+}
+
+TEST(FileTests, MissingFilesAndFoldersGiveTheNotFoundTexts) {
+    Tests::TempFolder folder;
+    const std::string missing = folder / "none.bin";
+    const std::string expected = "Could not find file '" + missing + "'.";
+    EXPECT_EQ(MessageOf<FileNotFoundException>([&] { File::ReadAllBytes(missing); }), expected);
+    EXPECT_EQ(MessageOf<FileNotFoundException>([&] { File::ReadAllText(missing); }), expected);
+    EXPECT_EQ(MessageOf<FileNotFoundException>([&] { File::ReadAllLines(missing); }), expected);
+    EXPECT_EQ(MessageOf<FileNotFoundException>([&] { File::GetLength(missing); }), expected);
+    EXPECT_EQ(MessageOf<FileNotFoundException>([&] { File::OpenRead(missing); }),
+              "Could not find file '" + missing + "'");
+    // A folder is no file, and the message quotes the path exactly as given.
+    const std::string asGiven = folder.Path() + "\\.";
+    EXPECT_EQ(MessageOf<FileNotFoundException>([&] { File::ReadAllBytes(asGiven); }),
+              "Could not find file '" + asGiven + "'.");
+    EXPECT_THROW(File::GetLength(folder.Path()), FileNotFoundException);
+    EXPECT_THROW(File::OpenRead(folder.Path()), FileNotFoundException);
+}
+
+TEST(FileTests, ExistsDeleteAndTimesNeverThrow) {
+    Tests::TempFolder folder;
+    const std::string file = folder / "a.txt";
+    EXPECT_FALSE(File::Exists(file));
+    EXPECT_EQ(File::GetLastWriteTime(file), 0);
+    EXPECT_NO_THROW(File::Delete(file));
+
+    File::WriteAllText(file, "abc");
+    EXPECT_TRUE(File::Exists(file));
+    EXPECT_FALSE(File::Exists(folder.Path()));
+    EXPECT_EQ(File::GetLength(file), 3);
+
+    const std::string link = folder / "link";
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+    EXPECT_TRUE(File::Exists(link));
+    EXPECT_EQ(File::GetLength(link), 3);
+
+    const timespec times[2] = {{1000000000, 0}, {1234567890, 999999999}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    EXPECT_EQ(File::GetLastWriteTime(file), 1234567890);
+
+    File::Delete(folder.Path());
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Path()));
+    File::Delete(file);
+    EXPECT_FALSE(File::Exists(file));
+}
+
+TEST(FileTests, ByteOrderMarkIsDroppedOnlyWhenTextFollows) {
+    Tests::TempFolder folder;
+    const struct {
+        const char* content;
+        const char* text;
+    } cases[] = {
+        {"\xEF\xBB\xBF", ""},
+        {"\xEF\xBB", "\xEF\xBB"},
+        {"\xEF\xBB\xBFok", "ok"},
+        {"ok\xEF\xBB\xBF", "ok\xEF\xBB\xBF"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = folder / "t.txt";
+        File::WriteAllText(file, c.content);
+        EXPECT_EQ(File::ReadAllText(file), c.text);
+        EXPECT_EQ(File::ReadAllBytes(file), ToBytes(c.content));
+    }
+}
+
+TEST(FileTests, LinesAreWrittenWithCrLfAndSplitAtEveryLineBreak) {
+    Tests::TempFolder folder;
+    const std::string file = folder / "lines.txt";
+    File::WriteAllLines(file, {"a", "b"});
+    EXPECT_EQ(File::ReadAllBytes(file), ToBytes("a\r\nb\r\n"));
+    EXPECT_EQ(File::ReadAllLines(file), (std::vector<std::string>{"a", "b"}));
+    File::WriteAllLines(file, {});
+    EXPECT_EQ(File::GetLength(file), 0);
+
+    const struct {
+        std::string_view text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},
+        {"\n", {""}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"a\r\nb\rc\n", {"a", "b", "c"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {"a\n\r", {"a", ""}},
+        {std::string_view("x\0y", 3), {std::string("x\0y", 3)}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(File::SplitLines(c.text), c.lines) << c.text;
+    }
+}
+
+TEST(FileTests, WriteReplacesTheTargetWholeAndLeavesNoTemporaryFile) {
+    Tests::TempFolder folder;
+    const std::string file = folder / "settings.cfg";
+    Bytes large(3 << 20);
+    for (std::size_t i = 0; i < large.size(); ++i) {
+        large[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    }
+    File::WriteAllBytes(file, large);
+    EXPECT_EQ(File::ReadAllBytes(file), large);
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    File::WriteAllText(file, "new");
+    EXPECT_EQ(File::ReadAllText(file), "new");
+    EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0640));
+    EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"settings.cfg"});
+
+    // A new file gets the usual mode for new files (0666 less the creation mask), not 0600.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    File::WriteAllText(folder / "fresh", "x");
+    EXPECT_EQ(std::filesystem::status(folder / "fresh").permissions(), std::filesystem::perms(0666 & ~mask));
+}
+
+TEST(FileTests, WriteFollowsLinksAndWritesSpecialFilesInPlace) {
+    Tests::TempFolder folder;
+    const std::string real = folder / "real.cfg";
+    const std::string link = folder / "link.cfg";
+    File::WriteAllText(real, "old");
+    ASSERT_EQ(::symlink("real.cfg", link.c_str()), 0);
+    File::WriteAllText(link, "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(File::ReadAllText(real), "new");
+
+    const std::string pipe = folder / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    File::WriteAllText(pipe, "through");
+    char received[16] = {};
+    EXPECT_EQ(::read(reader, received, sizeof(received)), 7);
+    ::close(reader);
+    EXPECT_STREQ(received, "through");
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+}
+
+TEST(FileTests, FailedWritesThrowAndChangeNothing) {
+    Tests::TempFolder folder;
+    const std::string inMissing = folder / "missing/x.bin";
+    EXPECT_EQ(MessageOf<IOException>([&] { File::WriteAllText(inMissing, "x"); }),
+              "Could not write '" + inMissing + "'.");
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+
+    const std::string sub = folder / "sub";
+    std::filesystem::create_directory(sub);
+    EXPECT_THROW(File::WriteAllBytes(sub, {}), IOException);
+    EXPECT_TRUE(std::filesystem::is_directory(sub));
+    EXPECT_EQ(MessageOf<IOException>([&] { File::Create(sub); }), "Could not create file '" + sub + "'");
+
+    // A read-only file is not replaced behind its back (the super-user may write anything).
+    const std::string locked = folder / "locked.cfg";
+    File::WriteAllText(locked, "locked");
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    if (::geteuid() == 0) {
+        File::WriteAllText(locked, "root");
+        EXPECT_EQ(File::ReadAllText(locked), "root");
+    } else {
+        EXPECT_THROW(File::WriteAllText(locked, "changed"), IOException);
+        EXPECT_THROW(File::Copy(folder / "locked.cfg", locked, true), IOException);
+        EXPECT_EQ(File::ReadAllText(locked), "locked");
+    }
+    EXPECT_EQ(Entries(folder.Path()).size(), 2u);
+}
+
+TEST(FileTests, CopyRefusesAnExistingTargetUnlessAskedAndKeepsModeAndTime) {
+    Tests::TempFolder folder;
+    const std::string source = folder / "a";
+    const std::string target = folder / "b";
+    File::WriteAllText(source, "source");
+    File::WriteAllText(target, "target");
+    EXPECT_EQ(MessageOf<IOException>([&] { File::Copy(source, target); }),
+              "Could not copy '" + source + "' to '" + target + "': " + std::strerror(EEXIST));
+    EXPECT_EQ(File::ReadAllText(target), "target");
+
+    ASSERT_EQ(::chmod(source.c_str(), 0604), 0);
+    const timespec times[2] = {{1500000000, 0}, {1600000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+    File::Copy(source, target, true);
+    EXPECT_EQ(File::ReadAllText(target), "source");
+    EXPECT_EQ(File::GetLastWriteTime(target), 1600000000);
+    EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0604));
+
+    const std::string fresh = folder / "c";
+    File::Copy(source, fresh);
+    EXPECT_EQ(File::ReadAllText(fresh), "source");
+    File::Copy(fresh, fresh, true);
+    EXPECT_EQ(File::ReadAllText(fresh), "source");
+
+    const std::string missing = folder / "none";
+    EXPECT_EQ(MessageOf<IOException>([&] { File::Copy(missing, target, true); }),
+              "Could not copy '" + missing + "' to '" + target + "': " + std::strerror(ENOENT));
+    EXPECT_THROW(File::Copy(folder.Path(), folder / "d"), IOException);
+    EXPECT_EQ(Entries(folder.Path()).size(), 3u);
+}
+
+TEST(FileTests, MoveReplacesTheTargetAndAFailedMoveKeepsIt) {
+    Tests::TempFolder folder;
+    const std::string source = folder / "a";
+    const std::string target = folder / "b";
+    for (const bool overwrite : {true, false}) {
+        File::WriteAllText(source, "moved");
+        File::WriteAllText(target, "old");
+        File::Move(source, target, overwrite);
+        EXPECT_FALSE(File::Exists(source));
+        EXPECT_EQ(File::ReadAllText(target), "moved");
+    }
+    // The source is missing: the move fails and the target survives, with or without the flag.
+    for (const bool overwrite : {true, false}) {
+        EXPECT_EQ(MessageOf<IOException>([&] { File::Move(source, target, overwrite); }),
+                  "Could not move '" + source + "' to '" + target + "': " + std::strerror(ENOENT));
+        EXPECT_EQ(File::ReadAllText(target), "moved");
+    }
+}
+
+TEST(FileTests, MoveAcrossFileSystemsCopiesThenRemovesTheSource) {
+    Tests::TempFolder folder;
+    struct stat here {};
+    struct stat shared {};
+    if (::stat("/dev/shm", &shared) != 0 || ::stat(folder.Path().c_str(), &here) != 0 ||
+        here.st_dev == shared.st_dev || ::access("/dev/shm", W_OK) != 0) {
+        GTEST_SKIP() << "no second writable file system at /dev/shm";
+    }
+    char pattern[] = "/dev/shm/qor-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string other = pattern;
+    const std::string source = Path::Combine(other, "a");
+    const std::string target = folder / "b";
+    File::WriteAllText(source, "across");
+    File::WriteAllText(target, "old");
+    const timespec times[2] = {{1500000000, 0}, {1600000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+    File::Move(source, target);
+    EXPECT_FALSE(File::Exists(source));
+    EXPECT_EQ(File::ReadAllText(target), "across");
+    EXPECT_EQ(File::GetLastWriteTime(target), 1600000000);
+    EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"b"});
+
+    // As with a rename, a link in the target's place is replaced, not written through.
+    const std::string linked = folder / "linked";
+    File::WriteAllText(linked, "kept");
+    ASSERT_EQ(::symlink("linked", (folder / "link").c_str()), 0);
+    File::WriteAllText(source, "second");
+    File::Move(source, folder / "link");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / "link"));
+    EXPECT_EQ(File::ReadAllText(folder / "link"), "second");
+    EXPECT_EQ(File::ReadAllText(linked), "kept");
+    std::filesystem::remove_all(other);
+}
+
+TEST(FileTests, StreamsAndUnannouncedLengthsReadWhole) {
+    Tests::TempFolder folder;
+    const std::string file = folder / "stream.bin";
+    {
+        std::ofstream out = File::Create(file);
+        out << "line\r\n" << '\0' << "end";
+    }
+    std::ifstream in = File::OpenRead(file);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, std::string("line\r\n\0end", 10));
+
+    // Files under /proc report no length but still read whole.
+    EXPECT_NE(File::ReadAllText("/proc/self/status").find("Umask:"), std::string::npos);
+}
+
+} // namespace
+} // namespace Qor
