@@ -3,8 +3,11 @@
 // that the data layer knows, in one table. Relative names use "/" between components; they are
 // resolved under the data folder without regard to case.
 
+#include <fmt/format.h>
+
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace Qor::Formats::GameFiles {
@@ -12,6 +15,24 @@ namespace Qor::Formats::GameFiles {
 // Files of the data folder.
 inline constexpr std::string_view SpriteArchive = "TRAVERSE/TRAVSPRT.BNI"; // also marks a data folder
 inline constexpr std::string_view FontArchive = "MISC/QORFONT.FTI";
+
+// A level's files: the stem, with the level number in both places, followed by a suffix.
+inline constexpr std::string_view LevelStem = "TRAVERSE/LEVEL{}/LEVEL{}";
+inline constexpr std::string_view LevelDescriptionSuffix = ".DTI";
+inline constexpr std::string_view LevelArenasSuffix = "O.MTO";
+inline constexpr std::string_view LevelTexturesSuffix = "S.MTI";
+inline constexpr std::string_view LevelSoundsSuffix = "S.SNI";
+inline constexpr std::string_view LevelObjectsSuffix = "O.SNI"; // also holds extra arena geometry
+inline constexpr std::string_view LevelScriptsSuffix = ".CMI";
+// The sound archive every level shares.
+inline constexpr std::string_view SharedSoundArchive = "TRAVERSE/TRAVERSE.SNI";
+// A level's loading picture, with the level number.
+inline constexpr std::string_view LoadingPicture = "MISC/LOAD_{}.LBB";
+
+// The relative name of one of a level's files: the stem for the level, then the suffix.
+inline std::string LevelFile(std::int32_t level, std::string_view suffix) {
+    return fmt::format(fmt::runtime(LevelStem), level, level) + std::string(suffix);
+}
 
 // Entries of the font archive.
 inline constexpr std::string_view SystemPaletteEntry = "SYS_PAL";

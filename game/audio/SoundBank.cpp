@@ -1,10 +1,8 @@
 #include "game/audio/SoundBank.h"
 
+#include "formats/data/GameFiles.h"
 #include "formats/media/Wave.h"
-#include "game/audio/SoundFiles.h"
 #include "game/audio/VolumeToGain.h"
-
-#include <fmt/format.h>
 
 #include <stdexcept>
 
@@ -42,11 +40,11 @@ std::optional<SoundMixer::Entry> EntryOf(std::shared_ptr<const Sound> sound, std
 
 std::shared_ptr<SoundBank> SoundBank::LoadWithSounds(const Formats::QorData& data, std::int32_t level,
                                                      const std::vector<const SoundTable*>& arenaSounds) {
-    const std::string stem = fmt::format(fmt::runtime(SoundFiles::LevelStem), level, level);
+    namespace Files = Formats::GameFiles;
     Archives archives;
-    archives.push_back(Formats::Sni::Load(data.GetPath(SoundFiles::SharedArchive)));
-    archives.push_back(Formats::Sni::Load(data.GetPath(stem + std::string(SoundFiles::LevelSoundsSuffix))));
-    archives.push_back(Formats::Sni::Load(data.GetPath(stem + std::string(SoundFiles::LevelObjectsSuffix))));
+    archives.push_back(Formats::Sni::Load(data.GetPath(Files::SharedSoundArchive)));
+    archives.push_back(Formats::Sni::Load(data.GetPath(Files::LevelFile(level, Files::LevelSoundsSuffix))));
+    archives.push_back(Formats::Sni::Load(data.GetPath(Files::LevelFile(level, Files::LevelObjectsSuffix))));
     return Build(std::move(archives), CollectArenaSounds(arenaSounds));
 }
 

@@ -3,6 +3,8 @@
 #include "runtime/core/Console.h"
 #include "runtime/core/TextWriter.h"
 
+#include "fixtures/RecordingWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,12 +19,7 @@ namespace {
 using Engine::Audio::AudioEngine;
 using Engine::Audio::Sound;
 
-class RecordingWriter final : public TextWriter {
-public:
-    void Write(std::string_view text) override { Text += text; }
-    void Flush() override {}
-    std::string Text;
-};
+using Tests::RecordingWriter;
 
 std::shared_ptr<Sound> Tone(std::int32_t loop) {
     auto sound = std::make_shared<Sound>();
