@@ -3,6 +3,8 @@
 #include "game/level/LevelData.h"
 #include "runtime/core/Exceptions.h"
 
+#include <array>
+
 namespace Qor::Game::Level {
 
 TriangleGroups::TriangleGroups(std::shared_ptr<LevelData> level) : m_level(std::move(level)) {}
@@ -15,12 +17,16 @@ void TriangleGroups::AddArena(const std::shared_ptr<const Formats::Arena>& arena
     std::vector<std::int32_t>& flags = m_level->FlagsOf(*index);
     const bool installedGame = arena->SkipFlags == 0;
     GroupTable table;
+    // Ids are one byte: a direct look-up spares a hash look-up per triangle.
+    std::array<Group*, GroupCount> byId{};
     for (std::size_t t = 0; t < flags.size(); ++t) {
-        const std::int32_t id = static_cast<std::int32_t>(static_cast<std::uint32_t>(flags[t]) >> GroupShift);
-        std::shared_ptr<Group>& group = table.GetOrAdd(id);
-        if (!group) {
-            group = std::make_shared<Group>();
-            group->Id = id;
+        const std::uint32_t id = static_cast<std::uint32_t>(flags[t]) >> GroupShift;
+        Group*& group = byId[id];
+        if (group == nullptr) {
+            auto made = std::make_shared<Group>();
+            made->Id = static_cast<std::int32_t>(id);
+            group = made.get();
+            table.Add(made->Id, made);
         }
         group->Triangles.push_back(static_cast<std::int32_t>(t));
         if (installedGame && (flags[t] & LeftOutFlag) != 0) {

@@ -27,6 +27,7 @@ public:
     static constexpr std::int32_t PassFlag = 0x20;     // not solid
     static constexpr std::int32_t StateFlags = HiddenFlag | PassFlag;
     static constexpr int GroupShift = 24;
+    static constexpr std::size_t GroupCount = 256;
 
     struct Group {
         std::int32_t Id = 0;
