@@ -23,7 +23,6 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "samples are written in memory order");
 
 constexpr const char* NotCreated = "Could not create file '{}'";
-constexpr mode_t AccessBits = 0777;
 
 // The header of a WAV file of IEEE float samples.
 namespace WavHeader {
@@ -79,35 +78,17 @@ HeaderWriter BuildHeader(std::uint64_t fileSize) {
     return header;
 }
 
-// Where the finished capture goes, as a file opened for writing there would land: through a
-// link to the file it names, keeping an existing file's access mode. Nothing for a folder or a file
-// that may not be written.
-struct Target {
-    std::string Path;
-    std::string Folder;
-    mode_t Mode = 0;
-};
-
-std::optional<Target> PlaceTarget(const std::string& native, const std::string& folder) {
+// Where the finished capture goes, as a whole-file write there would land: through a link to the
+// file it names, keeping an existing file's access mode. Nothing for a folder, a special file or a
+// file that may not be written.
+std::optional<WriteTarget> PlaceTarget(const std::string& native) {
     if (native.empty()) {
         return std::nullopt;
     }
-    Target target{native, folder, FileDescriptors::NewFileMode()};
-    struct stat status {};
-    if (::lstat(native.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-        if (char* resolved = ::realpath(native.c_str(), nullptr)) {
-            target.Path = resolved;
-            std::free(resolved);
-            target.Folder = NativePath(target.Path).parent_path().string();
-        }
-    }
-    if (::stat(target.Path.c_str(), &status) != 0) {
-        return target;
-    }
-    if (!S_ISREG(status.st_mode) || ::access(target.Path.c_str(), W_OK) != 0) {
+    WriteTarget target = PlaceWriteTarget(native);
+    if (target.Error != 0 || target.InPlace) {
         return std::nullopt;
     }
-    target.Mode = status.st_mode & AccessBits;
     return target;
 }
 
@@ -120,19 +101,16 @@ WavCapture::~WavCapture() {
 void WavCapture::Start(const std::string& path) {
     Close();
     std::string native;
-    std::string folder;
     try {
-        const NativePath nativePath = Path::ToNative(path);
-        native = nativePath.string();
-        folder = nativePath.parent_path().string();
+        native = Path::ToNative(path).string();
     } catch (const std::runtime_error&) {
         throw IOException(fmt::format(NotCreated, path));
     }
-    const std::optional<Target> target = PlaceTarget(native, folder);
+    const std::optional<WriteTarget> target = PlaceTarget(native);
     if (!target) {
         throw IOException(fmt::format(NotCreated, path));
     }
-    auto file = std::make_unique<TemporaryFile>(target->Folder);
+    auto file = std::make_unique<TemporaryFile>(target->Path);
     const std::array<std::uint8_t, WavHeader::Size> placeholder{};
     file->Write(placeholder);
     if (file->Error() != 0) {

@@ -3,12 +3,15 @@
 #include "runtime/core/Exceptions.h"
 #include "runtime/io/File.h"
 #include "runtime/io/Path.h"
+#include "runtime/io/TemporaryFile.h"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +27,7 @@ constexpr const char* OutsideDestination =
     "Extracting Zip entry would have resulted in a file outside the specified destination directory.";
 constexpr const char* AlreadyExists = "The file '{}' already exists.";
 constexpr const char* NotWritten = "Could not write '{}'";
+constexpr const char* NotCreated = "Could not create file '{}'";
 constexpr const char* ArchiveError = "{}: {}";
 constexpr const char* EntryError = "{}: {}: {}";
 } // namespace Message
@@ -34,6 +38,9 @@ constexpr std::uint16_t kStored = ZIP_CM_STORE;
 constexpr std::uint16_t kDeflated = ZIP_CM_DEFLATE;
 // No deflate stream expands by more than this factor; larger stated sizes are inconsistent.
 constexpr std::uint64_t kMaxDeflateRatio = 1032;
+// Entries are inflated and written in blocks of this size, whatever their size.
+constexpr std::size_t kBlockSize = 1 << 16;
+constexpr mode_t kAccessBits = 0777;
 
 struct ArchiveCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -43,6 +50,8 @@ struct EntryCloser {
 };
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 using EntryStream = std::unique_ptr<zip_file_t, EntryCloser>;
+// Builds the exception for a failure of one entry from the zip library's text.
+using EntryFailure = std::function<IOException(const std::string&)>;
 
 std::string ErrorText(zip_error_t& error) {
     std::string text = zip_error_strerror(&error);
@@ -129,57 +138,77 @@ bool AnythingAt(const fs::path& target) {
     return fs::exists(fs::symlink_status(target, error));
 }
 
-// The entry's bytes. The stated size is checked against what the compressed data can hold
-// before it sizes the buffer, and the entry is read to its end so that the library compares
-// the size and checksum.
-ByteVector ReadEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, std::size_t archiveSize,
-                     std::string_view zipPath) {
-    auto fail = [&](const std::string& text) {
-        return IOException(fmt::format(Message::EntryError, zipPath, stat.name, text));
-    };
-    if (stat.size == 0) {
-        return {};
-    }
+// Checks the stated size against what the compressed data can hold, before anything is written.
+void CheckStatedSize(const zip_stat_t& stat, std::size_t archiveSize, const EntryFailure& fail) {
     if (stat.comp_method != kStored && stat.comp_method != kDeflated) {
         throw fail(ErrorText(ZIP_ER_COMPNOTSUPP));
     }
-    std::uint64_t most = stat.comp_method == kStored ? stat.comp_size : stat.comp_size * kMaxDeflateRatio;
+    const std::uint64_t most = stat.comp_method == kStored ? stat.comp_size : stat.comp_size * kMaxDeflateRatio;
     if (stat.comp_size > archiveSize || stat.size > most) {
         throw fail(ErrorText(ZIP_ER_INCONS));
     }
+}
+
+// Inflates the entry block by block into the file; the entry is read to its end so that the library
+// compares the size and checksum.
+void CopyEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, TemporaryFile& file,
+               const std::string& target, const EntryFailure& fail) {
     EntryStream entry(zip_fopen_index(archive, index, 0));
     if (!entry) {
         throw fail(zip_strerror(archive));
     }
-    ByteVector bytes(static_cast<std::size_t>(stat.size));
+    std::vector<std::uint8_t> block(kBlockSize);
     std::uint64_t got = 0;
-    while (got < stat.size) {
-        zip_int64_t n = zip_fread(entry.get(), bytes.data() + got, stat.size - got);
+    for (;;) {
+        const std::uint64_t wanted = std::min<std::uint64_t>(block.size(), stat.size - got);
+        // Once the stated size is reached, one more byte is asked for: there must be none.
+        const zip_int64_t n = zip_fread(entry.get(), block.data(), wanted == 0 ? 1 : wanted);
         if (n < 0) {
             throw fail(zip_error_strerror(zip_file_get_error(entry.get())));
         }
-        if (n == 0) {
+        if (wanted == 0 && n == 0) {
+            return;
+        }
+        if (n == 0 || wanted == 0) {
             throw fail(ErrorText(ZIP_ER_INCONS));
+        }
+        file.Write(std::span(block.data(), static_cast<std::size_t>(n)));
+        if (file.Error() != 0) {
+            throw IOException(fmt::format(Message::NotWritten, target));
         }
         got += static_cast<std::uint64_t>(n);
     }
-    std::uint8_t beyond = 0;
-    zip_int64_t extra = zip_fread(entry.get(), &beyond, 1);
-    if (extra < 0) {
-        throw fail(zip_error_strerror(zip_file_get_error(entry.get())));
-    }
-    if (extra > 0) {
-        throw fail(ErrorText(ZIP_ER_INCONS));
-    }
-    return bytes;
 }
 
-void WriteEntry(const fs::path& target, const ByteVector& bytes) {
-    std::string path = target.string();
-    std::ofstream stream = File::Create(path);
-    stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    stream.close();
-    if (!stream) {
+// Writes the entry the way whole files are written: into a temporary file beside the target,
+// renamed over it at the end. Whatever stands at the target (a file, a hard link to a file
+// elsewhere, a pipe) is replaced, never written through or opened, and a failure leaves it as it
+// was. An existing file keeps its access mode.
+void ExtractEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, std::size_t archiveSize,
+                  std::string_view zipPath, const fs::path& target, bool overwrite) {
+    const EntryFailure fail = [&](const std::string& text) {
+        return IOException(fmt::format(Message::EntryError, zipPath, stat.name, text));
+    };
+    if (stat.size != 0) {
+        CheckStatedSize(stat, archiveSize, fail);
+    }
+    const std::string path = target.string();
+    struct stat existing {};
+    const bool exists = ::lstat(path.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
+        throw IOException(fmt::format(Message::NotCreated, path));
+    }
+    TemporaryFile file(path);
+    if (file.Error() != 0) {
+        throw IOException(fmt::format(Message::NotCreated, path));
+    }
+    if (stat.size != 0) {
+        CopyEntry(archive, index, stat, file, path, fail);
+    }
+    file.SetMode(exists && S_ISREG(existing.st_mode) ? existing.st_mode & kAccessBits
+                                                     : FileDescriptors::NewFileMode());
+    file.Commit(path, overwrite);
+    if (file.Error() != 0) {
         throw IOException(fmt::format(Message::NotWritten, path));
     }
 }
@@ -220,7 +249,7 @@ void ZipFile::ExtractToDirectory(std::string_view zipPath, std::string_view dest
             throw IOException(fmt::format(Message::AlreadyExists, target.string()));
         }
         fs::create_directories(target.parent_path());
-        WriteEntry(target, ReadEntry(archive.get(), index, stat, bytes.size(), zipPath));
+        ExtractEntry(archive.get(), index, stat, bytes.size(), zipPath, target, overwrite);
     }
 }
 

@@ -59,74 +59,28 @@ bool IsFolder(const std::string& native) {
     return ::stat(native.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// The folder part of a native path; native paths separate with "/" only, so a "\" inside a
-// name (which Linux allows) never splits it.
-std::string FolderOf(const std::string& native) {
-    const std::size_t separator = native.rfind('/');
-    if (separator == std::string::npos) {
-        return {};
-    }
-    return separator == 0 ? "/" : native.substr(0, separator);
-}
-
-// Where a whole-file write lands: a link is followed to the file it names, so the link stays, and
-// an existing file must be writable itself. Targets that are neither regular files nor missing
-// (devices, pipes) are written in place, since a rename would replace the special file itself.
-// Mode is the access mode the new content gets: the old file's, or the usual one for new files.
-struct Placement {
-    std::string Target;
-    bool InPlace = false;
-    mode_t Mode = 0;
-    int Error = 0;
-};
-
-Placement PlaceTarget(const std::string& native) {
-    Placement placement{native};
-    struct stat status {};
-    if (::lstat(native.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-        if (char* resolved = ::realpath(native.c_str(), nullptr)) {
-            placement.Target = resolved;
-            std::free(resolved);
-        }
-    }
-    if (::stat(placement.Target.c_str(), &status) != 0) {
-        placement.Mode = FileDescriptors::NewFileMode();
-        return placement;
-    }
-    placement.Mode = status.st_mode & AccessBits;
-    if (S_ISDIR(status.st_mode)) {
-        placement.Error = EISDIR;
-    } else if (!S_ISREG(status.st_mode)) {
-        placement.InPlace = true;
-    } else if (::access(placement.Target.c_str(), W_OK) != 0) {
-        // A file that may not be written stays as it is, although its folder would allow the rename.
-        placement.Error = errno;
-    }
-    return placement;
-}
-
 int WriteInPlace(const std::string& native, std::span<const std::uint8_t> bytes) {
     const Descriptor file(::open(native.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
     return file.IsOpen() ? FileDescriptors::WriteAll(file.Get(), bytes) : errno;
 }
 
 int WriteWhole(const std::string& native, std::span<const std::uint8_t> bytes) {
-    const Placement placement = PlaceTarget(native);
+    const WriteTarget placement = PlaceWriteTarget(native);
     if (placement.Error != 0) {
         return placement.Error;
     }
     if (placement.InPlace) {
-        return WriteInPlace(placement.Target, bytes);
+        return WriteInPlace(placement.Path, bytes);
     }
-    TemporaryFile file(FolderOf(placement.Target));
+    TemporaryFile file(placement.Path);
     file.Write(bytes);
     file.SetMode(placement.Mode);
-    file.Commit(placement.Target, true);
+    file.Commit(placement.Path, true);
     return file.Error();
 }
 
 // Copies a regular file whole, keeping its mode and times, into the placement by one rename.
-int CopyWhole(const std::string& source, const Placement& placement, bool overwrite) {
+int CopyWhole(const std::string& source, const WriteTarget& placement, bool overwrite) {
     const Descriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!input.IsOpen()) {
         return errno;
@@ -139,21 +93,21 @@ int CopyWhole(const std::string& source, const Placement& placement, bool overwr
         return EISDIR;
     }
     struct stat existing {};
-    if (!overwrite && ::lstat(placement.Target.c_str(), &existing) == 0) {
+    if (!overwrite && ::lstat(placement.Path.c_str(), &existing) == 0) {
         return EEXIST;
     }
     if (placement.Error != 0) {
         return placement.Error;
     }
     if (placement.InPlace) {
-        const Descriptor output(::open(placement.Target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+        const Descriptor output(::open(placement.Path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
         return output.IsOpen() ? FileDescriptors::CopyAll(input.Get(), output.Get()) : errno;
     }
-    TemporaryFile file(FolderOf(placement.Target));
+    TemporaryFile file(placement.Path);
     file.CopyFrom(input.Get());
     file.SetMode(status.st_mode & AccessBits);
     file.SetTimes(status);
-    file.Commit(placement.Target, overwrite);
+    file.Commit(placement.Path, overwrite);
     return file.Error();
 }
 
@@ -168,16 +122,16 @@ int MoveAcrossFileSystems(const std::string& source, const std::string& target) 
         return EXDEV;
     }
     // Like the rename it stands in for, this replaces the target entry itself (a link included).
-    if (const int error = CopyWhole(source, Placement{target}, true)) {
+    if (const int error = CopyWhole(source, WriteTarget{target}, true)) {
         return error;
     }
-    FileDescriptors::SyncFolder(FolderOf(target));
+    FileDescriptors::SyncFolder(FileDescriptors::FolderOf(target));
     return ::unlink(source.c_str()) == 0 ? 0 : errno;
 }
 
 int RenameOrCopy(const std::string& source, const std::string& target) {
     if (::rename(source.c_str(), target.c_str()) == 0) {
-        FileDescriptors::SyncFolder(FolderOf(target));
+        FileDescriptors::SyncFolder(FileDescriptors::FolderOf(target));
         return 0;
     }
     return errno == EXDEV ? MoveAcrossFileSystems(source, target) : errno;
@@ -301,7 +255,7 @@ void File::Delete(std::string_view path) {
 
 void File::Copy(std::string_view source, std::string_view target, bool overwrite) {
     const std::string native = Path::ToNative(target);
-    const Placement placement = overwrite ? PlaceTarget(native) : Placement{native};
+    const WriteTarget placement = overwrite ? PlaceWriteTarget(native) : WriteTarget{native};
     if (const int error = CopyWhole(Path::ToNative(source), placement, overwrite)) {
         throw IOException(fmt::format(Texts::NotCopied, source, target, ErrorText(error)));
     }

@@ -26,7 +26,9 @@ public:
 
     // Writes the file whole: the bytes go to a fresh temporary file in the target's folder, which
     // then replaces the target by one rename, so the target holds either its old or its new content.
-    // IOException when the file cannot be written; missing parent folders are not created.
+    // A symbolic link is followed to the file it names, also when that file does not exist yet, so
+    // the link stays; a device or pipe is written in place. IOException when the file cannot be
+    // written; missing parent folders are not created.
     static void WriteAllBytes(std::string_view path, std::span<const std::uint8_t> bytes);
     static void WriteAllText(std::string_view path, std::string_view text);
     // Every line followed by "\r\n" (the last one too).

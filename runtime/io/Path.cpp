@@ -1,5 +1,7 @@
 #include "runtime/io/Path.h"
 
+#include "runtime/core/Exceptions.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +14,7 @@ namespace {
 
 constexpr const char* InvalidPathText = "The path is not valid UTF-8 text.";
 constexpr const char* InvalidNativeName = "A native path has no UTF-8 form.";
+constexpr const char* NulInPath = "The path holds a NUL character.";
 constexpr const char* DefaultTempFolder = "/tmp";
 constexpr const char* TempFolderVariable = "TMPDIR";
 
@@ -198,6 +201,9 @@ NativePath Path::ToNative(std::string_view path) {
     if (!IsValidUtf8(path)) {
         throw std::runtime_error(InvalidPathText);
     }
+    if (path.find('\0') != std::string_view::npos) {
+        throw ArgumentException(NulInPath);
+    }
     std::string native(path);
     for (char& c : native) {
         if (c == '\\') {
@@ -212,9 +218,17 @@ NativePath Path::ToNative(const char* path, std::size_t length) {
 }
 
 std::string Path::FromNative(const NativePath& path) {
+    std::optional<std::string> text = TryFromNative(path);
+    if (!text) {
+        throw std::runtime_error(InvalidNativeName);
+    }
+    return std::move(*text);
+}
+
+std::optional<std::string> Path::TryFromNative(const NativePath& path) {
     std::string text = path.native();
     if (!IsValidUtf8(text)) {
-        throw std::runtime_error(InvalidNativeName);
+        return std::nullopt;
     }
     for (char& c : text) {
         if (c == '\\') {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,12 +37,15 @@ public:
     static bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
     // UTF-8 text to a native path ("\" becomes "/"); throws std::runtime_error for text that is not
-    // valid UTF-8, before anything touches the file system.
+    // valid UTF-8 and ArgumentException for text holding a NUL character (which the system would
+    // take as the path's end), before anything touches the file system.
     static NativePath ToNative(std::string_view path);
     static NativePath ToNative(const char* path, std::size_t length);
     // A native path to UTF-8 text with "/" separators; throws std::runtime_error when the native
     // name has no UTF-8 form.
     static std::string FromNative(const NativePath& path);
+    // The same without throwing: nothing when the native name has no UTF-8 form.
+    static std::optional<std::string> TryFromNative(const NativePath& path);
 };
 
 } // namespace Qor

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -12,7 +14,15 @@
 namespace Qor {
 namespace {
 
-constexpr const char* NameTemplate = ".qor-tmp-XXXXXX";
+constexpr const char* NameMarker = ".qor-tmp-";
+constexpr const char* RandomSuffix = "XXXXXX";
+// Numbered names tried before a random one: one per writer of the same target at the same time.
+constexpr int NameSlots = 16;
+constexpr int AttemptsPerSlot = 4;
+// The target's name is cut to this many bytes in the temporary name, to stay below NAME_MAX.
+constexpr std::size_t MaxNameInTemporary = 200;
+constexpr int MaxLinkHops = 40;
+constexpr mode_t TemporaryMode = 0600;
 constexpr std::size_t CopyBlockSize = 1 << 16;
 constexpr const char* ProcessStatusFile = "/proc/self/status";
 constexpr const char* UmaskField = "Umask:";
@@ -43,9 +53,113 @@ int RenameWithoutReplacing(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool IsContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The folder and the start of every temporary name of a target: ".NAME.qor-tmp-". A long name is
+// cut at a character boundary, so that the temporary name stays UTF-8 text like the target's.
+std::string TemporaryPrefix(const std::string& target) {
+    const std::size_t separator = target.rfind('/');
+    std::string name = separator == std::string::npos ? target : target.substr(separator + 1);
+    if (name.size() > MaxNameInTemporary) {
+        std::size_t cut = MaxNameInTemporary;
+        while (cut > 0 && IsContinuationByte(name[cut])) {
+            --cut;
+        }
+        name.resize(cut);
+    }
+    std::string prefix = separator == std::string::npos ? std::string() : target.substr(0, separator + 1);
+    return prefix + "." + name + NameMarker;
+}
+
+// Takes the lock of a freshly created file and checks that the name still refers to it: a writer
+// of the same target may have found it unlocked in the moment between creation and locking, taken
+// it for stale and removed it.
+bool HoldLock(int descriptor, const std::string& name) {
+    struct stat opened {};
+    struct stat named {};
+    return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && ::fstat(descriptor, &opened) == 0 &&
+           ::lstat(name.c_str(), &named) == 0 && SameFile(opened, named);
+}
+
+// Removes the temporary file of the name when no writer holds its lock any more: it was left by a
+// writer that was killed. Anything else (a held file, a folder, a pipe, a file of another user that
+// cannot be opened) stays. True when the name is free afterwards.
+bool RemoveIfStale(const std::string& name) {
+    const int descriptor = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return errno == ENOENT;
+    }
+    bool removed = false;
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(name.c_str(), &named) == 0 && SameFile(opened, named)) {
+        removed = ::unlink(name.c_str()) == 0;
+    }
+    ::close(descriptor);
+    return removed;
+}
+
+// Follows a chain of links to the path it ends at; a link whose end does not exist ends at the
+// name it gives. Returns 0 or the errno (ELOOP for too many links).
+int FollowLinks(std::string& path) {
+    for (int hop = 0; hop < MaxLinkHops; ++hop) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return 0;
+        }
+        std::vector<char> text(PATH_MAX);
+        const ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= text.size()) {
+            return length < 0 ? errno : ENAMETOOLONG;
+        }
+        const std::string next(text.data(), static_cast<std::size_t>(length));
+        const std::string folder = FileDescriptors::FolderOf(path);
+        path = next.front() == '/' || folder.empty() ? next : (folder == "/" ? "/" : folder + "/") + next;
+    }
+    return ELOOP;
+}
+
 } // namespace
 
+WriteTarget PlaceWriteTarget(const std::string& native) {
+    WriteTarget target{native};
+    if (const int error = FollowLinks(target.Path)) {
+        target.Error = error;
+        return target;
+    }
+    struct stat status {};
+    if (::stat(target.Path.c_str(), &status) != 0) {
+        target.Mode = FileDescriptors::NewFileMode();
+        return target;
+    }
+    target.Mode = status.st_mode & AccessBits;
+    if (S_ISDIR(status.st_mode)) {
+        target.Error = EISDIR;
+    } else if (!S_ISREG(status.st_mode)) {
+        target.InPlace = true;
+    } else if (::access(target.Path.c_str(), W_OK) != 0) {
+        // A file that may not be written stays as it is, although its folder would allow the rename.
+        target.Error = errno;
+    }
+    return target;
+}
+
 namespace FileDescriptors {
+
+std::string FolderOf(const std::string& native) {
+    const std::size_t separator = native.rfind('/');
+    if (separator == std::string::npos) {
+        return {};
+    }
+    return separator == 0 ? "/" : native.substr(0, separator);
+}
 
 int WriteAll(int descriptor, std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
@@ -117,26 +231,55 @@ mode_t NewFileMode() {
 
 } // namespace FileDescriptors
 
-TemporaryFile::TemporaryFile(const std::string& folder) {
-    m_name = folder.empty() ? std::string(NameTemplate) : folder;
-    if (!folder.empty()) {
-        if (m_name.back() != '/') {
-            m_name += '/';
+TemporaryFile::TemporaryFile(const std::string& target) {
+    const std::string prefix = TemporaryPrefix(target);
+    for (int slot = 0; slot < NameSlots; ++slot) {
+        if (TryCreate(prefix + std::to_string(slot))) {
+            return;
         }
-        m_name += NameTemplate;
     }
+    // Every numbered name is held by a running writer: a random name, locked as well.
+    m_name = prefix + RandomSuffix;
     m_descriptor = ::mkostemp(m_name.data(), O_CLOEXEC);
     if (m_descriptor < 0) {
         m_error = errno;
-        m_committed = true; // nothing was created, so there is nothing to remove
+        m_owned = false; // nothing was created, so there is nothing to remove
+    } else if (::flock(m_descriptor, LOCK_EX | LOCK_NB) != 0) {
+        Fail(errno);
     }
 }
 
-TemporaryFile::~TemporaryFile() {
-    Close();
-    if (!m_committed) {
-        ::unlink(m_name.c_str());
+// Creates the file under the name, removing a stale file of that name first. False when the name
+// is held by a running writer; true when the file was created or creation failed for good.
+bool TemporaryFile::TryCreate(const std::string& name) {
+    for (int attempt = 0; attempt < AttemptsPerSlot; ++attempt) {
+        const int descriptor =
+            ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, TemporaryMode);
+        if (descriptor >= 0) {
+            if (HoldLock(descriptor, name)) {
+                m_name = name;
+                m_descriptor = descriptor;
+                return true;
+            }
+            ::close(descriptor);
+            continue;
+        }
+        if (errno != EEXIST) {
+            m_name = name;
+            m_error = errno;
+            m_owned = false;
+            return true;
+        }
+        if (!RemoveIfStale(name)) {
+            return false;
+        }
     }
+    return false;
+}
+
+TemporaryFile::~TemporaryFile() {
+    Remove();
+    Close();
 }
 
 void TemporaryFile::Fail(int error) {
@@ -145,9 +288,18 @@ void TemporaryFile::Fail(int error) {
     }
 }
 
+// Removed while still open and locked: once closed, the name may already belong to another writer.
+void TemporaryFile::Remove() {
+    if (m_owned) {
+        ::unlink(m_name.c_str());
+        m_owned = false;
+    }
+}
+
 void TemporaryFile::Close() {
     if (m_descriptor >= 0) {
-        if (::close(m_descriptor) != 0 && errno != EINTR) {
+        // After the rename the content is on the disk already; a late close error changes nothing.
+        if (::close(m_descriptor) != 0 && errno != EINTR && !m_committed) {
             Fail(errno);
         }
         m_descriptor = -1;
@@ -198,14 +350,16 @@ void TemporaryFile::Commit(const std::string& target, bool replace) {
     if (m_error == 0 && ::fdatasync(m_descriptor) != 0) {
         Fail(errno);
     }
-    Close();
-    if (m_error != 0) {
-        return;
+    if (m_error == 0) {
+        // Renamed while still open and locked, so that no other writer takes it for stale.
+        const int error = replace ? (::rename(m_name.c_str(), target.c_str()) == 0 ? 0 : errno)
+                                  : RenameWithoutReplacing(m_name, target);
+        Fail(error);
+        m_committed = error == 0;
+        m_owned = !m_committed;
     }
-    const int error = replace ? (::rename(m_name.c_str(), target.c_str()) == 0 ? 0 : errno)
-                              : RenameWithoutReplacing(m_name, target);
-    Fail(error);
-    m_committed = error == 0;
+    Remove();
+    Close();
 }
 
 } // namespace Qor
