@@ -2,6 +2,9 @@
 
 #include "runtime/core/Exceptions.h"
 #include "runtime/io/File.h"
+#include "runtime/io/Path.h"
+#include "runtime/io/TemporaryFile.h"
+#include "runtime/text/String.h"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -29,6 +32,13 @@ struct CurlDeleter {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
 using CurlPointer = std::unique_ptr<CURL, CurlDeleter>;
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+using MultiPointer = std::unique_ptr<CURLM, MultiDeleter>;
+
+// How often a request that waits for the network looks at its cancellation flag.
+constexpr int CancellationPollMilliseconds = 50;
 
 bool IsRedirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -39,8 +49,15 @@ std::string RequestUrl(const RequestTarget& target) {
                        target.PathAndQuery);
 }
 
-// Why the body callback stopped a transfer.
-enum class Stop { None, NotOk, Canceled, WriteFailed, CallbackFailed };
+// Why a callback stopped a transfer.
+enum class Stop { None, NotOk, Canceled, WriteFailed, CallbackFailed, BadHeader };
+
+// What the header lines of the current response said. A status line starts a new response (an
+// interim 1xx one is followed by the real one); the empty line ends the header.
+struct ResponseHeader {
+    bool complete = false;
+    std::optional<std::string> contentLength;
+};
 
 // The state one request's callbacks share with the caller.
 struct Transfer {
@@ -52,6 +69,7 @@ struct Transfer {
     const CancellationToken& token;
     int64_t received = 0;
     Stop stop = Stop::None;
+    ResponseHeader header;
     std::exception_ptr error;
 };
 
@@ -69,16 +87,45 @@ long ResponseStatus(CURL* curl) {
     return status;
 }
 
+constexpr std::string_view ContentLengthField = "content-length:";
+
+// One header line. Two Content-Length fields that disagree leave the body's end unknown: the
+// response is refused like a broken connection.
+size_t ReceiveHeaderLine(char* data, size_t, size_t count, void* context) {
+    Transfer& transfer = *static_cast<Transfer*>(context);
+    const std::string_view line(data, count);
+    if (line.starts_with("HTTP/")) {
+        transfer.header = ResponseHeader{};
+    } else if (line == "\r\n" || line == "\n") {
+        transfer.header.complete = true;
+    } else if (line.size() > ContentLengthField.size() &&
+               String::EqualsIgnoreCase(line.substr(0, ContentLengthField.size()), ContentLengthField)) {
+        std::string value = String::Trim(line.substr(ContentLengthField.size()));
+        if (transfer.header.contentLength && *transfer.header.contentLength != value) {
+            transfer.stop = Stop::BadHeader;
+            return 0;
+        }
+        transfer.header.contentLength = std::move(value);
+    }
+    return count;
+}
+
 // One block of the body (at most BlockSize bytes): checked for cancellation, written, reported.
-// The body of any response but 200 is not wanted; the status decides what happens next.
+// A redirect's body (often a short page) is read and dropped, so that the response completes and
+// its target becomes known; the body of any other response but 200 is not wanted, the status
+// decides what happens next.
 size_t ReceiveBlock(char* data, size_t, size_t count, void* context) {
     Transfer& transfer = *static_cast<Transfer*>(context);
-    if (ResponseStatus(transfer.curl) != StatusOk) {
-        transfer.stop = Stop::NotOk;
-        return 0;
-    }
     if (transfer.token.IsCancellationRequested()) {
         transfer.stop = Stop::Canceled;
+        return 0;
+    }
+    const long status = ResponseStatus(transfer.curl);
+    if (IsRedirect(status)) {
+        return count;
+    }
+    if (status != StatusOk) {
+        transfer.stop = Stop::NotOk;
         return 0;
     }
     try {
@@ -126,9 +173,43 @@ void SetOptions(CURL* curl, Transfer& transfer, const HttpOptions& options) {
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(HttpClient::BlockSize));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &ReceiveBlock);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &ReceiveHeaderLine);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CheckCancellation);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+}
+
+// Runs one request to its end. Unlike a plain blocking perform, whose callbacks may go quiet for a
+// second while nothing arrives, it wakes every CancellationPollMilliseconds to read the flag, so a
+// cancelled request that hangs ends at once. A cancellation ends it as a callback abort would.
+CURLcode Perform(CURLM* multi, CURL* curl, const CancellationToken& token) {
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+        return CURLE_FAILED_INIT;
+    }
+    CURLcode result = CURLE_OK;
+    for (int running = 1; running != 0;) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            break;
+        }
+        if (token.IsCancellationRequested()) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, CancellationPollMilliseconds, nullptr);
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == curl && result == CURLE_OK) {
+            result = message->data.result;
+        }
+    }
+    curl_multi_remove_handle(multi, curl);
+    return result;
 }
 
 [[noreturn]] void ThrowTransferError(const std::string& address, const std::string& detail) {
@@ -145,6 +226,10 @@ long Finish(CURLcode code, const Transfer& transfer, const std::string& address)
     }
     if (transfer.stop == Stop::WriteFailed) {
         ThrowTransferError(address, "write failed");
+    }
+    // A response whose header was cut off, or that gave two lengths, is no response at all.
+    if (transfer.stop == Stop::BadHeader || (code == CURLE_OK && !transfer.header.complete)) {
+        ThrowTransferError(address, HttpClient::ErrorText(CURLE_RECV_ERROR));
     }
     if (code != CURLE_OK && transfer.stop != Stop::NotOk) {
         ThrowTransferError(address, HttpClient::ErrorText(code));
@@ -170,6 +255,28 @@ std::optional<RequestTarget> RedirectTarget(CURL* curl, const RequestTarget& cur
     return target;
 }
 
+// An output stream buffer that hands every block to a temporary file.
+class TemporaryFileBuffer : public std::streambuf {
+public:
+    explicit TemporaryFileBuffer(TemporaryFile& file) : m_file(file) {}
+
+protected:
+    std::streamsize xsputn(const char* data, std::streamsize count) override {
+        m_file.Write(std::span(reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(count)));
+        return m_file.Error() == 0 ? count : 0;
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            return traits_type::not_eof(c);
+        }
+        const char byte = traits_type::to_char_type(c);
+        return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+    }
+
+private:
+    TemporaryFile& m_file;
+};
+
 } // namespace
 
 RequestTarget HttpClient::CheckScheme(const Uri& uri) {
@@ -185,7 +292,8 @@ void HttpClient::Get(const Uri& uri, std::ostream& output, const ProgressCallbac
     const std::string address = uri.ToString();
     InitializeCurl();
     const CurlPointer curl(curl_easy_init());
-    if (!curl) {
+    const MultiPointer multi(curl_multi_init());
+    if (!curl || !multi) {
         ThrowTransferError(address, ErrorText(CURLE_FAILED_INIT));
     }
     Transfer transfer(curl.get(), output, progress, token);
@@ -195,7 +303,8 @@ void HttpClient::Get(const Uri& uri, std::ostream& output, const ProgressCallbac
         const std::string url = RequestUrl(target);
         curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
         transfer.stop = Stop::None;
-        const long status = Finish(curl_easy_perform(curl.get()), transfer, address);
+        transfer.header = ResponseHeader{};
+        const long status = Finish(Perform(multi.get(), curl.get(), token), transfer, address);
         if (status == StatusOk) {
             break;
         }
@@ -216,10 +325,28 @@ void HttpClient::DownloadFile(const std::string& address, const std::string& pat
                               const CancellationToken& token, const HttpOptions& options) {
     token.ThrowIfCancellationRequested();
     const Uri uri(address);
-    std::ofstream file = File::Create(path);
-    Get(uri, file, progress, token, options);
-    file.close();
-    if (!file) {
+    const WriteTarget target = PlaceWriteTarget(Path::ToNative(path).string());
+    if (target.InPlace) {
+        // A device or pipe has nothing to keep: the body goes straight in.
+        std::ofstream file = File::Create(path);
+        Get(uri, file, progress, token, options);
+        file.close();
+        if (!file) {
+            ThrowTransferError(uri.ToString(), "write failed");
+        }
+        return;
+    }
+    // Downloaded whole: the target is replaced only by a complete body.
+    TemporaryFile file(target.Path);
+    if (target.Error != 0 || file.Error() != 0) {
+        throw IOException(fmt::format("Could not create file '{}'", path));
+    }
+    TemporaryFileBuffer buffer(file);
+    std::ostream stream(&buffer);
+    Get(uri, stream, progress, token, options);
+    file.SetMode(target.Mode);
+    file.Commit(target.Path, true);
+    if (file.Error() != 0) {
         ThrowTransferError(uri.ToString(), "write failed");
     }
 }

@@ -4,7 +4,8 @@
 //
 // Requests go through libcurl with the agent "qor-sdl", certificates always verified, and redirects
 // followed only to http and https addresses, never from https down to http (a refused redirect is
-// reported by its status, like any other response that is not 200).
+// reported by its status, like any other response that is not 200). A response whose header is cut
+// off, or that carries two different Content-Length fields, is a lost connection.
 
 #include "runtime/core/CancellationToken.h"
 #include "runtime/net/Uri.h"
@@ -46,8 +47,10 @@ public:
     static void Get(const Uri& uri, std::ostream& output, const ProgressCallback& progress,
                     const CancellationToken& token, const HttpOptions& options = {});
 
-    // Downloads the address into the file (created or truncated first); a failed download leaves
-    // the bytes received so far in the file.
+    // Downloads the address into the file, written whole: the body goes to a temporary file beside
+    // it that replaces the file only when the body is complete, so a failed or cancelled download
+    // leaves the old file (or none) where the download was to go. A link is followed as by
+    // File::WriteAllBytes; a device or pipe is written in place.
     static void DownloadFile(const std::string& address, const std::string& path, const ProgressCallback& progress,
                              const CancellationToken& token, const HttpOptions& options = {});
 

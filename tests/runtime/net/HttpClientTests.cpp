@@ -285,16 +285,56 @@ TEST_F(HttpClientTests, ReportsClosedPortsAndLostConnections) {
     EXPECT_EQ(FailureOf(reset), reset + ": connection lost");
 }
 
-TEST_F(HttpClientTests, ShortBodyIsALostConnectionAndKeepsTheBytesReceived) {
+TEST_F(HttpClientTests, ShortBodyIsALostConnectionAndKeepsTheOldFile) {
     const std::string address = s_server->Http("/drop/100000/3000");
     const std::string path = m_files.File("partial.bin");
+    std::ofstream(path) << "old content";
     try {
         HttpClient::DownloadFile(address, path, {}, {});
         ADD_FAILURE() << "a truncated body was accepted";
     } catch (const IOException& e) {
         EXPECT_EQ(std::string(e.what()), address + ": connection lost");
     }
-    EXPECT_EQ(ReadFile(path), Pattern(3000));
+    EXPECT_EQ(ReadFile(path), "old content");
+}
+
+TEST_F(HttpClientTests, RedirectsWithAPageAndRelativeTargetsAreFollowed) {
+    for (const int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        EXPECT_EQ(GetText(s_server->Http(fmt::format("/redirectpage/{}?to=/bytes/1000", status))), Pattern(1000));
+    }
+    // Relative to /redirectpage/307, so the request goes to /bytes/1000.
+    EXPECT_EQ(GetText(s_server->Http("/redirectpage/307?to=../bytes/1000")), Pattern(1000));
+    EXPECT_EQ(GetText(s_server->Https("/redirectpage/307?to=../bytes/3000")), Pattern(3000));
+    const std::string path = m_files.File("moved.bin");
+    HttpClient::DownloadFile(s_server->Http("/redirectpage/302?to=" + s_server->Https("/bytes/70000")), path, {}, {},
+                             TrustTestCertificate());
+    EXPECT_EQ(ReadFile(path), Pattern(70000));
+    // Every hop is still checked.
+    const std::string down = s_server->Https("/redirectpage/302?to=" + s_server->Http("/bytes/10"));
+    EXPECT_EQ(FailureOf(down), down + ": HTTP 302");
+}
+
+TEST_F(HttpClientTests, ResponsesCutInTheirHeaderOrWithTwoLengthsFailAndKeepTheOldFile) {
+    for (const char* name : {"/cuthead", "/lengths/10/20"}) {
+        const std::string address = s_server->Http(name);
+        SCOPED_TRACE(address);
+        const std::string old = m_files.File("old.bin");
+        std::ofstream(old) << "old content";
+        const std::string none = m_files.File("none.bin");
+        for (const std::string& path : {old, none}) {
+            try {
+                HttpClient::DownloadFile(address, path, {}, {});
+                ADD_FAILURE() << "a broken response was accepted";
+            } catch (const IOException& e) {
+                EXPECT_EQ(std::string(e.what()), address + ": connection lost");
+            }
+        }
+        EXPECT_EQ(ReadFile(old), "old content");
+        EXPECT_FALSE(FileExists(none));
+    }
+    // The same length twice says nothing new.
+    EXPECT_EQ(GetText(s_server->Http("/lengths/10/10")), Pattern(10));
 }
 
 TEST_F(HttpClientTests, LongerBodyThanAnnouncedIsAccepted) {
@@ -324,7 +364,8 @@ TEST_F(HttpClientTests, CancellationStopsTheDownloadBeforeTheNextBlock) {
     } catch (const OperationCanceledException& e) {
         EXPECT_STREQ(e.what(), "The operation was canceled.");
     }
-    EXPECT_EQ(ReadFile(path), Pattern(static_cast<size_t>(receivedAtCancel)));
+    EXPECT_GT(receivedAtCancel, 0);
+    EXPECT_FALSE(FileExists(path));
 
     // A cancellation that comes with the last block still counts.
     const CancellationToken last = CancellationToken::Create();
@@ -349,6 +390,25 @@ TEST_F(HttpClientTests, CancellationFromAnotherThreadEndsAStalledRead) {
     EXPECT_EQ(body.str(), Pattern(10));
 }
 
+TEST_F(HttpClientTests, CancellationEndsEveryHangWithinASecond) {
+    for (const char* name : {"/stall", "/stallhead", "/stallredirect"}) {
+        SCOPED_TRACE(name);
+        const CancellationToken token = CancellationToken::Create();
+        std::chrono::steady_clock::time_point cancelled;
+        std::thread canceller([token, &cancelled] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            cancelled = std::chrono::steady_clock::now();
+            token.Cancel();
+        });
+        const std::string path = m_files.File("hung.bin");
+        EXPECT_THROW(HttpClient::DownloadFile(s_server->Http(name), path, {}, token), OperationCanceledException);
+        const auto ended = std::chrono::steady_clock::now();
+        canceller.join();
+        EXPECT_LT(ended - cancelled, std::chrono::seconds(1));
+        EXPECT_FALSE(FileExists(path));
+    }
+}
+
 TEST_F(HttpClientTests, OtherSchemesBadAddressesAndUncreatableFiles) {
     const std::string path = m_files.File("old.bin");
     std::ofstream(path) << "old content";
@@ -358,7 +418,7 @@ TEST_F(HttpClientTests, OtherSchemesBadAddressesAndUncreatableFiles) {
     } catch (const ArgumentException& e) {
         EXPECT_STREQ(e.what(), "ftp://server/pkg.zip: not http(s)");
     }
-    EXPECT_EQ(ReadFile(path), "");
+    EXPECT_EQ(ReadFile(path), "old content");
     EXPECT_THROW(HttpClient::DownloadFile("http:nothing", path, {}, {}), FormatException);
     try {
         HttpClient::DownloadFile(s_server->Http("/bytes/1"), m_files.File("missing/folder/x"), {}, {});
