@@ -2,6 +2,7 @@
 
 #include "runtime/core/Exceptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -18,6 +19,32 @@ namespace {
 
 constexpr size_t ReadBlockSize = 4096;
 constexpr auto PollInterval = std::chrono::milliseconds(2);
+constexpr const char* NulInText = "The program name, an argument or the working folder holds a NUL character.";
+
+bool HoldsNul(const std::string& text) {
+    return text.find('\0') != std::string::npos;
+}
+
+// A NUL would end the text where the system reads it: the child would get a shorter argument.
+void RefuseNulCharacters(const ProcessStartInfo& info) {
+    if (HoldsNul(info.FileName) || HoldsNul(info.WorkingDirectory) ||
+        std::any_of(info.ArgumentList.begin(), info.ArgumentList.end(), HoldsNul)) {
+        throw ArgumentException(NulInText);
+    }
+}
+
+// Waits for a child on a thread of its own, so that a child still running when its runner goes
+// leaves no zombie behind once it ends.
+void ReapLater(pid_t pid) noexcept {
+    try {
+        std::thread([pid] {
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (...) {
+        // No thread to be had: the child is reaped when this process ends.
+    }
+}
 
 void CloseFd(int& fd) {
     if (fd >= 0) {
@@ -170,6 +197,7 @@ std::optional<pid_t> Spawn(const ProcessStartInfo& info, const Pipe& output, con
 // ---- Start ----
 
 std::unique_ptr<ProcessRunner> ProcessRunner::Start(const ProcessStartInfo& info) {
+    RefuseNulCharacters(info);
     Pipe output;
     Pipe error;
     if ((info.RedirectStandardOutput && !output.Open()) || (info.RedirectStandardError && !error.Open())) {
@@ -280,32 +308,36 @@ void ProcessRunner::JoinReaders() {
 
 // ---- Waiting and killing ----
 
-void ProcessRunner::RecordStatus(int status) {
-    if (WIFEXITED(status)) {
-        m_exitCode = static_cast<uint32_t>(WEXITSTATUS(status));
-    } else if (WIFSIGNALED(status)) {
-        const int signal = WTERMSIG(status);
+void ProcessRunner::RecordStatus(const siginfo_t& info) {
+    if (info.si_code == CLD_EXITED) {
+        m_exitCode = static_cast<uint32_t>(info.si_status);
+    } else {
+        const int signal = info.si_status;
         m_exitCode = m_killRequested && signal == SIGKILL ? KilledExitCode : 128u + static_cast<uint32_t>(signal);
     }
     m_hasExited = true;
 }
 
+// The end is observed without reaping the child: until the runner goes, the ended child keeps its
+// process id, and with it the id of its group, from being taken by another process, so that a
+// whole-tree kill after the end still reaches the group and nothing else.
 bool ProcessRunner::WaitFor(int32_t milliseconds) {
     if (m_hasExited) {
         return true;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    const int flags = milliseconds < 0 ? 0 : WNOHANG;
+    const int flags = WEXITED | WNOWAIT | (milliseconds < 0 ? 0 : WNOHANG);
     for (;;) {
-        int status = 0;
-        const pid_t result = ::waitpid(m_pid, &status, flags);
-        if (result == m_pid) {
-            RecordStatus(status);
+        siginfo_t info{};
+        const int result = ::waitid(P_PID, static_cast<id_t>(m_pid), &info, flags);
+        if (result == 0 && info.si_pid == m_pid) {
+            RecordStatus(info);
             return true;
         }
         if (result < 0 && errno != EINTR) {
             // The child is not ours to wait for any more (it was reaped elsewhere).
             m_hasExited = true;
+            m_reaped = true;
             return true;
         }
         if (result == 0) {
@@ -323,13 +355,31 @@ void ProcessRunner::WaitForExit() {
     JoinReaders();
 }
 
+// With the whole tree, the group is signalled even when the child itself has ended: a process it
+// started may still run and hold the output pipes.
 void ProcessRunner::Kill(bool wholeTree) {
-    if (m_hasExited || WaitFor(0)) {
+    const bool ended = m_hasExited || WaitFor(0);
+    if (m_reaped || (ended && !wholeTree)) {
         return;
     }
-    // The unreaped child keeps its process id and its group's id from being reused.
-    m_killRequested = true;
+    if (!ended) {
+        m_killRequested = true;
+    }
     ::kill(wholeTree ? -m_pid : m_pid, SIGKILL);
+}
+
+// Reaps the child: at once when it has ended or was killed, on a thread of its own while it runs.
+void ProcessRunner::Reap() noexcept {
+    if (m_reaped || m_pid <= 0) {
+        return;
+    }
+    m_reaped = true;
+    if (!m_hasExited && !m_killRequested && ::waitpid(m_pid, nullptr, WNOHANG) == 0) {
+        ReapLater(m_pid);
+        return;
+    }
+    while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 // ---- Release ----
@@ -352,9 +402,7 @@ void ProcessRunner::CloseQuietly() noexcept {
 
 ProcessRunner::~ProcessRunner() {
     CloseQuietly();
-    if (!m_hasExited) {
-        WaitFor(0);
-    }
+    Reap();
 }
 
 // ---- Clean-up list ----

@@ -4,6 +4,7 @@
 //
 // Each child leads a process group of its own, so that killing the whole tree signals that group.
 // Arguments reach the child's argv unchanged; the program file is never looked up on a search path.
+// The ended child is reaped only when its runner goes, so its process id and group stay its own.
 
 #include <cstdint>
 #include <exception>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <csignal>
 #include <string>
 #include <sys/types.h>
 #include <thread>
@@ -44,6 +46,8 @@ public:
     ProcessRunner& operator=(const ProcessRunner&) = delete;
 
     // A runner whose child is running, or empty when a pipe or the process cannot be created.
+    // ArgumentException, before anything starts, when the program name, an argument or the
+    // working folder holds a NUL character.
     static std::unique_ptr<ProcessRunner> Start(const ProcessStartInfo& info);
 
     // Start the reader of standard output or standard error; set the callable first.
@@ -56,10 +60,13 @@ public:
     // Waits for the child, then joins both readers; rethrows the first exception a line callable threw.
     void WaitForExit();
 
-    // Ends the child (or its whole process group) without waiting; nothing when it has ended.
+    // Ends the child (or its whole process group) without waiting. Once the child has ended, only
+    // the whole-tree kill does something: it ends what is left of the group.
     void Kill(bool wholeTree);
 
     // Joins the readers and releases the pipes; rethrows the first exception a line callable threw.
+    // The destructor closes and reaps the child: at once when it has ended or was killed, and when
+    // it still runs, on a thread of its own once it ends, so that no zombie is left.
     void Close();
 
     bool HasExited() const { return m_hasExited; }
@@ -98,7 +105,8 @@ private:
     };
 
     ProcessRunner() = default;
-    void RecordStatus(int status);
+    void RecordStatus(const siginfo_t& info);
+    void Reap() noexcept;
     void StartReader(Reader& reader, int& fd, const LineCallback& callback);
     void JoinReaders();
     void CloseQuietly() noexcept;
@@ -112,6 +120,7 @@ private:
     Reader m_errorReader;
     bool m_killRequested = false;
     bool m_hasExited = false;
+    bool m_reaped = false;
     uint32_t m_exitCode = 0;
 };
 

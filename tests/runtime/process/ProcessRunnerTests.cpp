@@ -251,6 +251,82 @@ TEST(ProcessRunnerTests, KillOfTheTreeEndsEveryProcessOfTheGroup) {
     EXPECT_EQ(LiveProcessesInGroup(group), 0);
 }
 
+TEST(ProcessRunnerTests, KillOfTheTreeAfterTheChildEndedEndsWhatIsLeftOfTheGroup) {
+    auto runner = ProcessRunner::Start(ShellScript("sleep 100 & exit 4"));
+    ASSERT_TRUE(runner);
+    const KillOnExit guard{*runner};
+    const pid_t group = runner->ProcessId();
+    LineLog output;
+    runner->OnOutput = output.Callback();
+    runner->ReadOutput();
+    ASSERT_TRUE(runner->WaitFor(-1));
+    EXPECT_EQ(runner->ExitCode(), 4u);
+    EXPECT_EQ(LiveProcessesInGroup(group), 1);
+    // The background sleep holds the output pipe; without the kill the reader would wait for it.
+    runner->Kill(true);
+    runner->WaitForExit();
+    EXPECT_EQ(runner->ExitCode(), 4u);
+    EXPECT_EQ(output.Lines(), (std::vector<std::string>{"<end>"}));
+    EXPECT_EQ(LiveProcessesInGroup(group), 0);
+}
+
+// Children of this process that have ended and wait to be reaped.
+int ZombieChildren() {
+    int count = 0;
+    DIR* proc = ::opendir("/proc");
+    while (dirent* entry = proc ? ::readdir(proc) : nullptr) {
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string text;
+        if (!std::getline(stat, text)) {
+            continue;
+        }
+        std::istringstream fields(text.substr(text.rfind(')') + 1));
+        char state = 0;
+        long parent = 0;
+        if (fields >> state >> parent && parent == ::getpid() && state == 'Z') {
+            ++count;
+        }
+    }
+    if (proc) {
+        ::closedir(proc);
+    }
+    return count;
+}
+
+TEST(ProcessRunnerTests, DroppedRunnersLeaveNoZombie) {
+    for (int i = 0; i < 50; ++i) {
+        ProcessStartInfo info;
+        info.FileName = "/bin/sleep";
+        info.ArgumentList = {i % 2 == 0 ? "0.2" : "100"};
+        auto runner = ProcessRunner::Start(info);
+        ASSERT_TRUE(runner);
+        if (i % 2 == 1) {
+            runner->Kill(i % 4 == 1);
+        }
+    }
+    // The killed children are reaped at once, the others once they end by themselves.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ZombieChildren() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(ZombieChildren(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(ZombieChildren(), 0);
+}
+
+TEST(ProcessRunnerTests, NulCharactersAreRefusedBeforeAnythingStarts) {
+    const std::string withNul("abc\0--x", 7);
+    ProcessStartInfo argument = ShellScript("exit 0", {withNul});
+    ProcessStartInfo program = ShellScript("exit 0");
+    program.FileName = std::string(Shell) + std::string("\0x", 2);
+    ProcessStartInfo folder = ShellScript("exit 0");
+    folder.WorkingDirectory = std::string("/tmp\0/etc", 9);
+    for (const ProcessStartInfo& info : {argument, program, folder}) {
+        EXPECT_THROW(ProcessRunner::Start(info), ArgumentException);
+    }
+    EXPECT_EQ(ZombieChildren(), 0);
+}
+
 TEST(ProcessRunnerTests, ExceptionOfALineCallableReachesTheOwningThread) {
     // Far more output than a pipe holds: the child must not block once the callable has failed.
     auto runner = ProcessRunner::Start(ShellScript("i=0; while [ $i -lt 20000 ]; do echo line $i; i=$((i+1)); done"));
