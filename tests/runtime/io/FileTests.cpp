@@ -1,17 +1,25 @@
 #include "runtime/core/Exceptions.h"
+#include "runtime/io/Directory.h"
 #include "runtime/io/File.h"
 #include "runtime/io/Path.h"
+#include "runtime/io/TemporaryFile.h"
 
 #include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Qor {
@@ -174,6 +182,139 @@ TEST(FileTests, WriteFollowsLinksAndWritesSpecialFilesInPlace) {
     ::close(reader);
     EXPECT_STREQ(received, "through");
     EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+}
+
+TEST(FileTests, WriteThroughADanglingLinkKeepsTheLinkAndCreatesItsFile) {
+    Tests::TempFolder folder;
+    std::filesystem::create_directory(folder / "sub");
+    const std::string link = folder / "link.cfg";
+    ASSERT_EQ(::symlink("sub/../made.cfg", link.c_str()), 0);
+    File::WriteAllText(link, "first");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(File::ReadAllText(folder / "made.cfg"), "first");
+
+    // A chain of links ends at the file the last one names, here in another folder.
+    const std::string chain = folder / "chain.cfg";
+    ASSERT_EQ(::symlink((folder / "sub/next.cfg").c_str(), chain.c_str()), 0);
+    ASSERT_EQ(::symlink("end.cfg", (folder / "sub/next.cfg").c_str()), 0);
+    File::WriteAllText(chain, "second");
+    EXPECT_TRUE(std::filesystem::is_symlink(chain));
+    EXPECT_EQ(File::ReadAllText(folder / "sub/end.cfg"), "second");
+
+    const std::string loop = folder / "loop.cfg";
+    ASSERT_EQ(::symlink("loop.cfg", loop.c_str()), 0);
+    EXPECT_THROW(File::WriteAllText(loop, "never"), IOException);
+    EXPECT_TRUE(std::filesystem::is_symlink(loop));
+}
+
+TEST(FileTests, PathsWithANulCharacterAreRefused) {
+    Tests::TempFolder folder;
+    const std::string kept = folder / "a";
+    File::WriteAllText(kept, "kept");
+    std::filesystem::create_directory(folder / "d");
+    const std::string file = kept + std::string("\0b", 2);
+    const std::string directory = (folder / "d") + std::string("\0x", 2);
+    const std::vector<std::function<void()>> actions = {
+        [&] { File::Delete(file); },
+        [&] { File::Exists(file); },
+        [&] { File::WriteAllText(file, "x"); },
+        [&] { File::ReadAllBytes(file); },
+        [&] { File::Copy(kept, file, true); },
+        [&] { File::Move(file, kept); },
+        [&] { File::Create(file); },
+        [&] { Directory::Delete(directory, true); },
+        [&] { Directory::CreateDirectory(directory); },
+        [&] { Directory::GetFiles(directory); },
+    };
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_THROW(actions[i](), ArgumentException);
+    }
+    EXPECT_EQ(File::ReadAllText(kept), "kept");
+    EXPECT_TRUE(Directory::Exists(folder / "d"));
+}
+
+// The temporary files of a target left in its folder.
+std::vector<std::string> TemporaryFilesOf(const std::string& folder, const std::string& name) {
+    std::vector<std::string> found;
+    for (const std::string& entry : Entries(folder)) {
+        if (entry.starts_with("." + name + ".qor-tmp-")) {
+            found.push_back(entry);
+        }
+    }
+    return found;
+}
+
+TEST(FileTests, StaleTemporaryFilesAreRemovedAndHeldOnesStay) {
+    Tests::TempFolder folder;
+    const std::string target = folder / "save.dat";
+    // Left by a killed writer: nobody holds its lock.
+    File::WriteAllText(folder / ".save.dat.qor-tmp-0", "stale");
+    File::WriteAllText(folder / ".save.dat.qor-tmp-3", "stale");
+    {
+        // A running writer of the same target, in this process.
+        TemporaryFile running(target);
+        ASSERT_EQ(running.Error(), 0);
+        File::WriteAllText(target, "written");
+        EXPECT_EQ(File::ReadAllText(target), "written");
+        EXPECT_TRUE(File::Exists(running.Name()));
+        EXPECT_EQ(TemporaryFilesOf(folder.Path(), "save.dat").size(), 2u) << "the running one and one stale";
+        running.Write(ToBytes("from the running writer"));
+        running.Commit(target, true);
+        EXPECT_EQ(running.Error(), 0);
+    }
+    EXPECT_EQ(File::ReadAllText(target), "from the running writer");
+    File::WriteAllText(target, "again");
+    EXPECT_EQ(TemporaryFilesOf(folder.Path(), "save.dat").size(), 1u);
+    // A long name is cut in the temporary name, at a character boundary.
+    const std::string longName = std::string(199, 'x') + "\xC3\xA4" + std::string(40, 'y');
+    File::WriteAllText(folder / longName, "long");
+    EXPECT_EQ(File::ReadAllText(folder / longName), "long");
+}
+
+TEST(FileTests, WritersKilledAtRandomMomentsLeaveWholeTargetsAndAtMostOneStaleFileEach) {
+    Tests::TempFolder folder;
+    const std::vector<std::string> names = {"one.dat", "two.dat"};
+    const std::vector<Bytes> contents = {Bytes(150000, 'a'), Bytes(70000, 'b')};
+    for (const std::string& name : names) {
+        File::WriteAllBytes(folder / name, contents[0]);
+    }
+    std::mt19937 random(18);
+    std::uniform_int_distribution<int> delay(0, 2000);
+    int roundsWithStaleFiles = 0;
+    for (int round = 0; round < 200; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            for (std::size_t i = 0;; ++i) {
+                File::WriteAllBytes(folder / names[i % 2], contents[(i / 2) % 2]);
+                if (i == 0) {
+                    (void)!::write(ready[1], "r", 1);
+                }
+            }
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        (void)!::read(ready[0], &byte, 1);
+        ::close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+        bool stale = false;
+        for (const std::string& name : names) {
+            const Bytes now = File::ReadAllBytes(folder / name);
+            ASSERT_TRUE(now == contents[0] || now == contents[1]) << name << " torn in round " << round;
+            const std::size_t left = TemporaryFilesOf(folder.Path(), name).size();
+            ASSERT_LE(left, 1u) << name << " in round " << round;
+            stale = stale || left > 0;
+        }
+        roundsWithStaleFiles += stale ? 1 : 0;
+    }
+    // The kills did land in the middle of writes.
+    EXPECT_GT(roundsWithStaleFiles, 20);
 }
 
 TEST(FileTests, FailedWritesThrowAndChangeNothing) {
