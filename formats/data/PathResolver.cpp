@@ -30,7 +30,12 @@ std::string PathResolver::FindEntry(std::string_view folder, std::string_view na
     std::optional<std::string> folded;
     // Listing order, unsorted; an error while advancing reaches the caller.
     for (const auto& entry : listing) {
-        std::string listed = Path::FromNative(entry.path().filename());
+        // A name without a UTF-8 form can never be the one asked for: it is passed over.
+        std::optional<std::string> converted = Path::TryFromNative(entry.path().filename());
+        if (!converted) {
+            continue;
+        }
+        std::string listed = std::move(*converted);
         if (listed == name) {
             return listed;
         }

@@ -91,8 +91,15 @@ std::vector<std::string> QorData::CandidateFolders() {
     return candidates;
 }
 
+// A candidate that cannot be read (a path that is not UTF-8 text or holds a NUL, a folder whose
+// listing fails) fails the test like a missing one, and the search goes on.
 bool QorData::HoldsGameData(std::string_view folder) {
-    return File::Exists(PathResolver::Resolve(folder, GameFiles::SpriteArchive));
+    try {
+        return File::Exists(PathResolver::Resolve(folder, GameFiles::SpriteArchive));
+    } catch (const std::runtime_error&) {
+    } catch (const ArgumentException&) {
+    }
+    return false;
 }
 
 std::shared_ptr<const QorData> QorData::Locate() {
@@ -109,14 +116,14 @@ std::shared_ptr<const QorData> QorData::FromFolder(std::string_view folder) {
         if (HoldsGameData(folder)) {
             return std::make_shared<const QorData>(std::string(folder));
         }
-        for (const std::string& subfolder : Directory::GetDirectories(folder)) {
+        for (const std::string& subfolder :
+             Directory::GetDirectories(folder, "*", Directory::NamesWithoutUtf8::Skip)) {
             if (HoldsGameData(subfolder)) {
                 return std::make_shared<const QorData>(subfolder);
             }
         }
-    } catch (const std::filesystem::filesystem_error&) {
-    } catch (const IOException&) {
-    } catch (const DirectoryNotFoundException&) {
+    } catch (const std::runtime_error&) {
+    } catch (const ArgumentException&) {
     }
     return nullptr;
 }

@@ -21,10 +21,11 @@ public:
     // The folders Locate tests, in order: QOR_DATA_DIR, the paths file's "qor" value, the
     // program folder and each folder above it, then the fixed store folders. Not de-duplicated.
     static std::vector<std::string> CandidateFolders();
-    // The folder itself when it holds the data, else its first sorted subfolder that does; nothing
-    // when none does or the folder cannot be read.
+    // The folder itself when it holds the data, else its first sorted subfolder that does (names
+    // without a UTF-8 form are passed over); nothing when none does or the folder cannot be read.
     static std::shared_ptr<const QorData> FromFolder(std::string_view folder);
-    // True when the sprite archive resolves to an existing file under the folder.
+    // True when the sprite archive resolves to an existing file under the folder; false also for a
+    // folder that cannot be read or a path that is not UTF-8 text.
     static bool HoldsGameData(std::string_view folder);
 
     const std::string& Root() const { return m_root; }

@@ -46,7 +46,11 @@ std::string KeptPath(const std::string& folderText, const NativePath& root, cons
 
 // Keeps one entry when its type (links followed) and name fit.
 void Collect(const fs::directory_entry& entry, const NativePath& root, const std::string& folderText,
-             std::string_view pattern, EntryKind kind, std::vector<std::string>& kept) {
+             std::string_view pattern, EntryKind kind, Directory::NamesWithoutUtf8 names,
+             std::vector<std::string>& kept) {
+    if (names == Directory::NamesWithoutUtf8::Skip && !Path::TryFromNative(entry.path().filename())) {
+        return;
+    }
     std::error_code error;
     const fs::file_status status = entry.status(error);
     if (error) {
@@ -60,7 +64,7 @@ void Collect(const fs::directory_entry& entry, const NativePath& root, const std
 }
 
 std::vector<std::string> List(std::string_view folder, std::string_view pattern, EntryKind kind,
-                              bool recursive) {
+                              bool recursive, Directory::NamesWithoutUtf8 names = Directory::NamesWithoutUtf8::Throw) {
     const NativePath root = Path::ToNative(folder);
     if (!IsFolder(root)) {
         throw DirectoryNotFoundException(fmt::format(FolderNotFound, folder));
@@ -71,12 +75,12 @@ std::vector<std::string> List(std::string_view folder, std::string_view pattern,
     if (recursive) {
         fs::recursive_directory_iterator entries(root, fs::directory_options::skip_permission_denied, error);
         for (; !error && entries != fs::recursive_directory_iterator(); ++entries) {
-            Collect(*entries, root, folderText, pattern, kind, kept);
+            Collect(*entries, root, folderText, pattern, kind, names, kept);
         }
     } else {
         fs::directory_iterator entries(root, error);
         for (; !error && entries != fs::directory_iterator(); ++entries) {
-            Collect(*entries, root, folderText, pattern, kind, kept);
+            Collect(*entries, root, folderText, pattern, kind, names, kept);
         }
     }
     std::sort(kept.begin(), kept.end());
@@ -108,8 +112,9 @@ std::vector<std::string> Directory::GetFiles(std::string_view folder, std::strin
     return List(folder, pattern, EntryKind::File, recursive);
 }
 
-std::vector<std::string> Directory::GetDirectories(std::string_view folder, std::string_view pattern) {
-    return List(folder, pattern, EntryKind::Folder, false);
+std::vector<std::string> Directory::GetDirectories(std::string_view folder, std::string_view pattern,
+                                                   NamesWithoutUtf8 names) {
+    return List(folder, pattern, EntryKind::Folder, false, names);
 }
 
 bool Directory::MatchPattern(std::string_view name, std::string_view pattern) {

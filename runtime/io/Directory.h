@@ -26,8 +26,13 @@ public:
     // folder is not an existing folder.
     static std::vector<std::string> GetFiles(std::string_view folder, std::string_view pattern = "*",
                                              bool recursive = false);
+    // What a listing does with an entry whose name has no UTF-8 form: throw the conversion's
+    // std::runtime_error, or leave the entry out.
+    enum class NamesWithoutUtf8 { Throw, Skip };
+
     // The folders directly in the folder whose names match the pattern.
-    static std::vector<std::string> GetDirectories(std::string_view folder, std::string_view pattern = "*");
+    static std::vector<std::string> GetDirectories(std::string_view folder, std::string_view pattern = "*",
+                                                   NamesWithoutUtf8 names = NamesWithoutUtf8::Throw);
 
     // "?" matches one byte, "*" any run of bytes; letters match without regard to ASCII case.
     static bool MatchPattern(std::string_view name, std::string_view pattern);

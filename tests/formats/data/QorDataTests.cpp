@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace Qor::Formats {
 namespace {
 
@@ -110,6 +113,42 @@ TEST(QorDataTests, FromFolderTakesTheFolderOrItsFirstSubfolder) {
     EXPECT_EQ(QorData::FromFolder(folder.PathOf("parent/a-empty")), nullptr);
     EXPECT_EQ(QorData::FromFolder(folder.PathOf("missing")), nullptr);
     EXPECT_EQ(QorData::FromFolder(folder.PathOf("top/TRAVERSE/TRAVSPRT.BNI")), nullptr);
+}
+
+// Names in Latin-1, which have no UTF-8 form ("\xE9" alone is no UTF-8 character).
+void AddLatin1Names(const std::string& folder, int files) {
+    for (int i = 0; i < files; ++i) {
+        std::ofstream(folder + "/caf\xE9-" + std::to_string(i) + ".txt") << "x";
+    }
+}
+
+TEST(QorDataTests, NamesWithoutUtf8AreSkippedWhereverTheSearchLooks) {
+    Tests::DataFolderBuilder folder;
+    folder.Folder("Games/Play/bin").SpriteArchive("Games/TRAVERSE/travsprt.BNI");
+    AddLatin1Names(folder.PathOf("Games/Play/bin"), 20);
+    AddLatin1Names(folder.PathOf("Games/Play"), 20);
+    AddLatin1Names(folder.PathOf("Games"), 20);
+    AddLatin1Names(folder.PathOf("Games/TRAVERSE"), 3);
+    std::filesystem::create_directory(folder.PathOf("Games") + "/Spiel\xE4");
+    const std::string notUtf8 = folder.PathOf("D\xE4ten");
+    std::filesystem::create_directory(notUtf8);
+    SearchScope scope(folder.PathOf("Games/Play/bin"), notUtf8.c_str());
+    auto data = QorData::Locate();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->Root(), folder.PathOf("Games"));
+    EXPECT_EQ(data->GetPath("TRAVERSE/TRAVSPRT.BNI"), folder.PathOf("Games/TRAVERSE/travsprt.BNI"));
+}
+
+TEST(QorDataTests, FromFolderPassesOverSubfoldersWithoutUtf8Names) {
+    Tests::DataFolderBuilder folder;
+    folder.SpriteArchive("parent/qor/Traverse/TravSprt.bni");
+    std::filesystem::create_directory(folder.PathOf("parent") + "/a-Spiel\xE4");
+    std::filesystem::create_directory(folder.PathOf("parent") + "/\xE4-first");
+    AddLatin1Names(folder.PathOf("parent"), 20);
+    auto data = QorData::FromFolder(folder.PathOf("parent"));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->Root(), folder.PathOf("parent/qor"));
+    EXPECT_EQ(QorData::FromFolder(folder.PathOf("parent") + "/a-Spiel\xE4"), nullptr);
 }
 
 TEST(QorDataTests, GameFilesAreReadUnderAnyCase) {

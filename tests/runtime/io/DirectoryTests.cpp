@@ -118,6 +118,13 @@ TEST(DirectoryTests, NamesWithoutUtf8FormFailTheListing) {
     ASSERT_EQ(::close(::creat(bad.c_str(), 0600)), 0);
     EXPECT_THROW(Directory::GetFiles(folder.Path(), "*"), std::runtime_error);
     EXPECT_THROW(File::Exists(bad), std::runtime_error);
+
+    // A folder listing may leave such names out instead.
+    Directory::CreateDirectory(folder / "ok");
+    ASSERT_EQ(::mkdir((folder.Path() + "/bad\xFF").c_str(), 0700), 0);
+    EXPECT_THROW(Directory::GetDirectories(folder.Path()), std::runtime_error);
+    EXPECT_EQ(Directory::GetDirectories(folder.Path(), "*", Directory::NamesWithoutUtf8::Skip),
+              std::vector<std::string>{folder / "ok"});
 }
 
 TEST(DirectoryTests, CreateAndDeleteNeverThrow) {
