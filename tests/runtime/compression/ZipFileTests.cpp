@@ -9,8 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <future>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Qor::Compression {
@@ -153,6 +159,118 @@ TEST(ZipFileTests, ExistingTargetsStopTheExtractionUnlessOverwriteIsAllowed) {
     std::string onlyTwo = MakeZip(folder, "two.zip", {"two.txt=2"});
     EXPECT_EQ(FailureOf(onlyTwo, dest, false), "The file '" + dest + "/two.txt' already exists.");
     EXPECT_EQ(FailureOf(onlyTwo, dest, true), "Could not create file '" + dest + "/two.txt'");
+}
+
+// One zip64 entry written by hand: SIZE zero bytes, or (with a claim) random bytes under a larger
+// stated size; see tests/fixtures/zip/make_zip.py.
+std::string MakeLargeZip(const Tests::TempFolder& folder, const std::string& name, const std::string& entry,
+                         std::uint64_t size, std::uint64_t claimed = 0) {
+    std::string path = folder / name;
+    std::vector<std::string> words = {Tests::Python, Tests::FixturePath("zip/make_zip.py")};
+    if (claimed != 0) {
+        words.insert(words.end(), {"--claim", std::to_string(claimed)});
+    } else {
+        words.push_back("--zeros");
+    }
+    words.insert(words.end(), {std::to_string(size), path, entry});
+    Tests::ToolRun run = Tests::RunTool(words);
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    return path;
+}
+
+// The names in a folder that are temporary files of a write.
+std::vector<std::string> TemporaryFiles(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().find(".qor-tmp-") != std::string::npos) {
+            found.push_back(entry.path().filename().string());
+        }
+    }
+    return found;
+}
+
+// A field of /proc/self/status in KiB.
+std::uint64_t StatusKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(field + ":")) {
+            return std::stoull(line.substr(field.size() + 1));
+        }
+    }
+    return 0;
+}
+
+TEST(ZipFileTests, AHardLinkOrAPipeAtATargetIsReplacedNotWrittenThrough) {
+    Tests::TempFolder folder;
+    const std::string outside = folder / "outside.txt";
+    File::WriteAllText(outside, "secret");
+    const std::string dest = folder / "dest";
+    fs::create_directories(dest);
+    ASSERT_EQ(::link(outside.c_str(), (dest + "/linked.txt").c_str()), 0);
+    const std::string pipe = dest + "/pipe.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string zip = MakeZip(folder, "p.zip", {"linked.txt=from the zip", "pipe.txt=no longer a pipe"});
+    EXPECT_EQ(FailureOf(zip, dest, false), "The file '" + dest + "/linked.txt' already exists.");
+    auto extraction = std::async(std::launch::async, [&] { ZipFile::ExtractToDirectory(zip, dest, true); });
+    if (extraction.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Free the blocked writer so that the test can end.
+        ::close(::open(pipe.c_str(), O_RDONLY | O_NONBLOCK));
+        FAIL() << "the extraction blocked on the pipe";
+    }
+    extraction.get();
+    EXPECT_EQ(Text(dest + "/linked.txt"), "from the zip");
+    EXPECT_EQ(Text(outside), "secret");
+    EXPECT_EQ(fs::hard_link_count(outside), 1u);
+    EXPECT_TRUE(fs::is_regular_file(pipe));
+    EXPECT_EQ(Text(pipe), "no longer a pipe");
+    EXPECT_TRUE(TemporaryFiles(dest).empty());
+}
+
+TEST(ZipFileTests, AFullFileSystemLeavesTheOldFileWhole) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a small file system needs root";
+    }
+    Tests::TempFolder folder;
+    const std::string dest = folder / "small";
+    fs::create_directories(dest);
+    if (::mount("tmpfs", dest.c_str(), "tmpfs", 0, "size=512k") != 0) {
+        GTEST_SKIP() << "no tmpfs could be mounted here";
+    }
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{dest};
+    const std::string old(100000, 'o');
+    File::WriteAllText(dest + "/big.bin", old);
+    const std::string zip = MakeLargeZip(folder, "big.zip", "big.bin", 1 << 20);
+    EXPECT_EQ(FailureOf(zip, dest, true), "Could not write '" + dest + "/big.bin'");
+    EXPECT_EQ(Text(dest + "/big.bin"), old);
+    EXPECT_TRUE(TemporaryFiles(dest).empty());
+}
+
+TEST(ZipFileTests, AHighlyCompressedGibibyteExtractsInBoundedMemory) {
+    Tests::TempFolder folder;
+    constexpr std::uint64_t kSize = 1ull << 30;
+    const std::string zip = MakeLargeZip(folder, "zeros.zip", "zeros.bin", kSize);
+    const std::uint64_t before = StatusKiB("VmRSS");
+    // Resets the peak resident size to the current one.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    ZipFile::ExtractToDirectory(zip, folder / "out", false);
+    const std::uint64_t peak = StatusKiB("VmHWM");
+    EXPECT_EQ(File::GetLength(folder / "out/zeros.bin"), static_cast<std::int64_t>(kSize));
+    EXPECT_LT(peak - std::min(peak, before), 64u << 10) << "peak " << peak << " KiB, before " << before << " KiB";
+}
+
+TEST(ZipFileTests, AStatedSizeThatCannotBeWrittenIsAnIOException) {
+    Tests::TempFolder folder;
+    // 30 GiB stated for 32 MiB of data: within what deflate could expand, so only the data's early
+    // end shows that the size is wrong.
+    const std::string zip = MakeLargeZip(folder, "claim.zip", "big.bin", 32u << 20, 30ull << 30);
+    const std::string message = FailureOf(zip, folder / "out", false);
+    EXPECT_EQ(message.rfind(zip + ": big.bin: ", 0), 0u) << message;
+    EXPECT_FALSE(fs::exists(folder / "out/big.bin"));
+    EXPECT_TRUE(TemporaryFiles(folder / "out").empty());
 }
 
 TEST(ZipFileTests, RelativeDestinationIsTakenFromTheCurrentFolder) {
