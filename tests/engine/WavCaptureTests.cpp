@@ -120,6 +120,26 @@ TEST(WavCaptureTests, TheTargetChangesOnlyWhenTheCaptureCloses) {
     capture.Close();
 }
 
+TEST(WavCaptureTests, AStaleRecordingOfAKilledCaptureIsRemovedAndARunningOneKept) {
+    Tests::TempFolder folder;
+    const std::string path = folder / "take.wav";
+    // Left by a capture that was killed: nobody holds it.
+    File::WriteAllText(folder / ".take.wav.qor-tmp-0", "stale frames");
+    WavCapture first;
+    first.Start(path);
+    EXPECT_FALSE(std::filesystem::exists(folder / ".take.wav.qor-tmp-1"));
+    // A second capture of the same file while the first runs leaves the first one's file alone.
+    WavCapture second;
+    second.Start(path);
+    EXPECT_TRUE(std::filesystem::exists(folder / ".take.wav.qor-tmp-0"));
+    EXPECT_TRUE(std::filesystem::exists(folder / ".take.wav.qor-tmp-1"));
+    first.Append(std::vector<float>(4, 0.5f));
+    first.Close();
+    second.Close();
+    EXPECT_EQ(Tests::ReadCapture(path).U32At(40), 0u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+}
+
 TEST(WavCaptureTests, ASecondStartCompletesTheFirstCapture) {
     Tests::TempFolder folder;
     WavCapture capture;
