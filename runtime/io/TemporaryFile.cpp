@@ -77,14 +77,23 @@ std::string TemporaryPrefix(const std::string& target) {
     return prefix + "." + name + NameMarker;
 }
 
+// Takes the advisory lock of an open file: 0, EWOULDBLOCK when another holds it, or the errno of
+// a file system that has no such locks.
+int Lock(int descriptor) {
+    return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+}
+
 // Takes the lock of a freshly created file and checks that the name still refers to it: a writer
 // of the same target may have found it unlocked in the moment between creation and locking, taken
-// it for stale and removed it.
+// it for stale and removed it. On a file system without locks the file is used unlocked (and a
+// stale one there is never removed).
 bool HoldLock(int descriptor, const std::string& name) {
+    if (Lock(descriptor) == EWOULDBLOCK) {
+        return false;
+    }
     struct stat opened {};
     struct stat named {};
-    return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && ::fstat(descriptor, &opened) == 0 &&
-           ::lstat(name.c_str(), &named) == 0 && SameFile(opened, named);
+    return ::fstat(descriptor, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 && SameFile(opened, named);
 }
 
 // Removes the temporary file of the name when no writer holds its lock any more: it was left by a
@@ -98,7 +107,7 @@ bool RemoveIfStale(const std::string& name) {
     bool removed = false;
     struct stat opened {};
     struct stat named {};
-    if (::fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 &&
+    if (::fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) && Lock(descriptor) == 0 &&
         ::lstat(name.c_str(), &named) == 0 && SameFile(opened, named)) {
         removed = ::unlink(name.c_str()) == 0;
     }
@@ -238,14 +247,12 @@ TemporaryFile::TemporaryFile(const std::string& target) {
             return;
         }
     }
-    // Every numbered name is held by a running writer: a random name, locked as well.
+    // Every numbered name is held by a running writer: a random name, which no stale check visits.
     m_name = prefix + RandomSuffix;
     m_descriptor = ::mkostemp(m_name.data(), O_CLOEXEC);
     if (m_descriptor < 0) {
         m_error = errno;
         m_owned = false; // nothing was created, so there is nothing to remove
-    } else if (::flock(m_descriptor, LOCK_EX | LOCK_NB) != 0) {
-        Fail(errno);
     }
 }
 

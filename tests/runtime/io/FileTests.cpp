@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -266,6 +267,15 @@ TEST(FileTests, StaleTemporaryFilesAreRemovedAndHeldOnesStay) {
     EXPECT_EQ(File::ReadAllText(target), "from the running writer");
     File::WriteAllText(target, "again");
     EXPECT_EQ(TemporaryFilesOf(folder.Path(), "save.dat").size(), 1u);
+    // Many writers of one target at once each get a file of their own.
+    std::vector<std::unique_ptr<TemporaryFile>> writers;
+    for (int i = 0; i < 20; ++i) {
+        writers.push_back(std::make_unique<TemporaryFile>(target));
+        ASSERT_EQ(writers.back()->Error(), 0);
+    }
+    EXPECT_EQ(TemporaryFilesOf(folder.Path(), "save.dat").size(), 20u);
+    writers.clear();
+    EXPECT_TRUE(TemporaryFilesOf(folder.Path(), "save.dat").empty());
     // A long name is cut in the temporary name, at a character boundary.
     const std::string longName = std::string(199, 'x') + "\xC3\xA4" + std::string(40, 'y');
     File::WriteAllText(folder / longName, "long");
