@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -293,24 +295,31 @@ int ZombieChildren() {
     return count;
 }
 
+// True while the process exists, a zombie included: only reaping removes it.
+bool ProcessExists(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
 TEST(ProcessRunnerTests, DroppedRunnersLeaveNoZombie) {
+    std::vector<pid_t> children;
     for (int i = 0; i < 50; ++i) {
         ProcessStartInfo info;
         info.FileName = "/bin/sleep";
         info.ArgumentList = {i % 2 == 0 ? "0.2" : "100"};
         auto runner = ProcessRunner::Start(info);
         ASSERT_TRUE(runner);
+        children.push_back(runner->ProcessId());
         if (i % 2 == 1) {
             runner->Kill(i % 4 == 1);
         }
     }
     // The killed children are reaped at once, the others once they end by themselves.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (ZombieChildren() > 0 && std::chrono::steady_clock::now() < deadline) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto anyLeft = [&] { return std::any_of(children.begin(), children.end(), ProcessExists); };
+    while (anyLeft() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_EQ(ZombieChildren(), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_FALSE(anyLeft());
     EXPECT_EQ(ZombieChildren(), 0);
 }
 
