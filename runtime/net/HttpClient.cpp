@@ -337,9 +337,13 @@ void HttpClient::DownloadFile(const std::string& address, const std::string& pat
         return;
     }
     // Downloaded whole: the target is replaced only by a complete body.
+    const auto notCreated = [&] { return IOException(fmt::format("Could not create file '{}'", path)); };
+    if (target.Error != 0) {
+        throw notCreated();
+    }
     TemporaryFile file(target.Path);
-    if (target.Error != 0 || file.Error() != 0) {
-        throw IOException(fmt::format("Could not create file '{}'", path));
+    if (file.Error() != 0) {
+        throw notCreated();
     }
     TemporaryFileBuffer buffer(file);
     std::ostream stream(&buffer);
