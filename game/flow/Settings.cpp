@@ -48,18 +48,9 @@ std::optional<float> ReadFloat(std::string_view value) {
     return Qor::Single::TryParse(value, number) && std::isfinite(number) ? std::optional(number) : std::nullopt;
 }
 
-// An enumeration value that lies among the names.
-std::optional<std::int32_t> ReadEnum(std::string_view value, std::span<const std::string_view> names) {
-    const auto number = TryParseEnum(value, names, false);
-    if (!number || *number < 0 || static_cast<std::size_t>(*number) >= names.size()) {
-        return std::nullopt;
-    }
-    return number;
-}
-
 template <typename TEnum>
 void SetEnum(TEnum& field, std::string_view value, std::span<const std::string_view> names) {
-    if (const auto number = ReadEnum(value, names)) {
+    if (const auto number = TryParseMember(value, names)) {
         field = static_cast<TEnum>(*number);
     }
 }
@@ -206,7 +197,7 @@ constexpr std::string_view TexturesKey = "textures";
 // The action of a "bind." or "pad." key. Only the 31 actions are taken: a number outside them
 // would be stored and written back although no binding can use it.
 std::optional<Action> ReadAction(std::string_view name) {
-    const auto number = ReadEnum(name, Names::Actions());
+    const auto number = TryParseMember(name, Names::Actions());
     return number ? std::optional(static_cast<Action>(*number)) : std::nullopt;
 }
 
@@ -250,7 +241,7 @@ bool Settings::SetPrefixed(std::string_view key, std::string_view value) {
         return true;
     }
     if (Qor::String::StartsWith(key, TouchPrefix)) {
-        const auto control = ReadEnum(key.substr(TouchPrefix.size()), Names::TouchControl);
+        const auto control = TryParseMember(key.substr(TouchPrefix.size()), Names::TouchControl);
         Qor::Engine::Platform::TouchLayoutEntry entry;
         if (control && Qor::Engine::Platform::TouchLayoutText::Read(value, entry)) {
             TouchLayout[static_cast<TouchControl>(*control)] = entry;
@@ -258,7 +249,7 @@ bool Settings::SetPrefixed(std::string_view key, std::string_view value) {
         return true;
     }
     if (Qor::String::StartsWith(key, ModPrefix)) {
-        if (const auto state = ReadEnum(value, Names::OnOff)) {
+        if (const auto state = TryParseMember(value, Names::OnOff)) {
             Mods[std::string(key.substr(ModPrefix.size()))] = static_cast<ModState>(*state);
         }
         return true;

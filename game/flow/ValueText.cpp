@@ -47,6 +47,14 @@ std::optional<std::int32_t> TryParseEnum(std::string_view text, std::span<const 
     return std::nullopt;
 }
 
+std::optional<std::int32_t> TryParseMember(std::string_view text, std::span<const std::string_view> names) {
+    const auto number = TryParseEnum(text, names, false);
+    if (!number || *number < 0 || static_cast<std::size_t>(*number) >= names.size()) {
+        return std::nullopt;
+    }
+    return number;
+}
+
 std::optional<Qor::Engine::Platform::WindowSize> TryParseSize(std::string_view text) {
     const auto parts = Qor::String::Split(text, 'x');
     if (parts.size() != 2) {

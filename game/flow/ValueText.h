@@ -15,6 +15,9 @@ namespace Qor::Game::Flow {
 std::optional<std::int32_t> TryParseEnum(std::string_view text, std::span<const std::string_view> names,
                                          bool ignoreCase);
 
+// TryParseEnum (exact names) limited to the values that have a name.
+std::optional<std::int32_t> TryParseMember(std::string_view text, std::span<const std::string_view> names);
+
 // "WIDTHxHEIGHT": two runs of ASCII digits around one lower-case "x", each 1 to 2147483647.
 std::optional<Qor::Engine::Platform::WindowSize> TryParseSize(std::string_view text);
 

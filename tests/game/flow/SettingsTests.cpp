@@ -1,10 +1,9 @@
+#include "ConsoleCapture.h"
 #include "FileSizeLimit.h"
 #include "fixtures/TempFolder.h"
 
 #include "game/flow/Settings.h"
 #include "game/flow/ValueText.h"
-#include "runtime/core/Console.h"
-#include "runtime/core/TextWriter.h"
 #include "runtime/io/Directory.h"
 #include "runtime/io/File.h"
 #include "runtime/text/String.h"
@@ -26,13 +25,6 @@ constexpr std::string_view DefaultText =
     "fullscreen=Off\nwindow_size=1280x960\nexclusive_size=\nrender_scale=100\nvsync=On\nframe_limit=0\n"
     "gpu_backend=Auto\ngamma=1\ndifficulty=Normal\ngore=True\ngraphics=Original\nantialiasing=Off\nstereo=Off\n"
     "stereo_separation=0.25\nstereo_convergence=10\nhead_tracking=Off\nupscaler_url=\nupscaler_sha256=\n";
-
-class CapturingWriter final : public Qor::TextWriter {
-public:
-    void Write(std::string_view text) override { Text += text; }
-    void Flush() override {}
-    std::string Text;
-};
 
 // The lines of the settings' text that differ from the default listing.
 std::vector<std::string> ChangedLines(const Settings& settings) {
@@ -267,20 +259,17 @@ TEST(SettingsTests, AFailedSaveLeavesTheOldFileWholeAndSaysSo) {
         s.Mods[fmt::format("mod-number-{}", i)] = ModState::Off;
     }
     EXPECT_FALSE(Qor::Tests::WriteUnderFileSizeLimit(2048, [&] {
-        CapturingWriter childErrors;
-        Qor::Console::SetError(&childErrors);
-        return s.Save(path) || childErrors.Text.rfind("Settings not saved: ", 0) != 0;
+        Qor::Tests::ScopedConsoleCapture console;
+        return s.Save(path) || console.Error().rfind("Settings not saved: ", 0) != 0;
     }));
     EXPECT_EQ(Qor::File::ReadAllText(path), DefaultText);
     EXPECT_EQ(Qor::Directory::GetFiles(user.Path()), (std::vector<std::string>{path}));
 
-    CapturingWriter errors;
-    Qor::Console::SetError(&errors);
+    // A folder that cannot be made: the line on the error writer, and the record stays usable.
     Qor::File::WriteAllText(user / "plain", "");
-    const bool savedUnderFile = s.Save(Settings::PathIn(user / "plain"));
-    Qor::Console::SetError(nullptr);
-    EXPECT_FALSE(savedUnderFile);
-    EXPECT_EQ(errors.Text.rfind("Settings not saved: ", 0), 0u) << errors.Text;
+    Qor::Tests::ScopedConsoleCapture console;
+    EXPECT_FALSE(s.Save(Settings::PathIn(user / "plain")));
+    EXPECT_EQ(console.Error().rfind("Settings not saved: ", 0), 0u) << console.Error();
 }
 
 } // namespace
