@@ -22,8 +22,8 @@ std::array<std::string_view, Count> NamesOf(TName name) {
 
 std::span<const std::string_view> Actions() {
     using Qor::Engine::Platform::Action;
-    static const auto names =
-        NamesOf<Action, Qor::Engine::Platform::ActionCount>([](Action action) { return Qor::Engine::Platform::ActionName(action); });
+    static const auto names = NamesOf<Action, Qor::Engine::Platform::ActionCount>(
+        [](Action action) { return Qor::Engine::Platform::ActionName(action); });
     return names;
 }
 

@@ -44,7 +44,9 @@ enum class ModState : std::int32_t { On = 0, Off = 1 };
 
 // Mod names in the order of Qor::String::CompareIgnoreCase.
 struct ModNameLess {
-    bool operator()(const std::string& a, const std::string& b) const { return Qor::String::CompareIgnoreCase(a, b) < 0; }
+    bool operator()(const std::string& a, const std::string& b) const {
+        return Qor::String::CompareIgnoreCase(a, b) < 0;
+    }
 };
 
 class Settings {
