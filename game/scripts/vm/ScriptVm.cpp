@@ -1,0 +1,287 @@
+#include "game/scripts/vm/ScriptVm.h"
+
+#include "formats/scripts/OpcodeTable.h"
+
+#include <cmath>
+#include <utility>
+
+namespace Qor::Game::Scripts {
+
+using Formats::Scripts::ActionMode;
+using Formats::Scripts::ThrowVectorRange;
+using Formats::Scripts::VariableRef;
+
+namespace {
+
+// Dispatch ids that can have an effect: the release opcodes and the beta dialect's own ids.
+constexpr std::int32_t kFirstId = 1;
+constexpr std::int32_t kLastId = 361;
+
+// The scopes of variable banks and flag words that are not reached through the partner.
+constexpr std::int32_t kGlobalScope = 0;
+constexpr std::int32_t kArenaScope = 1;
+constexpr std::int32_t kObjectScope = 2;
+constexpr std::int32_t kDoorScope = 5;
+constexpr std::uint32_t kDoorFlag = 0x100000;
+
+// The width around a compared value within which codes 3 to 6 count it as equal.
+constexpr float kCompareTolerance = 0.05f;
+
+bool CompareCode(float x, std::int32_t code, float a, float b) {
+    switch (code) {
+    case 1: return x < a;
+    case 2: return x > a;
+    case 3: return x < a + kCompareTolerance;
+    case 4: return x > a - kCompareTolerance;
+    case 5: return std::fabs(x - a) < kCompareTolerance;
+    case 6: return std::fabs(x - a) >= kCompareTolerance;
+    case 7: return a <= x && x <= b;
+    case 8: return x <= a || x >= b;
+    default: return false;
+    }
+}
+
+} // namespace
+
+ScriptVm::ScriptVm(IScriptRuntime& runtime, std::shared_ptr<Formats::Scripts::ScriptDecoder> decoder)
+    : m_runtime(runtime), m_decoder(std::move(decoder)) {}
+
+void ScriptVm::Step(ScriptObject& object) {
+    if (object.Restart == 0 || object.Dead) {
+        return;
+    }
+    m_runtime.SelectTarget(object);
+
+    std::int32_t position = object.Restart;
+    if (object.WaitTime > 0) {
+        object.WaitTime -= kTick;
+        if (object.WaitTime > 0) {
+            return;
+        }
+        object.WaitTime = 0;
+        position = object.WaitResume;
+    }
+
+    for (std::int32_t n = 1;; ++n) {
+        // The decoder keeps every instruction while it lives, so the reference outlasts the step.
+        const auto& decoded = m_decoder->DecodeAt(position);
+        if (!decoded) {
+            object.Restart = 0;
+            return;
+        }
+        const Instruction& instruction = *decoded;
+        if (instruction.Id == Formats::Scripts::kEndFrame) {
+            object.HitEvent = 0;
+            return;
+        }
+        m_instructionCount = n;
+        if (n > kInstructionLimit) {
+            object.Restart = 0;
+            return;
+        }
+        position = Execute(object, instruction);
+        if (position == -1 || object.Dead) {
+            return;
+        }
+    }
+}
+
+std::int32_t ScriptVm::Execute(ScriptObject& object, const Instruction& instruction) {
+    if (instruction.Id < kFirstId || instruction.Id > kLastId) {
+        return Unhandled(object, instruction);
+    }
+    switch (instruction.Id) {
+    case 1: return SetRestart(object, instruction);
+    case 9: return StopScript(object);
+    case 12: return GotoPicked(object, instruction);
+    case 13: return TakeAction(object, instruction, false); // if_cheat_key never holds
+    case 18: return IfTimer(object, instruction);
+    case 27: return IfAlarm(object, instruction);
+    case 47: return IfChance(object, instruction);
+    case 48: return IfChancePerSecond(object, instruction);
+    case 64: return Wait(object, instruction);
+    case 65: return SetVariable(object, instruction);
+    case 66: return AddVariable(object, instruction);
+    case 67: return IfVariable(object, instruction);
+    case 68:
+    case 69:
+    case 70: return ChangeFlag(object, instruction);
+    case 71:
+    case 72: return IfFlag(object, instruction);
+    case 76: return SetDeathScript(object, instruction);
+    case 77: return instruction.Next; // debug_msg shows nothing
+    case 94: return GotoWeighted(object, instruction);
+    case 95: return GosubWeighted(object, instruction);
+    case 125: return ClearGosubStack(object, instruction);
+    default: return Unhandled(object, instruction);
+    }
+}
+
+std::int32_t ScriptVm::Unhandled(ScriptObject& object, const Instruction& instruction) {
+    ++m_unhandledCounts.GetOrAdd(instruction.Id);
+    if (instruction.Action) {
+        return TakeAction(object, instruction, false);
+    }
+    return instruction.Next;
+}
+
+std::int32_t ScriptVm::TakeAction(ScriptObject& object, const Instruction& instruction, bool condition) {
+    if (!instruction.Action) {
+        return instruction.Next;
+    }
+    const Formats::Scripts::Action& action = *instruction.Action;
+    switch (action.Mode) {
+    case ActionMode::Goto:
+        return condition ? JumpTo(object, action.Target) : instruction.Next;
+    case ActionMode::Gosub:
+        return condition ? Gosub(object, instruction.Next, action.Target) : instruction.Next;
+    case ActionMode::GosubEither:
+        return Gosub(object, instruction.Next, condition ? action.Target : action.Target2);
+    case ActionMode::Return: {
+        if (!condition) {
+            return instruction.Next;
+        }
+        if (object.GosubReturns.empty()) {
+            object.Restart = 0;
+            return -1;
+        }
+        // The two lists grow and shrink together; a restored state where they differ keeps the
+        // restart point rather than reading past the shorter one.
+        if (!object.GosubRestarts.empty()) {
+            object.Restart = object.GosubRestarts.back();
+            object.GosubRestarts.pop_back();
+        }
+        const std::int32_t back = object.GosubReturns.back();
+        object.GosubReturns.pop_back();
+        return back;
+    }
+    case ActionMode::None:
+    default:
+        return instruction.Next;
+    }
+}
+
+std::int32_t ScriptVm::Gosub(ScriptObject& object, std::int32_t returnPosition, std::int32_t target) {
+    if (target == 0 || object.GosubReturns.size() >= kGosubDepthLimit) {
+        object.Restart = 0;
+        return -1;
+    }
+    object.GosubReturns.push_back(returnPosition);
+    object.GosubRestarts.push_back(object.Restart);
+    object.Restart = target;
+    CurrentTimer(object) = 0;
+    return target;
+}
+
+std::int32_t ScriptVm::JumpTo(ScriptObject& object, std::int32_t target) {
+    if (target == 0) {
+        object.Restart = 0;
+        return -1;
+    }
+    object.Restart = target;
+    CurrentTimer(object) = 0;
+    return target;
+}
+
+float& ScriptVm::CurrentTimer(ScriptObject& object) {
+    // The depth never passes 4 through the machine; a deeper restored stack fails clearly.
+    return object.LevelTimers.at(object.GosubReturns.size());
+}
+
+float ScriptVm::ReadValue(ScriptObject& object, const Operand& operand) {
+    const auto* reference = std::get_if<VariableRef>(&operand.V);
+    if (!reference) {
+        return operand.AsSingle();
+    }
+    const std::span<float> bank = GetVariables(object, reference->Scope);
+    const bool inBank = reference->Index >= 0 && reference->Index <= 3;
+    return bank[inBank ? static_cast<std::size_t>(reference->Index) : 0];
+}
+
+std::span<float> ScriptVm::GetVariables(ScriptObject& object, std::int32_t scope) {
+    switch (scope) {
+    case kGlobalScope: return m_runtime.GlobalVariables;
+    case kArenaScope: return m_runtime.GetArenaState(object.Arena)->Variables;
+    case kObjectScope: return object.Variables;
+    default:
+        if (object.Linked) {
+            return object.Linked->Variables;
+        }
+        m_scratchVariables.fill(0);
+        return m_scratchVariables;
+    }
+}
+
+std::int32_t ScriptVm::GetFlags(ScriptObject& object, std::int32_t scope) {
+    switch (scope) {
+    case kGlobalScope: return m_runtime.GlobalFlags;
+    case kArenaScope: return m_runtime.GetArenaState(object.Arena)->Flags;
+    case kObjectScope: return object.ScriptFlags;
+    case kDoorScope: return (object.Flags & kDoorFlag) != 0 ? object.DoorState : 0;
+    default: return object.Linked ? object.Linked->ScriptFlags : 0;
+    }
+}
+
+void ScriptVm::SetFlags(ScriptObject& object, std::int32_t scope, std::int32_t value) {
+    switch (scope) {
+    case kGlobalScope: m_runtime.GlobalFlags = value; break;
+    case kArenaScope: m_runtime.GetArenaState(object.Arena)->Flags = value; break;
+    case kObjectScope: object.ScriptFlags = value; break;
+    case kDoorScope:
+        if ((object.Flags & kDoorFlag) != 0) {
+            object.DoorState = value;
+        }
+        break;
+    default:
+        if (object.Linked) {
+            object.Linked->ScriptFlags = value;
+        }
+        break;
+    }
+}
+
+bool ScriptVm::Compare(float x, const OperandList& cond) {
+    const float b = cond.size() >= 3 ? cond[2].AsSingle() : 0.0f;
+    return CompareCode(x, ItemAt(cond, 0).AsInt32(), ItemAt(cond, 1).AsSingle(), b);
+}
+
+bool ScriptVm::CompareWith(float x, const Operand& code, const Operand& a, const Operand& b) {
+    return CompareCode(x, code.AsInt32(), a.AsSingle(), b.AsSingle());
+}
+
+std::int32_t ScriptVm::PickTarget(const OperandList& list) {
+    if (list.empty()) {
+        return 0;
+    }
+    const std::int32_t i = m_runtime.Random.Next(static_cast<std::int32_t>(list.size()));
+    return ItemAt(list[static_cast<std::size_t>(i)].AsList(), 0).AsInt32();
+}
+
+std::int32_t ScriptVm::PickWeighted(const OperandList& list) {
+    std::int32_t total = 0;
+    for (const Operand& group : list) {
+        total += ItemAt(group.AsList(), 0).AsInt32();
+    }
+    std::int32_t r = m_runtime.Random.Next(total < 2 ? 1 : total);
+    for (const Operand& group : list) {
+        const OperandList& items = group.AsList();
+        r -= items[0].AsInt32();
+        if (r < 0) {
+            return ItemAt(items, 1).AsInt32();
+        }
+    }
+    return 0;
+}
+
+const ScriptVm::Operand& ScriptVm::OperandAt(const Instruction& instruction, std::size_t index) {
+    return ItemAt(instruction.Operands, index);
+}
+
+const ScriptVm::Operand& ScriptVm::ItemAt(const OperandList& list, std::size_t index) {
+    if (index >= list.size()) {
+        ThrowVectorRange();
+    }
+    return list[index];
+}
+
+} // namespace Qor::Game::Scripts
