@@ -28,7 +28,8 @@ public:
 
     // Sets the target that the effects of the object's coming run aim at.
     virtual void SelectTarget(ScriptObject& object) = 0;
-    // The arena's shared state, created on first use.
+    // The arena's shared state, created on first use and kept by the runtime while the level runs
+    // (the machine keeps references into it only for the instruction being executed).
     virtual std::shared_ptr<ArenaState> GetArenaState(const std::string& arena) = 0;
 
     // Variable scope 0.
