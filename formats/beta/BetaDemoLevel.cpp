@@ -193,7 +193,7 @@ std::shared_ptr<const Dti> BetaDemo::LoadLevelSet(std::string_view root, std::in
     const std::vector<std::string> arenas = ReadCon(root, level);
     for (const std::string& name : arenas) {
         std::vector<Dti::Spot> spots = ParseHot(ReadText(root, ArenaFile(level, BetaFiles::ArenaSpots, name)), arenas);
-        dti->ArenaInfos.push_back({name, BetaCameraPitch, std::move(spots)});
+        dti->ArenaInfos.push_back({name, BetaCameraPitch, std::make_shared<const std::vector<Dti::Spot>>(std::move(spots))});
     }
     return dti;
 }

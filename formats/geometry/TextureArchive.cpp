@@ -7,6 +7,8 @@
 #include "runtime/text/String.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace Qor::Formats {
 namespace {
@@ -35,6 +37,26 @@ std::shared_ptr<const Texture> RemapIndexZero(std::shared_ptr<const Texture> tex
     return copy;
 }
 
+// How an entry's record is decoded; entries that name the same record the same way share the
+// decoded texture.
+enum class Decoding { Picture, RemappedPicture, Frames, DeltaFrames };
+
+Decoding DecodingOf(std::uint32_t kind, bool remapIndexZero) {
+    if (kind < FirstAnimatedKind) {
+        return remapIndexZero && (kind & KeepIndexZeroBit) == 0 ? Decoding::RemappedPicture : Decoding::Picture;
+    }
+    return (kind & Texture::DeltaFramesKind) != 0 ? Decoding::DeltaFrames : Decoding::Frames;
+}
+
+std::shared_ptr<const Texture> Decode(std::string name, ByteSpan data, std::int32_t at, std::uint32_t kind,
+                                      Decoding decoding) {
+    switch (decoding) {
+    case Decoding::Picture: return Texture::Read(std::move(name), data, at);
+    case Decoding::RemappedPicture: return RemapIndexZero(Texture::Read(std::move(name), data, at));
+    default: return Texture::ReadAnimated(std::move(name), data, at, kind);
+    }
+}
+
 } // namespace
 
 std::shared_ptr<const TextureArchive> TextureArchive::Read(ByteSpan data, std::int32_t base, std::int32_t headerSize,
@@ -42,6 +64,7 @@ std::shared_ptr<const TextureArchive> TextureArchive::Read(ByteSpan data, std::i
     auto archive = std::make_shared<TextureArchive>();
     BinaryReader reader(data, Counts::Position(std::int64_t{base} + headerSize));
     std::int32_t count = Counts::Read(reader, EntrySize);
+    std::map<std::pair<std::int32_t, Decoding>, std::shared_ptr<const Texture>> decoded;
     for (std::int32_t i = 0; i < count; ++i) {
         std::string name = reader.ReadString(NameWidth);
         if (upperCaseNames) {
@@ -58,15 +81,12 @@ std::shared_ptr<const TextureArchive> TextureArchive::Read(ByteSpan data, std::i
         }
         std::int32_t at = Counts::Position(std::int64_t{base} + offset);
         auto unsignedKind = static_cast<std::uint32_t>(kind);
-        if (unsignedKind < FirstAnimatedKind) {
-            auto texture = Texture::Read(name, data, at);
-            if (remapIndexZero && (unsignedKind & KeepIndexZeroBit) == 0) {
-                texture = RemapIndexZero(std::move(texture));
-            }
-            archive->Textures.GetOrAdd(name) = std::move(texture);
-        } else {
-            archive->Textures.GetOrAdd(name) = Texture::ReadAnimated(name, data, at, unsignedKind);
+        Decoding decoding = DecodingOf(unsignedKind, remapIndexZero);
+        std::shared_ptr<const Texture>& texture = decoded[{at, decoding}];
+        if (!texture) {
+            texture = Decode(name, data, at, unsignedKind, decoding);
         }
+        archive->Textures.GetOrAdd(name) = texture;
     }
     return archive;
 }

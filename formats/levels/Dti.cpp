@@ -4,6 +4,8 @@
 #include "runtime/io/BinaryReader.h"
 #include "runtime/io/File.h"
 
+#include <unordered_map>
+
 namespace Qor::Formats {
 namespace {
 
@@ -95,12 +97,17 @@ void Dti::Parse() {
     CheckRecords(arenas, count, ArenaRecordSize);
     ArenaInfos.clear();
     ArenaInfos.reserve(count);
+    std::unordered_map<std::uint32_t, SpotList> listsByOffset;
     for (std::uint32_t i = 0; i < count; ++i) {
         ArenaInfo info;
         info.Name = arenas.ReadString(ArenaNameWidth);
-        const std::uint32_t spots = static_cast<std::uint32_t>(arenas.ReadInt32());
+        const auto spots = static_cast<std::uint32_t>(arenas.ReadInt32());
         info.CameraPitch = arenas.ReadSingle();
-        info.Spots = ReadSpots(std::int64_t{spots} + 4);
+        SpotList& list = listsByOffset[spots];
+        if (!list) {
+            list = std::make_shared<const std::vector<Spot>>(ReadSpots(std::int64_t{spots} + 4));
+        }
+        info.Spots = list;
         ArenaInfos.push_back(std::move(info));
     }
 }

@@ -32,10 +32,13 @@ struct Dti {
         std::int32_t Direction() const { return std::bit_cast<std::int32_t>(AngleBits); }
     };
 
+    // Arena records that name the same spot list in the file share one decoded list.
+    using SpotList = std::shared_ptr<const std::vector<Spot>>;
+
     struct ArenaInfo {
         std::string Name;
         float CameraPitch = 0.0f;
-        std::vector<Spot> Spots;
+        SpotList Spots = std::make_shared<const std::vector<Spot>>();
     };
 
     // An empty description: a palette of zeros, an empty sky and a separate empty mirror sky,

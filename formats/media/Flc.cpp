@@ -14,6 +14,10 @@ namespace {
 constexpr std::int64_t HeaderSize = 128;
 constexpr std::int32_t ChunkHeader = 6;
 constexpr std::int32_t FrameHeader = 16;
+// Pixel writes one frame may make: this many passes over the whole picture (its clears), plus
+// this many per byte of its sub-chunks, above the most any run or delta packet writes per byte.
+constexpr std::int64_t MaxWholeFramePasses = 4;
+constexpr std::int64_t MaxPixelsPerByte = 64;
 
 enum SubChunk : std::int32_t {
     Colour256 = 4,
@@ -88,10 +92,15 @@ bool Flc::NextFrame() {
         return false;
     }
     const std::int32_t count = Bytes::UInt16At(m_bytes, Index(frame + 6));
+    const auto fileSize = static_cast<std::int64_t>(m_bytes.size());
+    const auto pixels = static_cast<std::int64_t>(m_frame.size());
+    m_frameWork = 0;
     std::int64_t sub = frame + FrameHeader;
     for (std::int32_t i = 0; i < count; ++i) {
         const std::uint32_t size = Bytes::UInt32At(m_bytes, Index(sub));
         const std::int32_t type = Bytes::UInt16At(m_bytes, Index(sub + 4));
+        const std::int64_t spanned = std::min(sub + ChunkStep(size), fileSize) - frame;
+        m_frameWorkLimit = MaxWholeFramePasses * pixels + MaxPixelsPerByte * spanned;
         ApplyChunk(type, Index(sub + ChunkHeader));
         sub += ChunkStep(size);
     }
@@ -105,11 +114,28 @@ void Flc::ApplyChunk(std::int32_t type, std::int32_t data) {
     case Colour64: ColourPackets(data, 4); break;
     case WordDeltaChunk: WordDelta(data); break;
     case ByteDeltaChunk: ByteDelta(data); break;
-    case Black: std::fill(m_frame.begin(), m_frame.end(), std::uint8_t{0}); break;
+    case Black: Clear(); break;
     case ByteRunChunk: ByteRuns(data); break;
     case Literal: CopyWhole(data); break;
     default: break;
     }
+}
+
+void Flc::Spend(std::int64_t pixels) {
+    m_frameWork += pixels;
+    if (m_frameWork > m_frameWorkLimit) {
+        ThrowOutOfRange();
+    }
+    m_frameClear = m_frameClear && pixels == 0;
+}
+
+void Flc::Clear() {
+    if (m_frameClear) {
+        return;
+    }
+    Spend(static_cast<std::int64_t>(m_frame.size()));
+    std::fill(m_frame.begin(), m_frame.end(), std::uint8_t{0});
+    m_frameClear = true;
 }
 
 void Flc::CopyTo(std::int64_t target, std::int32_t source, std::int32_t count) {
@@ -117,6 +143,7 @@ void Flc::CopyTo(std::int64_t target, std::int32_t source, std::int32_t count) {
     if (target < 0 || target + count > static_cast<std::int64_t>(m_frame.size())) {
         ThrowDestinationTooShort();
     }
+    Spend(count);
     if (count > 0) {
         std::memcpy(m_frame.data() + target, m_bytes.data() + source, static_cast<std::size_t>(count));
     }
@@ -126,6 +153,7 @@ void Flc::FillAt(std::int64_t target, std::uint8_t value, std::int32_t count) {
     if (target < 0 || target + count > static_cast<std::int64_t>(m_frame.size())) {
         ThrowOutOfRange();
     }
+    Spend(count);
     std::fill_n(m_frame.begin() + target, count, value);
 }
 
@@ -210,6 +238,7 @@ void Flc::WordDelta(std::int32_t data) {
                 if (last < 0 || last >= frameSize) {
                     ThrowOutOfRange();
                 }
+                Spend(1);
                 m_frame[static_cast<std::size_t>(last)] = static_cast<std::uint8_t>(word & 0xFF);
             }
             word = reader.ReadUInt16();

@@ -20,7 +20,9 @@ public:
     static std::shared_ptr<Flc> FromBytes(ByteVector bytes);
 
     // Decodes the next frame in place; false when all frames are done or no frame chunk is left
-    // (the buffer and palette keep the last frame). Damaged data throws std::out_of_range.
+    // (the buffer and palette keep the last frame). Damaged data throws std::out_of_range, and so
+    // does a frame that writes more pixels than a few passes over the picture plus a bound per
+    // byte of its sub-chunks. A black sub-chunk on a picture that is all 0 already costs nothing.
     bool NextFrame();
 
     std::int32_t Width() const { return m_width; }
@@ -43,6 +45,10 @@ private:
     void WordDelta(std::int32_t data);
     void CopyWhole(std::int32_t data);
 
+    // Counts pixel writes against the frame's bound; any write leaves the picture not known clear.
+    void Spend(std::int64_t pixels);
+    // Sets every pixel to 0 unless the picture is known to be all 0 already.
+    void Clear();
     // Frame-buffer writes, checked against the buffer with the messages of the format.
     void CopyTo(std::int64_t target, std::int32_t source, std::int32_t count);
     void FillAt(std::int64_t target, std::uint8_t value, std::int32_t count);
@@ -56,6 +62,9 @@ private:
     std::uint32_t m_speed = 0;
     std::int64_t m_scan = 0;
     std::int32_t m_framesDecoded = 0;
+    std::int64_t m_frameWork = 0;
+    std::int64_t m_frameWorkLimit = 0;
+    bool m_frameClear = true;
 };
 
 } // namespace Qor::Formats

@@ -18,6 +18,15 @@ constexpr std::int32_t SoundDataStart = 6;
 constexpr std::int32_t BlockSide = 8;
 // Largest frame width or height accepted from a video set-up.
 constexpr std::int32_t MaxSide = 8192;
+// Pixel work one NextFrame call may do (8 x 8 blocks drawn, both buffers cleared by a video
+// set-up): this many passes over the largest frame of the call, plus this many pixels per byte
+// read, the most any block mode draws from its data.
+constexpr std::int64_t MaxWholeFramePasses = 4;
+constexpr std::int64_t BlockPixels = BlockSide * BlockSide;
+constexpr std::int64_t MaxPixelsPerByte = BlockPixels;
+// Sound one NextFrame call may gather: one stereo frame per byte read, more than any coding
+// packs into a byte, plus this many seconds of silence at the file's sample rate.
+constexpr std::int64_t MaxSilenceSeconds = 4;
 
 enum Opcode : std::int32_t {
     EndOfStream = 0,
@@ -94,6 +103,10 @@ bool Mve::NextFrame() {
         return false;
     }
     const auto size = static_cast<std::int64_t>(static_cast<std::int32_t>(m_bytes.size()));
+    m_callStart = m_position;
+    m_readEnd = m_position;
+    m_work = 0;
+    m_largestFrame = std::int64_t{m_width} * m_height;
     while (true) {
         if (m_shown) {
             ++m_frameCount;
@@ -109,6 +122,7 @@ bool Mve::NextFrame() {
             const std::int32_t length = Bytes::UInt16At(m_bytes, at);
             const std::int32_t type = Bytes::ByteAt(m_bytes, at + 2);
             const std::int32_t version = Bytes::ByteAt(m_bytes, at + 3);
+            m_readEnd = std::min(position + HeaderSize + length, size);
             RunOpcode(type, version, at + HeaderSize, length);
             if (type == EndOfStream) {
                 m_ended = true;
@@ -168,6 +182,8 @@ void Mve::SetUpVideo(std::int32_t data) {
         ThrowOutOfRange();
     }
     Positions::CheckPictureSize(std::int64_t{width} * height);
+    m_largestFrame = std::max(m_largestFrame, std::int64_t{width} * height);
+    SpendWork(2 * std::int64_t{width} * height);
     m_width = width;
     m_height = height;
     const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -228,8 +244,24 @@ void Mve::DecodeSound(std::int32_t data, std::int32_t length) {
     AppendFrames(values);
 }
 
+void Mve::SpendWork(std::int64_t pixels) {
+    m_work += pixels;
+    if (m_work > MaxWholeFramePasses * m_largestFrame + MaxPixelsPerByte * (m_readEnd - m_callStart)) {
+        ThrowOutOfRange();
+    }
+}
+
+void Mve::CheckSoundRoom(std::int64_t frames) const {
+    const std::int64_t room = (m_readEnd - m_callStart) + MaxSilenceSeconds * m_sampleRate;
+    if (static_cast<std::int64_t>(m_samples.size()) + frames > room) {
+        ThrowOutOfRange();
+    }
+}
+
 void Mve::AppendFrames(const std::vector<std::int32_t>& values) {
     constexpr float Scale = 1.0f / 32768.0f;
+    const auto count = static_cast<std::int64_t>(values.size());
+    CheckSoundRoom(m_channels == 2 ? count / 2 : count);
     if (m_channels == 2) {
         for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
             m_samples.push_back({values[i] * Scale, values[i + 1] * Scale});
@@ -245,8 +277,9 @@ void Mve::AppendSilence(std::int32_t data) {
     if ((Bytes::UInt16At(m_bytes, data + 2) & 1) == 0) {
         return;
     }
-    const std::int32_t length = Bytes::UInt16At(m_bytes, data + 4);
-    m_samples.resize(m_samples.size() + static_cast<std::size_t>(length / (2 * m_channels)));
+    const std::int32_t frames = Bytes::UInt16At(m_bytes, data + 4) / (2 * m_channels);
+    CheckSoundRoom(frames);
+    m_samples.resize(m_samples.size() + static_cast<std::size_t>(frames));
 }
 
 void Mve::DecodeVideo(std::int32_t data, std::int32_t length) {
@@ -256,6 +289,7 @@ void Mve::DecodeVideo(std::int32_t data, std::int32_t length) {
     std::int32_t block = 0;
     for (std::int32_t y = 0; y < m_height; y += BlockSide) {
         for (std::int32_t x = 0; x < m_width; x += BlockSide, ++block) {
+            SpendWork(BlockPixels);
             const std::uint8_t pair = Bytes::ByteAt(m_map, block / 2);
             const std::int32_t mode = (block % 2 == 0) ? (pair & 15) : (pair >> 4);
             position = MveBlocks::Decode(mode, m_bytes, position, frames, x, y);

@@ -26,7 +26,9 @@ public:
     static std::shared_ptr<Mve> FromBytes(ByteVector bytes);
 
     // Runs chunks until a frame is shown (true) or the movie ends (false). Damaged data throws
-    // std::out_of_range; a frame side above 8192 pixels is out of range as well.
+    // std::out_of_range; a frame side above 8192 pixels is out of range as well, and so is a call
+    // that would draw more than a few passes over its frames plus a bound per byte read, or gather
+    // more sound than its bytes hold plus a few seconds of silence at the sample rate.
     bool NextFrame();
 
     std::int32_t Width() const { return m_width; }
@@ -53,6 +55,10 @@ private:
     void AppendSilence(std::int32_t data);
     void AppendFrames(const std::vector<std::int32_t>& values);
     void DecodeVideo(std::int32_t data, std::int32_t length);
+    // Counts pixel work against the call's bound.
+    void SpendWork(std::int64_t pixels);
+    // Fails before frames stereo frames are added past the call's bound.
+    void CheckSoundRoom(std::int64_t frames) const;
 
     ByteVector m_bytes;
     std::array<std::uint8_t, 768> m_palette{};
@@ -70,6 +76,11 @@ private:
     std::int32_t m_sampleRate = 0;
     std::int32_t m_channels = 1;
     std::int32_t m_frameCount = 0;
+    // The current call's start, the end of what it has read, its work and its largest frame.
+    std::int64_t m_callStart = 0;
+    std::int64_t m_readEnd = 0;
+    std::int64_t m_work = 0;
+    std::int64_t m_largestFrame = 0;
 };
 
 } // namespace Qor::Formats

@@ -84,15 +84,14 @@ SpriteFrame SpriteAnimation::DecodeFrame(const std::string& name, ByteSpan data,
 }
 
 const SpriteFrame& SpriteAnimation::GetFrame(std::int32_t index) const {
-    auto cached = m_frameCache.find(index);
-    if (cached != m_frameCache.end()) {
-        return cached->second;
-    }
     ByteSpan data(*m_bytes);
     std::int64_t table = std::int64_t{m_base} + 4 + 4 * std::int64_t{index};
     std::uint32_t offset = Bytes::UInt32At(data, Positions::Checked(data, table, 4));
-    SpriteFrame frame = DecodeFrame(m_name, data, std::int64_t{m_base} + offset);
-    return m_frameCache.emplace(index, std::move(frame)).first->second;
+    auto cached = m_frameCache.find(offset);
+    if (cached == m_frameCache.end()) {
+        cached = m_frameCache.emplace(offset, DecodeFrame(m_name, data, std::int64_t{m_base} + offset)).first;
+    }
+    return cached->second;
 }
 
 } // namespace Qor::Formats

@@ -28,7 +28,8 @@ public:
     std::uint32_t FrameCount() const { return m_frameCount; }
 
     // The frame at index (callers keep it below FrameCount), decoded once and then served from the
-    // cache. The cache is not synchronised: one thread at a time.
+    // cache; indices whose table entries hold the same offset share one picture. The cache is not
+    // synchronised: one thread at a time.
     const SpriteFrame& GetFrame(std::int32_t index) const;
 
     // Decodes one frame record at position; exposed for readers that hold a bare frame.
@@ -37,7 +38,8 @@ public:
 private:
     std::shared_ptr<const ByteVector> m_bytes;
     std::int32_t m_base = 0;
-    mutable std::unordered_map<std::int32_t, SpriteFrame> m_frameCache;
+    // Decoded frames by the offset their table entry holds.
+    mutable std::unordered_map<std::uint32_t, SpriteFrame> m_frameCache;
     std::string m_name;
     std::uint32_t m_frameCount = 0;
 };

@@ -102,7 +102,7 @@ TEST_F(BetaLevelTests, LevelSetDescribesStartSkyColoursAndEveryListedArena) {
         EXPECT_EQ(info.CameraPitch, 4.0f) << info.Name;
     }
     EXPECT_EQ(names, (Names{"ROOM1", "CAVE", "C2", "HALL", "LAB2"}));
-    const auto& room = dti->ArenaInfos[0].Spots;
+    const auto& room = *dti->ArenaInfos[0].Spots;
     ASSERT_EQ(room.size(), 6u);
     EXPECT_EQ(room[0].Kind, 6);
     ExpectPoint(room[0].Point, 10, 5, 0);
@@ -111,7 +111,7 @@ TEST_F(BetaLevelTests, LevelSetDescribesStartSkyColoursAndEveryListedArena) {
     EXPECT_EQ(room[1].Number, 4) << "LAB2 is the fifth arena of the list";
     EXPECT_EQ(room[5].Kind, 103);
     for (std::size_t i = 1; i < dti->ArenaInfos.size(); ++i) {
-        EXPECT_TRUE(dti->ArenaInfos[i].Spots.empty()) << dti->ArenaInfos[i].Name;
+        EXPECT_TRUE(dti->ArenaInfos[i].Spots->empty()) << dti->ArenaInfos[i].Name;
     }
 }
 

@@ -102,18 +102,18 @@ TEST(DtiTests, ArenasAndSpots) {
     const Dti::ArenaInfo& hall = dti->ArenaInfos[0];
     EXPECT_EQ(hall.Name, "HALL");
     EXPECT_EQ(hall.CameraPitch, 12.5f);
-    ASSERT_EQ(hall.Spots.size(), 2u);
-    const Dti::Spot& door = hall.Spots[0];
+    ASSERT_EQ(hall.Spots->size(), 2u);
+    const Dti::Spot& door = (*hall.Spots)[0];
     EXPECT_EQ(door.Kind, 6);
     EXPECT_EQ(door.Number, 12);
     EXPECT_EQ(door.Direction(), 5); // the raw bits as an integer
     EXPECT_EQ(door.Point.Z, 3.0f);
     EXPECT_EQ(door.Point2.X, 4.0f);
     EXPECT_EQ(door.Point2.Z, 6.0f);
-    const Dti::Spot& placement = hall.Spots[1];
+    const Dti::Spot& placement = (*hall.Spots)[1];
     EXPECT_EQ(placement.Angle(), 90.0f);
     EXPECT_EQ(placement.Name, "GUARD");
-    EXPECT_TRUE(dti->ArenaInfos[1].Spots.empty());
+    EXPECT_TRUE(dti->ArenaInfos[1].Spots->empty());
     EXPECT_EQ(dti->ArenaInfos[1].Name, "EMPTY");
 }
 
