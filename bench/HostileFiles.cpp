@@ -71,7 +71,7 @@ void Run(benchmark::State& state, const std::function<Bytes()>& build, bool refu
 
 void DtiSharedSpots(benchmark::State& state) {
     Run(state, Hostile::DtiSharedSpots, false, [](const Bytes& file) {
-        benchmark::DoNotOptimize(Qor::Formats::Dti::FromBytes(std::make_shared<const Qor::ByteVector>(file)));
+        benchmark::DoNotOptimize(Qor::Formats::Dti::FromBytes(std::make_shared<const Qor::Formats::ByteVector>(file)));
     });
 }
 BENCHMARK(DtiSharedSpots)->Unit(benchmark::kMillisecond);
@@ -85,7 +85,7 @@ BENCHMARK(MtiSharedAnimation)->Unit(benchmark::kMillisecond);
 
 void SpriteSharedFrame(benchmark::State& state) {
     Run(state, Hostile::SpriteSharedFrame, false, [](const Bytes& file) {
-        auto animation = Qor::Formats::SpriteAnimation::Create("SHADOW", std::make_shared<const Qor::ByteVector>(file), 0);
+        auto animation = Qor::Formats::SpriteAnimation::Create("SHADOW", std::make_shared<const Qor::Formats::ByteVector>(file), 0);
         for (std::uint32_t i = 0; i < animation->FrameCount(); ++i) {
             benchmark::DoNotOptimize(animation->GetFrame(static_cast<std::int32_t>(i)).Texture.get());
         }

@@ -37,8 +37,11 @@ std::shared_ptr<const Texture> RemapIndexZero(std::shared_ptr<const Texture> tex
     return copy;
 }
 
-// How an entry's record is decoded; entries that name the same record the same way share the
-// decoded texture.
+// Pixels of the copies one table makes for entries that name an already decoded record under
+// another name; past this, such entries share the decoded texture and its first name.
+constexpr std::int64_t MaxCopiedPixels = std::int64_t{1} << 24;
+
+// How an entry's record is decoded; entries that name the same record the same way decode it once.
 enum class Decoding { Picture, RemappedPicture, Frames, DeltaFrames };
 
 Decoding DecodingOf(std::uint32_t kind, bool remapIndexZero) {
@@ -57,6 +60,20 @@ std::shared_ptr<const Texture> Decode(std::string name, ByteSpan data, std::int3
     }
 }
 
+// The decoded texture under an entry's name: itself when the name is its own, otherwise a copy
+// carrying the name while the table's copies stay within MaxCopiedPixels, and past that itself.
+std::shared_ptr<const Texture> Named(const std::shared_ptr<const Texture>& texture, const std::string& name,
+                                     std::int64_t& copiedPixels) {
+    const auto pixels = static_cast<std::int64_t>(texture->Pixels.size());
+    if (texture->Name == name || copiedPixels + pixels > MaxCopiedPixels) {
+        return texture;
+    }
+    copiedPixels += pixels;
+    auto copy = std::make_shared<Texture>(*texture);
+    copy->Name = name;
+    return copy;
+}
+
 } // namespace
 
 std::shared_ptr<const TextureArchive> TextureArchive::Read(ByteSpan data, std::int32_t base, std::int32_t headerSize,
@@ -65,6 +82,7 @@ std::shared_ptr<const TextureArchive> TextureArchive::Read(ByteSpan data, std::i
     BinaryReader reader(data, Counts::Position(std::int64_t{base} + headerSize));
     std::int32_t count = Counts::Read(reader, EntrySize);
     std::map<std::pair<std::int32_t, Decoding>, std::shared_ptr<const Texture>> decoded;
+    std::int64_t copiedPixels = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         std::string name = reader.ReadString(NameWidth);
         if (upperCaseNames) {
@@ -86,7 +104,7 @@ std::shared_ptr<const TextureArchive> TextureArchive::Read(ByteSpan data, std::i
         if (!texture) {
             texture = Decode(name, data, at, unsignedKind, decoding);
         }
-        archive->Textures.GetOrAdd(name) = texture;
+        archive->Textures.GetOrAdd(name) = Named(texture, name, copiedPixels);
     }
     return archive;
 }

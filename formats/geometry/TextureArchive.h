@@ -21,7 +21,9 @@ public:
     // Reads the table whose entry offsets count from base and whose count stands after a header
     // of headerSize bytes. upperCaseNames maps a to z to capitals; remapIndexZero turns index 0 of
     // single pictures whose kind has bit 0 clear into 16. Entries whose offsets name the same
-    // record and that decode it the same way share one texture, which carries the first one's name.
+    // record and that decode it the same way decode it once: an entry under another name gets a
+    // copy carrying its name while the table's copies stay within 2^24 pixels, and past that
+    // shares the decoded texture, which keeps the first entry's name.
     static std::shared_ptr<const TextureArchive> Read(ByteSpan data, std::int32_t base, std::int32_t headerSize,
                                                       bool upperCaseNames, bool remapIndexZero);
 

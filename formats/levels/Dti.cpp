@@ -101,7 +101,7 @@ void Dti::Parse() {
     for (std::uint32_t i = 0; i < count; ++i) {
         ArenaInfo info;
         info.Name = arenas.ReadString(ArenaNameWidth);
-        const auto spots = static_cast<std::uint32_t>(arenas.ReadInt32());
+        const std::uint32_t spots = static_cast<std::uint32_t>(arenas.ReadInt32());
         info.CameraPitch = arenas.ReadSingle();
         SpotList& list = listsByOffset[spots];
         if (!list) {

@@ -15,7 +15,7 @@ constexpr std::int64_t HeaderSize = 128;
 constexpr std::int32_t ChunkHeader = 6;
 constexpr std::int32_t FrameHeader = 16;
 // Pixel writes one frame may make: this many passes over the whole picture (its clears), plus
-// this many per byte of its sub-chunks, above the most any run or delta packet writes per byte.
+// this many per byte of its sub-chunks; no run or delta packet writes more per byte of its data.
 constexpr std::int64_t MaxWholeFramePasses = 4;
 constexpr std::int64_t MaxPixelsPerByte = 64;
 

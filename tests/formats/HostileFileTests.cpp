@@ -54,6 +54,7 @@ void MtiEntriesShareOneTexture(const Bytes& file) {
     EXPECT_TRUE(std::equal(texture->Pixels.begin(), texture->Pixels.begin() + frameSize,
                            texture->Pixels.end() - frameSize));
     EXPECT_EQ(texture->Pixels[frameSize - 1], (frameSize - 1) % 251);
+    // Past the bound on copies, every entry shares the first one's texture.
     for (const auto& [name, shared] : archive->Textures) {
         ASSERT_EQ(shared, texture) << name;
     }

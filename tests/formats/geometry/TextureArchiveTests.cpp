@@ -96,6 +96,24 @@ TEST(TextureArchiveTests, RepeatedNameKeepsItsPlaceAndTakesTheLaterTexture) {
     EXPECT_EQ(archive->Textures.At("A")->Pixels, Tests::Bytes{3});
 }
 
+
+// Entries naming one record keep their own names, and one whose kind reads it another way gets
+// that decoding.
+TEST(TextureArchiveTests, EntriesNamingOneRecordKeepTheirNamesAndKinds) {
+    auto file = Tests::MtiFile({
+        TextureTableEntry{"A", 0, 0, Tests::PictureRecord(3, 2, kPixels)},
+        TextureTableEntry{"B", 0, 0, {}, 0},
+        TextureTableEntry{"A", 0, 0, {}, 0},
+        TextureTableEntry{"KEEP", 1, 0, {}, 0},
+    });
+    auto archive = ReadMti(file, true);
+    EXPECT_EQ(Keys(*archive), (std::vector<std::string>{"A", "B", "KEEP"}));
+    const Tests::Bytes remapped = {16, 5, 16, 7, 9, 16};
+    for (const auto& [name, texture] : archive->Textures) {
+        EXPECT_EQ(texture->Name, name);
+        EXPECT_EQ(texture->Pixels, name == "KEEP" ? kPixels : remapped) << name;
+    }
+}
 // The beta demo's tables have no header and upper-case their names; release tables keep them.
 TEST(TextureArchiveTests, BetaTablesUpperCaseNames) {
     Tests::ByteWriter w;
