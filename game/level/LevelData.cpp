@@ -137,7 +137,7 @@ bool LevelData::IsSolidArena(const std::string& name) const {
     if (info - Dti->ArenaInfos.data() == Dti->StartArena) {
         return true;
     }
-    return std::any_of(info->Spots.begin(), info->Spots.end(),
+    return std::any_of(info->Spots->begin(), info->Spots->end(),
                        [](const Formats::Dti::Spot& spot) { return spot.Kind == PortalSpotKind; });
 }
 
