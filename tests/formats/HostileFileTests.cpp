@@ -112,6 +112,7 @@ TEST(HostileFileTests, SharedRecordsDecodeOnceAndCostlyFramesAreRefused) {
         {"FLC black sub-chunks on a black frame", Hostile::FlcRepeatedClears, FlcClearsOnce},
         {"FLC black sub-chunks between writes", Hostile::FlcClearsBetweenWrites, FlcFrameRefused},
         {"MVE video opcodes redrawing one frame", Hostile::MveRepeatedVideo, MveCallRefused},
+        {"MVE video set-ups clearing the buffers again", Hostile::MveRepeatedSetUps, MveCallRefused},
         {"MVE silence before the first frame", Hostile::MveSilenceFlood, MveCallRefused},
     };
     for (const Case& c : cases) {
