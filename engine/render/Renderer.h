@@ -3,11 +3,14 @@
 // the samplers and depth formats, the present mode, the shader programs and pipeline cache, and
 // the resources the screens refer to by id.
 
+#include "engine/render/AreaLight.h"
 #include "engine/render/CommandBufferSplit.h"
 #include "engine/render/DrawQueue.h"
 #include "engine/render/GpuBackend.h"
 #include "engine/render/IArrayDevice.h"
+#include "engine/render/LightSet.h"
 #include "engine/render/PipelineKey.h"
+#include "engine/render/Quality.h"
 #include "engine/render/ReplacementImages.h"
 #include "engine/render/ResourceMark.h"
 #include "engine/render/SkySettings.h"
@@ -66,6 +69,12 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     void SetVSync(VSync mode);
+    // Stores the quality; a change drops the shadow map and the occlusion target so that they
+    // are made again at the new size.
+    void SetQuality(Render::Quality quality);
+    // Samples for the anti-aliasing setting, halved until the device supports them for both
+    // the colour format and the depth format.
+    std::int32_t ChooseSampleCount() const;
     std::vector<GpuBackend> AvailableBackends() const;
 
     // Throws InvalidOperationException "name: SDL error" unless ok.
@@ -167,6 +176,7 @@ public:
     float StereoConvergence = 10.0f;
     bool EnhancedLook = false;
     std::int32_t Antialiasing = 0;
+    Render::Quality Quality = Render::Quality::Full;
     float Gamma = 1.0f;
     std::optional<SkySettings> Sky;
     BackgroundMode Background = BackgroundMode::Sky;
@@ -211,6 +221,19 @@ public:
     std::int32_t DrawCalls = 0;
     std::int32_t Triangles = 0;
     float EyeOffset = 0;
+
+    // The Enhanced look: the current arena's lighting (absent: the classic pass), the frame's
+    // point lights, the passes' targets and the sun's matrix while a shadow map is in use.
+    std::optional<AreaLight> AreaLighting;
+    LightSet Lights;
+    SDL_GPUTexture* ShadowMap = nullptr;
+    SDL_GPUTexture* OcclusionTarget = nullptr;
+    SDL_GPUTexture* SceneColour = nullptr;
+    SDL_GPUTexture* SceneDepth = nullptr;
+    SDL_GPUTexture* MsaaColour = nullptr;
+    SDL_GPUTexture* MsaaDepth = nullptr;
+    std::optional<Qor::Matrix4x4> SunMatrix;
+    std::int32_t ShadowPasses = 0; // shadow-map passes recorded so far
 
     // The Enhanced look's RGBA arrays.
     TextureArrays Arrays;
@@ -263,6 +286,9 @@ private:
     void PrepareArrays(SDL_GPUCommandBuffer* commandBuffer);
     void EnsureRenderTarget(std::int32_t width, std::int32_t height);
     void ReleaseTargets();
+    void ReleaseShadowMap();
+    void CreateMsaaTargets(std::int32_t width, std::int32_t height);
+    SDL_GPUColorTargetInfo ColourTargetInfo(SDL_GPUTexture* texture, const Colour& clearColour) const;
     void SingleViewPass(SDL_GPUCommandBuffer*& commandBuffer, const View& view, const Colour& clearColour);
     void DrawSky(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass* pass, const View& view);
     void DrawKindPass(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPURenderPass*& pass,
@@ -289,7 +315,19 @@ private:
                     const View& view);
     void BindPanorama(SDL_GPURenderPass* pass, SDL_GPUCommandBuffer* commandBuffer, std::int32_t texture,
                       float rowShift, const Qor::Vector3& camera);
-    void UploadPointLights(SDL_GPUCommandBuffer* commandBuffer);
+    void UploadPointLights(SDL_GPUCommandBuffer* commandBuffer, const View& view);
+
+    // The Enhanced passes.
+    void EnsureEnhancedTargets();
+    void EnhancedPass(SDL_GPUCommandBuffer*& commandBuffer, const View& view, const Colour& clearColour,
+                      const AreaLight& areaLight);
+    void DepthOnlyPass(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPUTexture* target, const Qor::Matrix4x4& matrix,
+                       std::int32_t passType);
+    void DrawDepthItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass* pass, const DrawItem& item,
+                       const Qor::Matrix4x4& matrix, std::int32_t passType);
+    void DrawEnhancedItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass* pass, const DrawItem& item,
+                          const Qor::Matrix4x4& transform, std::int32_t arrayClass, const View& view);
+    void PostPass(SDL_GPUCommandBuffer* commandBuffer, const View& view, const AreaLight& areaLight);
     void GammaPass(SDL_GPUCommandBuffer* commandBuffer);
     std::int64_t SubmitFrame(SDL_GPUCommandBuffer* commandBuffer, bool hasSwapchainImage);
     void SaveScreenshot(SDL_GPUCommandBuffer* commandBuffer, const std::string& path);

@@ -134,7 +134,7 @@ float Renderer::RenderFrame(const View& view, const Colour& clearColour, const s
     DrawCalls = 0;
     Triangles = 0;
     Split.Reset();
-    UploadPointLights(scene);
+    UploadPointLights(scene, view);
 
     EyeOffset = 0;
     ActiveTarget = RenderTarget;
@@ -207,8 +207,7 @@ void Renderer::UploadPendingBuffers(SDL_GPUCommandBuffer* commandBuffer) {
 }
 
 void Renderer::EnsureRenderTarget(std::int32_t width, std::int32_t height) {
-    // Until anti-aliasing exists every target set has one sample.
-    constexpr std::int32_t count = 1;
+    std::int32_t count = ChooseSampleCount();
     bool eyesMatch = (StereoMode != StereoMode::Off) == (LeftEye != nullptr);
     if (RenderTarget && TargetWidth == width && TargetHeight == height && SampleCount == count && eyesMatch) {
         return;
@@ -228,13 +227,17 @@ void Renderer::EnsureRenderTarget(std::int32_t width, std::int32_t height) {
     TargetWidth = width;
     TargetHeight = height;
     SampleCount = count;
+    CreateMsaaTargets(width, height);
     UpdateEyeTargets();
 }
 
 void Renderer::ReleaseTargets() {
-    if (GammaTarget) {
-        SDL_ReleaseGPUTexture(Device, GammaTarget);
-        GammaTarget = nullptr;
+    for (SDL_GPUTexture** texture :
+         {&MsaaColour, &MsaaDepth, &SceneColour, &SceneDepth, &OcclusionTarget, &GammaTarget}) {
+        if (*texture) {
+            SDL_ReleaseGPUTexture(Device, *texture);
+            *texture = nullptr;
+        }
     }
     ReleaseEyeTargets();
 }
@@ -247,6 +250,7 @@ void Renderer::ReleaseFrameResources() {
         }
     }
     ReleaseTargets();
+    ReleaseShadowMap();
     if (SharedUploadBuffer) {
         SDL_ReleaseGPUTransferBuffer(Device, SharedUploadBuffer);
         SharedUploadBuffer = nullptr;
@@ -259,7 +263,7 @@ void Renderer::ReleaseFrameResources() {
 
 SDL_GPUDepthStencilTargetInfo Renderer::DepthTargetInfo() const {
     SDL_GPUDepthStencilTargetInfo depth{};
-    depth.texture = DepthTarget;
+    depth.texture = MsaaDepth ? MsaaDepth : DepthTarget;
     depth.clear_depth = 1.0f;
     depth.load_op = SDL_GPU_LOADOP_CLEAR;
     depth.store_op = DeviceInfo.Backend == GpuBackend::Direct3D12 ? SDL_GPU_STOREOP_STORE : SDL_GPU_STOREOP_DONT_CARE;
@@ -268,12 +272,26 @@ SDL_GPUDepthStencilTargetInfo Renderer::DepthTargetInfo() const {
     return depth;
 }
 
-void Renderer::SingleViewPass(SDL_GPUCommandBuffer*& commandBuffer, const View& view, const Colour& clearColour) {
+SDL_GPUColorTargetInfo Renderer::ColourTargetInfo(SDL_GPUTexture* texture, const Colour& clearColour) const {
     SDL_GPUColorTargetInfo colour{};
-    colour.texture = ActiveTarget;
+    colour.texture = texture;
     colour.clear_color = {clearColour.R, clearColour.G, clearColour.B, clearColour.A};
     colour.load_op = Background == BackgroundMode::Keep ? SDL_GPU_LOADOP_LOAD : SDL_GPU_LOADOP_CLEAR;
     colour.store_op = SDL_GPU_STOREOP_STORE;
+    if (MsaaColour) {
+        colour.texture = MsaaColour;
+        colour.resolve_texture = texture;
+        colour.store_op = SDL_GPU_STOREOP_RESOLVE_AND_STORE;
+    }
+    return colour;
+}
+
+void Renderer::SingleViewPass(SDL_GPUCommandBuffer*& commandBuffer, const View& view, const Colour& clearColour) {
+    if (AreaLighting) {
+        EnhancedPass(commandBuffer, view, clearColour, *AreaLighting);
+        return;
+    }
+    SDL_GPUColorTargetInfo colour = ColourTargetInfo(ActiveTarget, clearColour);
     SDL_GPURenderPass* pass = BeginPass(commandBuffer, &colour, DepthTargetInfo());
     PassSampleCount = SampleCount;
     if (Sky && Background == BackgroundMode::Sky) {
@@ -383,8 +401,9 @@ void Renderer::RenderItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass
     if (mirror && !Sky) {
         return;
     }
-    // The Enhanced programs are not drawn yet: items of every array class take the palette path.
-    std::string_view program = mirror ? Programs::Mirror : Programs::Palette;
+    // Items with an array class take the Enhanced programs, the others the palette or mirror one.
+    std::optional<std::int32_t> arrayClass = Arrays.ArrayClassOf(item, EnhancedLook);
+    std::string_view program = arrayClass ? Programs::Enhanced : mirror ? Programs::Mirror : Programs::Palette;
     BindPipeline(pass, {std::string(program), material.Kind, static_cast<std::int32_t>(item.Primitive), 0,
                         PassSampleCount, 0, material.Blend});
     SDL_GPUBuffer* buffer = VertexBuffers.at(static_cast<std::size_t>(item.Buffer));
@@ -398,6 +417,10 @@ void Renderer::RenderItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass
                                    : item.Model * DepthPull(view.Eye, static_cast<std::int32_t>(item.Primitive),
                                                             material.DepthOffset) *
                                          view.ViewProjection;
+    if (arrayClass) {
+        DrawEnhancedItem(commandBuffer, pass, item, transform, *arrayClass, view);
+        return;
+    }
     if (Pass.Transform != transform) {
         SDL_PushGPUVertexUniformData(commandBuffer, 0, &transform, sizeof transform);
         Pass.Transform = transform;
@@ -448,7 +471,10 @@ SDL_GPURenderPass* Renderer::BeginOverlayPass(SDL_GPUCommandBuffer* commandBuffe
     colour.texture = ActiveTarget;
     colour.load_op = SDL_GPU_LOADOP_LOAD;
     colour.store_op = SDL_GPU_STOREOP_STORE;
-    return BeginPass(commandBuffer, &colour, DepthTargetInfo());
+    // These passes draw with one sample, so their depth is the single-sampled target.
+    SDL_GPUDepthStencilTargetInfo depth = DepthTargetInfo();
+    depth.texture = DepthTarget;
+    return BeginPass(commandBuffer, &colour, depth);
 }
 
 void Renderer::DrawOverlayPass(SDL_GPUCommandBuffer*& commandBuffer) {
@@ -534,13 +560,6 @@ void Renderer::DrawPrimitives(SDL_GPURenderPass* pass, std::uint32_t vertexCount
         Triangles += static_cast<std::int32_t>(vertexCount / 3);
     }
     SDL_DrawGPUPrimitives(pass, vertexCount, 1, firstVertex, 0);
-}
-
-void Renderer::UploadPointLights(SDL_GPUCommandBuffer* commandBuffer) {
-    // Without area lighting the block holds no lights.
-    PointLightBlock.fill(0);
-    SDL_PushGPUFragmentUniformData(commandBuffer, 1, PointLightBlock.data(),
-                                   static_cast<Uint32>(PointLightBlock.size()));
 }
 
 void Renderer::GammaPass(SDL_GPUCommandBuffer* commandBuffer) {

@@ -196,6 +196,7 @@ void Renderer::ReleaseSince(const ResourceMark& mark) {
     }
     Sky.reset();
     Background = BackgroundMode::Sky;
+    AreaLighting.reset();
 }
 
 SDL_GPUTexture* Renderer::TextureOf(std::int32_t id) const {

@@ -12,10 +12,10 @@
 namespace Qor::Engine::Render {
 namespace {
 
-constexpr std::int32_t LitClass = 1;
-constexpr std::int32_t EnhancedClass = 2;
-constexpr std::int32_t OverlayPaletteClass = 3;
-constexpr std::int32_t OverlayReplacementClass = 4;
+constexpr std::int32_t LitClass = TextureArrays::LitClass;
+constexpr std::int32_t EnhancedClass = TextureArrays::EnhancedClass;
+constexpr std::int32_t OverlayPaletteClass = TextureArrays::OverlayPaletteClass;
+constexpr std::int32_t OverlayReplacementClass = TextureArrays::OverlayReplacementClass;
 
 bool Uses(const ArrayKey& key, std::int32_t id) {
     return key.Texture == id || key.Palette == id;

@@ -69,6 +69,11 @@ public:
     void UploadRgbaImage(IArrayDevice& device, std::int32_t texture, std::int32_t palette, std::int32_t width,
                          std::int32_t height, Formats::ByteVector pixels);
 
+    static constexpr std::int32_t LitClass = 1;
+    static constexpr std::int32_t EnhancedClass = 2;
+    static constexpr std::int32_t OverlayPaletteClass = 3;
+    static constexpr std::int32_t OverlayReplacementClass = 4;
+
     // The array class of a draw item: 1 lit Enhanced, 2 other Enhanced, 3 overlay through its
     // palette, 4 overlay with an RGBA replacement; none for the palette and mirror programs.
     std::optional<std::int32_t> ArrayClassOf(const DrawItem& item, bool enhancedLook) const;
