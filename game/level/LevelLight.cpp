@@ -7,6 +7,8 @@
 #include "runtime/core/Exceptions.h"
 #include "runtime/threading/Parallel.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -79,6 +81,9 @@ std::vector<AreaLight> BuildAreaLights(const Formats::Dti& dti, const Arenas& ar
     auto work = [&](std::size_t thread) {
         try {
             for (std::size_t i = thread; i < arenas.size(); i += n) {
+                if (!arenas[i]) {
+                    throw Qor::ArgumentException(fmt::format("Arena {} of the level is missing", i));
+                }
                 records[i] = Engine::Render::BuildAreaLight(dti, *arenas[i]);
                 if (threadOf) {
                     (*threadOf)[i] = static_cast<std::int32_t>(thread);
@@ -149,7 +154,7 @@ LevelLight::LevelLight(LightSet& lights, std::optional<AreaLight>& areaLighting,
     std::vector<AreaLight> records = BuildAreaLights(*dti, arenas, ProcessorWorkers(workers));
     Records.max_load_factor(1.0f);
     for (std::size_t i = 0; i < arenas.size(); ++i) {
-        const std::string& name = arenas[i]->Name;
+        const std::string& name = arenas[i]->Name; // every arena is present once the build succeeded
         if (!Records.emplace(name, records[i]).second) {
             throw Qor::ArgumentException("An item with the same key has already been added. Key: " + name);
         }
