@@ -109,6 +109,36 @@ void ForEachTriangle(const Formats::Arena& arena, Visit visit) {
     }
 }
 
+// The area sums of one walk over the arena's triangles: facing down, facing up, in all, and
+// weighted by the normal's z and by the facing toward the light.
+struct TriangleSums {
+    double Down = 0;
+    double Up = 0;
+    double Total = 0;
+    double NormalZ = 0;
+    double Facing = 0;
+
+    bool Indoor() const { return Down > 0 && Down >= 0.5 * Up; }
+    float MeanNormalZ() const { return Total > 0 ? static_cast<float>(NormalZ / Total) : 0.0f; }
+    float SunFacing() const { return Total > 0 ? static_cast<float>(Facing / Total) : 0.0f; }
+};
+
+TriangleSums SumTriangles(const Formats::Arena& arena, Vector3 direction) {
+    Vector3 l = -Vector3::Normalize(direction);
+    TriangleSums sums;
+    ForEachTriangle(arena, [&](Vector3 n, float area) {
+        if (n.Z < -0.5f) {
+            sums.Down += area;
+        } else if (n.Z > 0.5f) {
+            sums.Up += area;
+        }
+        sums.Total += area;
+        sums.NormalZ += static_cast<double>(n.Z) * area;
+        sums.Facing += static_cast<double>(std::max(Vector3::Dot(n, l), 0.0f)) * area;
+    });
+    return sums;
+}
+
 } // namespace
 
 namespace Lighting {
@@ -136,37 +166,15 @@ SkyBands SkyAverages(const Formats::Dti& dti) {
 }
 
 bool HasCeiling(const Formats::Arena& arena) {
-    double down = 0;
-    double up = 0;
-    ForEachTriangle(arena, [&](Vector3 n, float area) {
-        if (n.Z < -0.5f) {
-            down += area;
-        } else if (n.Z > 0.5f) {
-            up += area;
-        }
-    });
-    return down > 0 && down >= 0.5 * up;
+    return SumTriangles(arena, SunDirection()).Indoor();
 }
 
 float MeanNormalZ(const Formats::Arena& arena) {
-    double total = 0;
-    double sum = 0;
-    ForEachTriangle(arena, [&](Vector3 n, float area) {
-        total += area;
-        sum += static_cast<double>(n.Z) * area;
-    });
-    return total > 0 ? static_cast<float>(sum / total) : 0.0f;
+    return SumTriangles(arena, SunDirection()).MeanNormalZ();
 }
 
 float SunFacing(const Formats::Arena& arena, Vector3 direction) {
-    Vector3 l = -Vector3::Normalize(direction);
-    double total = 0;
-    double sum = 0;
-    ForEachTriangle(arena, [&](Vector3 n, float area) {
-        total += area;
-        sum += static_cast<double>(std::max(Vector3::Dot(n, l), 0.0f)) * area;
-    });
-    return total > 0 ? static_cast<float>(sum / total) : 0.0f;
+    return SumTriangles(arena, direction).SunFacing();
 }
 
 Vector3 Tint(Vector3 colour, float strength) {
@@ -180,8 +188,13 @@ Vector3 Tint(Vector3 colour, float strength) {
 } // namespace Lighting
 
 AreaLight BuildAreaLight(const Formats::Dti& dti, const Formats::Arena& arena) {
-    Lighting::SkyBands sky = Lighting::SkyAverages(dti);
-    bool indoor = Lighting::HasCeiling(arena);
+    return BuildAreaLight(dti, Lighting::SkyAverages(dti), arena);
+}
+
+AreaLight BuildAreaLight(const Formats::Dti& dti, const Lighting::SkyBands& sky, const Formats::Arena& arena) {
+    const Vector3& sun = Lighting::SunDirection();
+    TriangleSums sums = SumTriangles(arena, sun);
+    bool indoor = sums.Indoor();
     AreaLight light;
     if (indoor) {
         light.SunColour = Vector3::Zero();
@@ -194,9 +207,8 @@ AreaLight BuildAreaLight(const Formats::Dti& dti, const Formats::Arena& arena) {
         light.SkyColour = SkyScale * Lighting::Tint(sky.Upper, SkyTint);
         light.GroundColour = GroundScale * Lighting::Tint(sky.Lower, SkyTint);
     }
-    const Vector3& sun = Lighting::SunDirection();
-    float u = Lighting::MeanNormalZ(arena);
-    float s = Lighting::SunFacing(arena, sun);
+    float u = sums.MeanNormalZ();
+    float s = sums.SunFacing();
     float f = 0.5f * u + 0.5f;
     Vector3 e = 0.7f * s * light.SunColour + (1.0f - f) * light.GroundColour + f * light.SkyColour;
     float y = Luminance(e);

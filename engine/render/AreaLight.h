@@ -58,5 +58,7 @@ Vector3 Tint(Vector3 colour, float strength);
 
 // The area light of one arena of the level.
 AreaLight BuildAreaLight(const Formats::Dti& dti, const Formats::Arena& arena);
+// The same with the level's sky averages already taken (they are the same for every arena).
+AreaLight BuildAreaLight(const Formats::Dti& dti, const Lighting::SkyBands& sky, const Formats::Arena& arena);
 
 } // namespace Qor::Engine::Render

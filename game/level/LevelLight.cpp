@@ -75,6 +75,8 @@ std::vector<AreaLight> BuildAreaLights(const Formats::Dti& dti, const Arenas& ar
     if (arenas.empty()) {
         return records;
     }
+    // The sky is the level's: its averages are taken once for all arenas.
+    const Engine::Render::Lighting::SkyBands sky = Engine::Render::Lighting::SkyAverages(dti);
     auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(workers, 1, static_cast<std::int64_t>(arenas.size())));
     std::mutex failureLock;
     std::exception_ptr failure;
@@ -84,7 +86,7 @@ std::vector<AreaLight> BuildAreaLights(const Formats::Dti& dti, const Arenas& ar
                 if (!arenas[i]) {
                     throw Qor::ArgumentException(fmt::format("Arena {} of the level is missing", i));
                 }
-                records[i] = Engine::Render::BuildAreaLight(dti, *arenas[i]);
+                records[i] = Engine::Render::BuildAreaLight(dti, sky, *arenas[i]);
                 if (threadOf) {
                     (*threadOf)[i] = static_cast<std::int32_t>(thread);
                 }
