@@ -247,5 +247,75 @@ TEST_F(EnhancedFrameTests, QualityRemakesTheShadowMapAndOcclusionTarget) {
     EXPECT_EQ(renderer->OcclusionTarget, nullptr);
 }
 
+class EnhancedItemTests : public EnhancedFrameTests {
+protected:
+    std::int32_t RedBluePalette() {
+        std::vector<std::uint8_t> bytes(1024, 0);
+        bytes[4] = 255; // 1 red
+        bytes[7] = 255;
+        bytes[10] = 255; // 2 blue
+        bytes[11] = 255;
+        return renderer->CreatePaletteTexture(bytes);
+    }
+
+    // A 2 x 2 image over the whole canvas: red and blue in a checkerboard.
+    Tests::PilImage ShootCheckerboard() {
+        std::int32_t palette = RedBluePalette();
+        std::int32_t texture = renderer->CreateIndexTexture(2, 2, std::vector<std::uint8_t>{1, 2, 2, 1});
+        float canvasWidth = renderer->GetAspectRatio() * 360;
+        renderer->DrawImage(texture, palette, {2, 2}, {0, 0, 2, 2}, {0, 0, canvasWidth, 360}, {1, 1, 1, 1});
+        return Shoot();
+    }
+};
+
+TEST_F(EnhancedItemTests, OverlaysUnderTheEnhancedLookAreFilteredThroughTheirPalette) {
+    renderer->EnhancedLook = false;
+    Tests::PilImage nearest = ShootCheckerboard();
+    EXPECT_EQ(nearest.At(Width / 2 - 1, Height / 2 - 1), (std::vector<std::uint8_t>{255, 0, 0}));
+    EXPECT_EQ(nearest.At(Width / 2, Height / 2 - 1), (std::vector<std::uint8_t>{0, 0, 255}));
+
+    renderer->EnhancedLook = true;
+    Tests::PilImage filtered = ShootCheckerboard();
+    // At a texel's centre its own colour; toward the rim it fades, the texels beyond being clear.
+    EXPECT_GE(filtered.At(Width / 4, Height / 4)[0], 250);
+    EXPECT_LT(filtered.At(0, 0)[0], 128);
+    std::vector<std::uint8_t> centre = filtered.At(Width / 2, Height / 2);
+    EXPECT_NEAR(centre[0], 128, 4);
+    EXPECT_EQ(centre[1], 0);
+    EXPECT_NEAR(centre[2], 128, 4);
+}
+
+TEST_F(EnhancedItemTests, OverlayWithAReplacementSamplesItsImage) {
+    std::int32_t palette = RedBluePalette();
+    std::int32_t texture = renderer->CreateIndexTexture(2, 2, std::vector<std::uint8_t>{1, 2, 2, 1});
+    std::vector<std::uint8_t> green(4 * 4 * 4, 0);
+    for (std::size_t i = 0; i < green.size(); i += 4) {
+        green[i + 1] = 255;
+        green[i + 3] = 255;
+    }
+    renderer->UploadRgbaImage(texture, palette, 4, 4, green);
+    float canvasWidth = renderer->GetAspectRatio() * 360;
+    renderer->DrawImage(texture, palette, {2, 2}, {0, 0, 2, 2}, {0, 0, canvasWidth, 360}, {1, 1, 1, 1});
+    EXPECT_EQ(Shoot().At(Width / 2, Height / 2), (std::vector<std::uint8_t>{0, 255, 0}));
+}
+
+TEST_F(EnhancedItemTests, TransparentTexelsOfEnhancedSurfacesAreDiscarded) {
+    std::int32_t palette = RedBluePalette();
+    std::int32_t mesh = renderer->CreateMesh(Square(0, 0, 0, 60));
+    for (std::uint8_t index : {0, 1}) {
+        SCOPED_TRACE(static_cast<int>(index));
+        Material material;
+        material.Texture = renderer->CreateIndexTexture(1, 1, std::vector<std::uint8_t>{index});
+        material.Palette = palette;
+        material.Kind = DrawKind::DoubleSided;
+        material.Shading = 2;
+        renderer->Draw(mesh, 0, 6, material, 0);
+        std::vector<std::uint8_t> centre = Shoot().At(Width / 2, Height / 2);
+        EXPECT_NEAR(centre[0], index == 1 ? 255 : 0, 1);
+        EXPECT_EQ(centre[1], 0);
+        EXPECT_EQ(centre[2], 0);
+    }
+}
+
 } // namespace
 } // namespace Qor::Engine::Render
