@@ -4,6 +4,7 @@
 #include "formats/geometry/Arena.h"
 #include "formats/geometry/Model.h"
 #include "formats/levels/Dti.h"
+#include "game/level/LevelData.h"
 #include "runtime/core/Exceptions.h"
 #include "runtime/threading/Parallel.h"
 
@@ -142,6 +143,9 @@ void GatherPointLights(LightSet& lights, ILevelLightSource& source) {
         }
     }
 }
+
+LevelLight::LevelLight(Engine::Render::Renderer& renderer, const LevelData& level)
+    : LevelLight(renderer, level.Dti, level.Arenas) {}
 
 LevelLight::LevelLight(Engine::Render::Renderer& renderer, std::shared_ptr<const Formats::Dti> dti,
                        const Arenas& arenas)

@@ -25,6 +25,8 @@ class Renderer;
 
 namespace Qor::Game::Level {
 
+class LevelData;
+
 using Arenas = std::vector<std::shared_ptr<const Formats::Arena>>;
 
 // Builds the area light of every arena on min(arenas, workers) threads, thread t taking the
@@ -41,7 +43,9 @@ void GatherPointLights(Engine::Render::LightSet& lights, ILevelLightSource& sour
 
 class LevelLight {
 public:
-    // Writes into the renderer's light set and area lighting.
+    // Lights the level's arenas under its sky; writes into the renderer's light set and area
+    // lighting.
+    LevelLight(Engine::Render::Renderer& renderer, const LevelData& level);
     LevelLight(Engine::Render::Renderer& renderer, std::shared_ptr<const Formats::Dti> dti, const Arenas& arenas);
     // Writes into the given light set and area lighting; workers 0 means one per processor.
     LevelLight(Engine::Render::LightSet& lights, std::optional<Engine::Render::AreaLight>& areaLighting,
