@@ -112,7 +112,7 @@ void BM_LevelLighting(benchmark::State& state) {
     }
     state.counters["processors"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_LevelLighting)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LevelLighting)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
