@@ -183,6 +183,18 @@ TEST(AreaLightTests, CeilingTestCountsOnlyTheTrianglesThatStand) {
     skipped->SkipFlags = 0;
     EXPECT_TRUE(Lighting::HasCeiling(*skipped));
     EXPECT_NEAR(Lighting::MeanNormalZ(*skipped), 0.0f, Tolerance);
+    // Corners outside the vertex list, and a palette index outside the palette, read as nothing.
+    auto broken = Tests::FloorArena("D");
+    Tests::AddTriangle(*broken, {0, 0, 5}, {100, 0, 5}, {100, 100, 5});
+    broken->Indices.back() = 99;
+    broken->Indices.push_back(0); // a stray index without its triangle
+    EXPECT_FALSE(Lighting::HasCeiling(*broken));
+    auto dti = Tests::SkyDti({{10, 10, 10}}, 1, 1, 1);
+    dti->BottomColour = 300;
+    dti->HorizonRow = 4;
+    AreaLight light = BuildAreaLight(*dti, *broken);
+    EXPECT_EQ(light.HazeColour, Vector3::Zero());
+    EXPECT_EQ(Lighting::SkyAverages(*dti).Lower, Vector3::Zero());
     // No triangles: no ceiling, no mean normal, no facing.
     Formats::Arena empty;
     EXPECT_FALSE(Lighting::HasCeiling(empty));

@@ -194,7 +194,9 @@ TEST_F(EnhancedFrameTests, AntialiasingTakesTheCountsTheDeviceOffers) {
         EXPECT_EQ(renderer->ChooseSampleCount(), c.Samples);
         renderer->AreaLighting = Outdoors(1);
         QueueScene();
+        renderer->FillRect({0, 0, 20, 20}, {0, 1, 0, 1}); // the 2D overlay after the post pass
         Tests::PilImage lit = Shoot();
+        EXPECT_EQ(lit.At(1, 1), (std::vector<std::uint8_t>{0, 255, 0}));
         EXPECT_EQ(renderer->SampleCount, c.Samples);
         EXPECT_EQ(renderer->MsaaColour != nullptr, c.Samples > 1);
         EXPECT_EQ(renderer->MsaaDepth != nullptr, c.Samples > 1);
@@ -206,7 +208,27 @@ TEST_F(EnhancedFrameTests, AntialiasingTakesTheCountsTheDeviceOffers) {
         plain.Kind = DrawKind::DoubleSided;
         plain.Tint = {0.2f, 0.4f, 0.6f, 1};
         renderer->Draw(scene, 0, 6, plain, 0);
-        EXPECT_EQ(Shoot().At(Width / 2, Height / 2), (std::vector<std::uint8_t>{51, 102, 153}));
+        renderer->FillRect({0, 0, 20, 20}, {0, 1, 0, 1}); // in the scene's own pass here
+        Tests::PilImage classic = Shoot();
+        EXPECT_EQ(classic.At(Width / 2, Height / 2), (std::vector<std::uint8_t>{51, 102, 153}));
+        EXPECT_EQ(classic.At(1, 1), (std::vector<std::uint8_t>{0, 255, 0}));
+    }
+}
+
+TEST_F(EnhancedFrameTests, EachStereoEyeDrawsTheEnhancedScene) {
+    renderer->StereoMode = StereoMode::Sbs;
+    renderer->StereoSeparation = 0.5f;
+    renderer->AreaLighting = Outdoors(1);
+    QueueScene();
+    Tests::PilImage image = Shoot();
+    EXPECT_EQ(renderer->ShadowPasses, 2);
+    // Both halves show the lit floor, brighter toward the light in the upper left.
+    for (int half : {0, 1}) {
+        int x = half * Width / 2;
+        std::vector<std::uint8_t> bright = image.At(x + Width / 8, Height / 4);
+        std::vector<std::uint8_t> plain = image.At(x + Width / 8, Height * 3 / 4);
+        EXPECT_GT(bright[0], plain[0]) << half;
+        EXPECT_GT(plain[0], 20) << half;
     }
 }
 
