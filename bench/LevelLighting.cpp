@@ -2,6 +2,7 @@
 // terrain of 100 x 100 squares) under a 1024 x 256 sky, built by LevelLight on as many threads
 // as the affinity mask allows. The argument is the number of processors the mask keeps.
 
+#include "engine/render/AreaLight.h"
 #include "engine/render/LightSet.h"
 #include "formats/geometry/Arena.h"
 #include "formats/levels/Dti.h"
@@ -113,6 +114,15 @@ void BM_LevelLighting(benchmark::State& state) {
     state.counters["processors"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_LevelLighting)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The part every arena shares: the averages of the sky above and below the horizon.
+void BM_SkyAverages(benchmark::State& state) {
+    auto dti = Level();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Engine::Render::Lighting::SkyAverages(*dti));
+    }
+}
+BENCHMARK(BM_SkyAverages)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
