@@ -1,4 +1,4 @@
-#include "AreaLightFixtures.h"
+#include "fixtures/AreaLightFixtures.h"
 
 #include "engine/render/AreaLight.h"
 #include "engine/render/EnhancedTargets.h"

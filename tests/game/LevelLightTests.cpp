@@ -1,4 +1,4 @@
-#include "../engine/AreaLightFixtures.h"
+#include "fixtures/AreaLightFixtures.h"
 
 #include "formats/geometry/Model.h"
 #include "game/level/LevelLight.h"
