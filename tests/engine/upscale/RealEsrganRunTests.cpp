@@ -158,6 +158,14 @@ TEST_F(RealEsrganRunTests, PassesTheModelAndScale) {
     }
 }
 
+TEST_F(RealEsrganRunTests, PictureSizesAreLeftToTheCaller) {
+    // The run counts pictures only; a picture of the wrong size is for its caller to find.
+    WriteMode(m_tools.Path(), "wrongsize=1\n");
+    Tool().Run(InFolder(), OutFolder(), UpscaleModel::Anime, 2, {}, {});
+    EXPECT_EQ(ReadPicture(Path::Combine(OutFolder(), "p0.png")).Width, 3 * 3);
+    EXPECT_EQ(ReadPicture(Path::Combine(OutFolder(), "p1.png")).Width, 4 * 2);
+}
+
 TEST_F(RealEsrganRunTests, FailureCarriesTheLastTwentyLines) {
     std::vector<std::string> last;
     for (int i = 10; i <= 29; ++i) {
