@@ -83,7 +83,11 @@ void RealEsrgan::Run(std::string_view inFolder, std::string_view outFolder, Upsc
             // Whatever stopped the wait (a cancel, a failing progress callable, a folder gone),
             // the tool does not run on unobserved.
             if (!process->HasExited()) {
-                KillAndWait(*process);
+                try {
+                    KillAndWait(*process);
+                } catch (...) {
+                    // The first failure is the one to report.
+                }
             }
             throw;
         }

@@ -111,7 +111,9 @@ TEST_F(RealEsrganInstallTests, SourceFromSettings) {
 
 TEST_F(RealEsrganInstallTests, BuiltInSourceWithoutDigestFetchesNothing) {
     const UpscalerSource& builtIn = UpscalerSource::FromSettings("", "");
-    ASSERT_TRUE(builtIn.sha256.empty()) << "this test build is configured with a built-in digest";
+    if (!builtIn.sha256.empty()) {
+        GTEST_SKIP() << "this build is configured with a built-in digest (QOR_UPSCALER_SHA256)";
+    }
     EXPECT_EQ(MessageOf<InvalidDataException>([&] { RealEsrgan::Install(ToolFolder(), builtIn, {}, {}); }),
               fmt::format("upscaler_sha256 needed for {}", builtIn.url));
     EXPECT_FALSE(Directory::Exists(ToolFolder()));
