@@ -244,6 +244,17 @@ TEST_F(RealEsrganRunTests, CancelKillsTheToolAndWhatItStarted) {
     EXPECT_TRUE(WaitUntil([&] { return !IsAlive(tool) && !IsAlive(grandchild); }, std::chrono::seconds(20)));
 }
 
+TEST_F(RealEsrganRunTests, AFailingProgressCallableStopsTheTool) {
+    WriteMode(m_tools.Path(), "sleep=60\n");
+    const auto start = Clock::now();
+    EXPECT_THROW(Tool().Run(InFolder(), OutFolder(), UpscaleModel::General, 4,
+                            [](std::int32_t) { throw std::runtime_error("the page went away"); }, {}),
+                 std::runtime_error);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
+    const pid_t tool = RecordedId(m_tools.Path(), "start");
+    EXPECT_TRUE(tool == 0 || WaitUntil([&] { return !IsAlive(tool); }, std::chrono::seconds(20)));
+}
+
 TEST_F(RealEsrganRunTests, RelativeFoldersAreTakenFromTheCallersFolder) {
     char* previous = ::getcwd(nullptr, 0);
     ASSERT_EQ(::chdir(m_work.Path().c_str()), 0);
