@@ -12,6 +12,8 @@
 
 namespace Qor::Engine::Render {
 
+// The kind of image a level's textures ask for (the material resolver of the Enhanced look).
+inline constexpr std::int32_t TextureImageKind = 0;
 // The kind of image the renderer's 2D images and font atlases ask for.
 inline constexpr std::int32_t OverlayImageKind = 1;
 

@@ -1,0 +1,210 @@
+#include "game/views/LevelView.h"
+
+#include "game/level/ArenaView.h"
+#include "game/level/LevelData.h"
+#include "game/scripts/AnimatedTextures.h"
+#include "game/views/IRenderTarget.h"
+
+namespace Qor::Game::Level {
+
+using Engine::Render::DrawKind;
+using Engine::Render::Material;
+using Engine::Render::Vertex;
+
+namespace {
+
+Vertex WhiteVertex(Vector3 position, float u, float v) {
+    return {position.X, position.Y, position.Z, u, v, LevelView::White, LevelView::White, LevelView::White,
+            LevelView::White};
+}
+
+std::int32_t SizeOf(const std::vector<Vertex>& vertices) {
+    return static_cast<std::int32_t>(vertices.size());
+}
+
+} // namespace
+
+LevelView::LevelView(IRenderTarget& renderer, std::shared_ptr<LevelData> level,
+                     std::shared_ptr<TriangleGroups> groups, Engine::Render::Shading look,
+                     std::shared_ptr<MaterialResolver> resolver)
+    : Enhanced(look != Engine::Render::Shading::Original),
+      m_renderer(renderer),
+      m_level(std::move(level)),
+      m_groups(std::move(groups)),
+      m_resolver(std::move(resolver)) {
+    for (const auto& arena : m_level->Arenas) {
+        m_groups->AddArena(arena);
+        std::shared_ptr<ArenaView> view = MakeArenaView(arena);
+        // A name met again replaces the earlier view in the earlier position.
+        ArenaViews.GetOrAdd(arena->Name) = view;
+        for (const auto& group : m_groups->GroupsOf(arena->Name)) {
+            view->GroupMeshes.GetOrAdd(group->Id) = BuildGroupMesh(*view, *group);
+        }
+    }
+    TriangleGroups::ChangeHandler previous = m_groups->OnChanged;
+    m_groups->OnChanged = [this, previous](const std::string& arena, std::int32_t group) {
+        if (previous) {
+            previous(arena, group);
+        }
+        OnGroupChanged(arena, group);
+    };
+}
+
+std::shared_ptr<LevelView::ArenaView> LevelView::MakeArenaView(const std::shared_ptr<const Formats::Arena>& arena) {
+    auto view = std::make_shared<ArenaView>();
+    view->Arena = arena;
+    view->ArenaIndex = *m_level->IndexOf(*arena);
+    view->Palette = m_level->PaletteFor(*arena);
+    view->Archives = m_level->TextureArchivesFor(*arena);
+    view->DefaultVisible = m_level->IsSolidArena(arena->Name);
+    const std::int32_t triangles = arena->TriangleCount();
+    view->CornerPositions.resize(static_cast<std::size_t>(triangles) * 3);
+    for (std::int32_t t = 0; t < triangles; ++t) {
+        if (arena->IsTriangleMarked(t)) {
+            continue; // a corner outside the vertex list: the triangle is never drawn
+        }
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::size_t corner = static_cast<std::size_t>(t) * 3 + k;
+            view->CornerPositions[corner] = arena->Vertices[static_cast<std::size_t>(arena->Indices[corner])];
+        }
+    }
+    view->TriangleLayers = Level::ArenaView::DecalLayers(*arena);
+    return view;
+}
+
+LevelView::Batches LevelView::BatchTriangles(const ArenaView& view, const TriangleGroups::Group& group) {
+    const Formats::Arena& arena = *view.Arena;
+    const std::vector<std::int32_t>& flags = m_level->FlagsOf(view.ArenaIndex);
+    const auto skip = static_cast<std::int32_t>(arena.SkipFlags) | TriangleGroups::LeftOutFlag;
+    Batches batches;
+    for (const std::int32_t t : group.Triangles) {
+        const auto at = static_cast<std::size_t>(t);
+        if ((flags[at] & skip) != 0 || arena.IsTriangleMarked(t)) {
+            continue;
+        }
+        const std::int32_t index = group.HasTexture ? group.Texture : arena.TriangleMaterials[at];
+        std::optional<ResolvedMaterial> resolved =
+            m_resolver->Resolve(index, arena.Materials, *view.Palette, view.Archives, DrawKind::Solid);
+        if (!resolved) {
+            continue;
+        }
+        resolved->Material.DepthOffset = view.TriangleLayers[at];
+        if (!batches.ContainsKey(resolved->Material)) {
+            batches.Add(resolved->Material, Batch{resolved->Texture, {}});
+        }
+        batches.At(resolved->Material).Triangles.push_back(t);
+    }
+    return batches;
+}
+
+std::shared_ptr<LevelView::GroupMesh> LevelView::BuildGroupMesh(ArenaView& view, const TriangleGroups::Group& group) {
+    const Formats::Arena& arena = *view.Arena;
+    const Batches batches = BatchTriangles(view, group);
+    auto mesh = std::make_shared<GroupMesh>();
+    std::vector<Vertex>& vertices = mesh->Vertices;
+    for (const auto& [material, batch] : batches) {
+        const Vector2 uvScale = batch.Texture ? Vector2(1.0f / static_cast<float>(batch.Texture->Width),
+                                                        1.0f / static_cast<float>(batch.Texture->Height))
+                                              : Vector2();
+        const std::int32_t first = SizeOf(vertices);
+        for (std::size_t i = 0; i < batch.Triangles.size(); ++i) {
+            const std::int32_t t = batch.Triangles[i];
+            for (std::size_t k = 0; k < 3; ++k) {
+                const std::size_t corner = static_cast<std::size_t>(t) * 3 + k;
+                const Formats::TexCoord uv = arena.TexCoords[corner];
+                vertices.push_back(
+                    WhiteVertex(view.CornerPositions[corner], uv.U * uvScale.X, uv.V * uvScale.Y));
+            }
+            view.TriangleRefs[t] = {group.Id, first + static_cast<std::int32_t>(i) * 3, material, uvScale};
+        }
+        std::optional<std::string> animated;
+        if (batch.Texture && batch.Texture->FrameCount >= 2) {
+            animated = batch.Texture->Name;
+        }
+        mesh->Items.push_back({first, SizeOf(vertices) - first, material, animated, false});
+    }
+    if (vertices.empty()) {
+        return nullptr;
+    }
+    TriangleCount += SizeOf(vertices) / 3;
+    AddOutlines(arena, batches, vertices, mesh->Items);
+    mesh->Buffer = m_renderer.CreateMesh(vertices);
+    return mesh;
+}
+
+void LevelView::AddOutlines(const Formats::Arena& arena, const Batches& batches, std::vector<Vertex>& vertices,
+                            std::vector<MeshItem>& items) {
+    for (const auto& [material, batch] : batches) {
+        if (batch.Texture || material.Kind == DrawKind::Mirror) {
+            continue;
+        }
+        const std::vector<Vector3> points = Level::ArenaView::OutlineEdges(arena, batch.Triangles, Enhanced);
+        if (points.empty()) {
+            continue;
+        }
+        OutlineCount += static_cast<std::int32_t>(points.size() / 2);
+        items.push_back({SizeOf(vertices), static_cast<std::int32_t>(points.size()), material, std::nullopt, true});
+        for (const Vector3& point : points) {
+            vertices.push_back(WhiteVertex(point, 0, 0));
+        }
+    }
+}
+
+void LevelView::OnGroupChanged(const std::string& arena, std::int32_t group) {
+    ArenaView& view = *ArenaViews.At(arena);
+    const std::shared_ptr<TriangleGroups::Group> changed = m_groups->Find(arena, group);
+    if (changed && changed->HasTexture) {
+        view.GroupMeshes.GetOrAdd(group) = BuildGroupMesh(view, *changed);
+    }
+}
+
+void LevelView::Draw(const std::vector<std::string>& arenas, const Scripts::AnimatedTextures& animated,
+                     const std::string& cameraArena) {
+    if (arenas.empty()) {
+        for (const auto& [name, view] : ArenaViews) {
+            if (view->DefaultVisible) {
+                DrawArena(*view, animated);
+            }
+        }
+        return;
+    }
+    for (const std::string& name : arenas) {
+        std::shared_ptr<ArenaView> view;
+        if (!ArenaViews.TryGetValue(name, view)) {
+            continue;
+        }
+        m_renderer.SetFarLayer(name != cameraArena);
+        DrawArena(*view, animated);
+    }
+    m_renderer.SetFarLayer(false);
+}
+
+void LevelView::DrawArena(const ArenaView& view, const Scripts::AnimatedTextures& animated) {
+    const std::string& arena = view.Arena->Name;
+    for (const auto& [id, mesh] : view.GroupMeshes) {
+        if (!mesh) {
+            continue;
+        }
+        const std::shared_ptr<TriangleGroups::Group> group = m_groups->Find(arena, id);
+        if (group && (group->State & TriangleGroups::HiddenFlag) != 0) {
+            continue;
+        }
+        for (const MeshItem& item : mesh->Items) {
+            if (item.Lines) {
+                m_renderer.DrawLines(mesh->Buffer, item.First, item.Count, item.Material);
+            } else {
+                const std::int32_t frame = item.AnimatedTexture ? animated.Frame(arena, *item.AnimatedTexture) : 0;
+                m_renderer.Draw(mesh->Buffer, item.First, item.Count, item.Material, frame);
+            }
+        }
+    }
+}
+
+void LevelView::ShowArena(const std::string& name) {
+    std::shared_ptr<ArenaView> view;
+    if (ArenaViews.TryGetValue(name, view)) {
+        view->DefaultVisible = true;
+    }
+}
+
+} // namespace Qor::Game::Level
