@@ -1,0 +1,188 @@
+// The tiny fixture level drawn by the level view on software Vulkan, in both looks, read back
+// from the frame's screenshot and compared with a reviewed golden picture.
+
+#include "GpuTestSupport.h"
+
+#include "engine/platform/Window.h"
+#include "engine/render/Renderer.h"
+#include "formats/data/QorData.h"
+#include "game/level/LevelData.h"
+#include "game/level/MaterialResolver.h"
+#include "game/level/TriangleGroups.h"
+#include "game/scripts/AnimatedTextures.h"
+#include "game/views/LevelView.h"
+#include "game/views/RendererTarget.h"
+#include "runtime/imaging/Png.h"
+#include "runtime/io/File.h"
+#include "runtime/io/Path.h"
+
+#include "fixtures/DataFolderBuilder.h"
+#include "fixtures/PictureWriter.h"
+#include "fixtures/PilImage.h"
+#include "fixtures/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace Qor::Game::Level {
+namespace {
+
+using Engine::Platform::Window;
+using Engine::Render::GpuBackend;
+using Engine::Render::Renderer;
+using Engine::Render::Shading;
+using Engine::Render::View;
+
+constexpr int Width = 64;
+constexpr int Height = 48;
+// Pixels whose channels all lie within this of the golden picture's count as equal; at most
+// MaxDifferentPixels may differ (rasterisation at edges may move by a pixel).
+constexpr int ChannelTolerance = 4;
+constexpr int MaxDifferentPixels = Width * Height / 100;
+
+// The tiny level with its arenas side by side instead of on top of each other, and a triangle of
+// palette colour 5 in HALL where its left-out second floor triangle would be.
+Tests::LevelFixture FrameLevel() {
+    Tests::LevelFixture level = Tests::DataFolderBuilder::TinyLevel();
+    // FLOOR in four distinct colours, spread over the whole of triangle 0.
+    level.Arenas[0].Textures = {{"FLOOR", 0, 0, Tests::PictureRecord(2, 2, {1, 30, 70, 200})}};
+    auto& hall = level.Arenas[0].Geometry;
+    hall.Triangles[0].Uv = {0, 0, 2, 0, 2, 2};
+    hall.Vertices.insert(hall.Vertices.end(), {{1, 3, 0}, {7, 9, 0}, {1, 9, 0}});
+    Tests::TriangleFixture colour;
+    colour.A = 4;
+    colour.B = 5;
+    colour.C = 6;
+    colour.Material = -5;
+    colour.Trailer = 0x03000000;
+    hall.Triangles.push_back(colour);
+    hall.Nodes[0].FirstCount = 3;
+    level.Arenas[1].Geometry.Vertices = {{-6, 0, 0}, {-2, 0, 0}, {-6, 4, 0}}; // YARD left of HALL
+    level.Arenas[2].Geometry.Vertices = {{12, 0, 0}, {16, 0, 0}, {12, 4, 0}}; // CAVE right of it
+    return level;
+}
+
+class LevelViewFrameTests : public ::testing::TestWithParam<Shading> {
+protected:
+    static void SetUpTestSuite() { Tests::ValidationLayer::Instance().TakeNewReports(); }
+
+    void SetUp() override {
+        window = std::make_unique<Window>("QOR", Width, Height, true);
+        renderer = std::make_unique<Renderer>(*window, GpuBackend::Auto);
+        renderer->OffscreenWidth = Width;
+        renderer->OffscreenHeight = Height;
+        renderer->EnhancedLook = GetParam() == Shading::Enhanced;
+        target = std::make_unique<RendererTarget>(*renderer);
+        builder.Level(FrameLevel());
+        level = std::make_shared<LevelData>(Formats::QorData(builder.Root()), 3);
+    }
+    void TearDown() override {
+        view.reset();
+        target.reset();
+        renderer.reset();
+        window.reset();
+        std::string reports = Tests::ValidationLayer::Instance().TakeNewReports();
+        EXPECT_EQ(reports.find("Validation Error"), std::string::npos) << reports;
+    }
+
+    static View Camera() {
+        View camera;
+        camera.HasCamera = true;
+        // Below the floors, looking up: the fixture's floors face downwards (their front faces
+        // wind clockwise as seen from below).
+        camera.Eye = {5, 5, -12};
+        camera.Look = {5, 5, 0};
+        camera.Up = {0, 1, 0};
+        camera.Near = 0.1f;
+        camera.Projection = Matrix4x4::CreatePerspectiveFieldOfView(1.0f, 4.0f / 3.0f, 0.1f, 100);
+        camera.ViewProjection = Matrix4x4::CreateLookAt(camera.Eye, camera.Look, camera.Up) * camera.Projection;
+        return camera;
+    }
+
+    // The pixel that shows a point of the world.
+    static std::pair<int, int> PixelOf(Vector3 point) {
+        const Matrix4x4 m = Camera().ViewProjection;
+        const float w = point.X * m.M14 + point.Y * m.M24 + point.Z * m.M34 + m.M44;
+        const float x = (point.X * m.M11 + point.Y * m.M21 + point.Z * m.M31 + m.M41) / w;
+        const float y = (point.X * m.M12 + point.Y * m.M22 + point.Z * m.M32 + m.M42) / w;
+        return {static_cast<int>((x + 1) / 2 * Width), static_cast<int>((1 - y) / 2 * Height)};
+    }
+
+    Tests::PilImage DrawLevel() {
+        auto groups = std::make_shared<TriangleGroups>(level);
+        auto resolver = std::make_shared<MaterialResolver>(*target, level->Dti, GetParam(), nullptr);
+        resolver->PreloadLevel(*level);
+        view = std::make_unique<LevelView>(*target, level, groups, GetParam(), resolver);
+        const Scripts::AnimatedTextures animated([](const std::string&, const std::string&) { return 2; });
+        view->Draw({}, animated, "HALL");
+        const std::string path = Path::Combine(folder.Path(), "level.bmp");
+        renderer->RenderFrame(Camera(), {0, 0, 0.25f, 1}, path);
+        Tests::PilImage image = Tests::ReadWithPil(path);
+        EXPECT_TRUE(image.Ok) << image.Output;
+        return image;
+    }
+
+    static std::string GoldenPath() {
+        const std::string look = GetParam() == Shading::Enhanced ? "enhanced" : "original";
+        return std::string(QOR_SOURCE_DIR) + "/tests/gpu/golden/level_view_" + look + ".png";
+    }
+
+    Tests::DataFolderBuilder builder;
+    Tests::TempFolder folder;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<RendererTarget> target;
+    std::shared_ptr<LevelData> level;
+    std::unique_ptr<LevelView> view;
+};
+
+TEST_P(LevelViewFrameTests, TheTinyLevelShowsPaletteColourFiveAndMatchesItsGoldenPicture) {
+    const Tests::PilImage image = DrawLevel();
+    ASSERT_TRUE(image.Ok);
+    ASSERT_EQ(image.Width, Width);
+    ASSERT_EQ(image.Height, Height);
+
+    // The colour triangle shows entry 5 of HALL's palette at its centroid (3, 7, 0).
+    const auto& colours = level->PaletteFor(*level->FindArena("HALL"))->Colours;
+    const std::vector<std::uint8_t> five{colours[20], colours[21], colours[22]};
+    const auto [x, y] = PixelOf({3, 7, 0});
+    EXPECT_EQ(image.At(x, y), five) << x << ", " << y;
+    EXPECT_GT(renderer->LastDrawCalls, 1);
+
+    // Recording: QOR_RECORD_GOLDEN=1 writes the picture for review instead of comparing.
+    std::vector<std::uint8_t> rgba;
+    for (std::size_t i = 0; i < image.Rgb.size(); i += 3) {
+        rgba.insert(rgba.end(), {image.Rgb[i], image.Rgb[i + 1], image.Rgb[i + 2], 255});
+    }
+    if (std::getenv("QOR_RECORD_GOLDEN") != nullptr) {
+        File::WriteAllBytes(GoldenPath(), Formats::Png::Encode(Width, Height, rgba, false));
+        GTEST_SKIP() << "recorded " << GoldenPath();
+    }
+    ASSERT_TRUE(File::Exists(GoldenPath())) << GoldenPath();
+    const Formats::Png::Image golden = Formats::Png::Decode(File::ReadAllBytes(GoldenPath()));
+    ASSERT_EQ(golden.Width, Width);
+    ASSERT_EQ(golden.Height, Height);
+    int different = 0;
+    for (std::size_t p = 0; p < rgba.size(); p += 4) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            if (std::abs(rgba[p + c] - golden.Pixels[p + c]) > ChannelTolerance) {
+                ++different;
+                break;
+            }
+        }
+    }
+    EXPECT_LE(different, MaxDifferentPixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLooks, LevelViewFrameTests, ::testing::Values(Shading::Original, Shading::Enhanced),
+                         [](const ::testing::TestParamInfo<Shading>& info) {
+                             return info.param == Shading::Enhanced ? std::string("Enhanced")
+                                                                    : std::string("Original");
+                         });
+
+} // namespace
+} // namespace Qor::Game::Level
