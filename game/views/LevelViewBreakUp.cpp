@@ -65,6 +65,10 @@ void LevelView::CollapseTornTriangles(ArenaView& view, const std::vector<std::in
 
 void LevelView::DrawPieces(const ArenaView& view, const std::vector<std::shared_ptr<Piece>>& pieces) {
     if (PieceBuffer < 0) {
+        // An arena without triangles has no pieces, and a buffer of no bytes cannot be made.
+        if (view.Arena->TriangleCount() == 0) {
+            return;
+        }
         PieceVertices.assign(static_cast<std::size_t>(view.Arena->TriangleCount()) * 3, Vertex{});
         PieceBuffer = m_renderer.CreateVertexBuffer(static_cast<std::int32_t>(PieceVertices.size()));
     }

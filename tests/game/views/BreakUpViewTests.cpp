@@ -195,3 +195,24 @@ TEST(BreakUpViewTests, ARebuiltGroupIsWholeAgainAndOnlyLaterTearsCollapseIt) {
 
 } // namespace
 } // namespace Qor::Game::Level
+
+namespace Qor::Game::Level {
+namespace {
+
+TEST(BreakUpViewTests, AnArenaWithoutTrianglesMakesNoPieceBuffer) {
+    Tests::LevelFixture level = Tests::ViewLevel();
+    level.Arenas[1].Geometry.Triangles.clear();
+    level.Arenas[1].Geometry.Nodes = {Tests::RootNode(0)};
+    LevelViewFixture fixture(Engine::Render::Shading::Original, level);
+    const std::size_t buffers = fixture.Target.Buffers.size();
+    EndLevel breakUp = BreakUpOf("SIDE");
+    breakUp.torn = {0};
+    breakUp.pieces = {PieceOf(0, {})};
+    fixture.View->DrawEndLevel(&breakUp, "ROOM");
+    EXPECT_EQ(fixture.Target.Buffers.size(), buffers);
+    EXPECT_EQ(fixture.View->PieceBuffer, -1);
+    EXPECT_TRUE(fixture.Target.TakeDraws().empty());
+}
+
+} // namespace
+} // namespace Qor::Game::Level
