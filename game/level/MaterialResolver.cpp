@@ -5,6 +5,7 @@
 #include "runtime/text/NumberParsing.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 namespace Qor::Game::Level {
@@ -58,7 +59,9 @@ std::optional<ResolvedMaterial> MaterialResolver::Resolve(std::int32_t index, co
                                                           const Formats::Palette& palette,
                                                           const TextureArchives& archives, DrawKind kind) {
     if (index < 0) {
-        return ColourMaterial(-index, palette, kind);
+        // The most negative index has no positive code (and negating it would overflow).
+        return index == std::numeric_limits<std::int32_t>::min() ? std::nullopt
+                                                                 : ColourMaterial(-index, palette, kind);
     }
     // A group's material index comes from the level scripts unchecked.
     if (static_cast<std::size_t>(index) >= names.size()) {
@@ -150,7 +153,7 @@ std::optional<ResolvedMaterial> MaterialResolver::ColourMaterial(std::int32_t co
 bool MaterialResolver::CanResolve(std::int32_t index, const std::vector<std::string>& names,
                                   const TextureArchives& archives) const {
     if (index < 0) {
-        return IsColourCode(-index);
+        return index != std::numeric_limits<std::int32_t>::min() && IsColourCode(-index);
     }
     if (static_cast<std::size_t>(index) >= names.size()) {
         return false;

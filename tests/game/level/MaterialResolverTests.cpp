@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -136,6 +137,7 @@ TEST(MaterialResolverTests, CodesAndNamesGiveTheirColourMaterials) {
         {-1011, {}, std::nullopt},
         {1, {"PEN_5"}, std::nullopt}, // past the end of the names
         {-0x7fffffff, {}, std::nullopt},
+        {std::numeric_limits<std::int32_t>::min(), {}, std::nullopt},
     };
     ResolverFixture fixture;
     fixture.Resolver.Resolve(0, {"PEN_7"}, *fixture.Palette, fixture.Archives, DrawKind::Solid);
