@@ -1,0 +1,466 @@
+#include "game/collision/Bsp.h"
+
+#include "runtime/core/Exceptions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace Qor::Game::Collision {
+namespace {
+
+using Node = Formats::Arena::Node;
+using Range = Formats::Arena::TriangleRange;
+
+// No contact yet in a pass; a best parameter of NoContactFrom or more means none was found.
+constexpr float NoContact = 5000.0f;
+constexpr float NoContactFrom = 100.0f;
+// Normal parts below this size leave an axis out of the box test.
+constexpr float AxisPart = 0.1f;
+// A plane whose normal, turned toward the box, has a z part below this is a wall or steep slope.
+constexpr float WallSlope = 0.75f;
+// Room kept between a slid box and the plane it slid on.
+constexpr float SlideClearance = 0.01f;
+// Floors and ceilings for the floor mode of ray casts.
+constexpr float FloorSlope = 0.5f;
+
+// Items of the walk stacks: a node index and what to do with it.
+enum Step : std::int32_t { Walk = 0, TestTriangles = 1, Enter = 0, AfterNear = 1 };
+
+std::int32_t Item(std::int32_t node, std::int32_t step) {
+    return node * 2 + step;
+}
+
+Vector3 Normal(const Node& node) {
+    return node.Normal;
+}
+
+float Component(Vector3 v, int axis) {
+    return axis == 0 ? v.X : (axis == 1 ? v.Y : v.Z);
+}
+
+// The 2D overlap of a projected triangle with the rectangle |u| <= hu, |v| <= hv.
+bool Overlaps(const float (&u)[3], const float (&v)[3], float hu, float hv) {
+    for (int i = 0; i < 3; ++i) {
+        if (!(u[i] < -hu || u[i] > hu || v[i] < -hv || v[i] > hv)) {
+            return true;
+        }
+    }
+    auto allBeyond = [&](auto beyond) { return beyond(0) && beyond(1) && beyond(2); };
+    if (allBeyond([&](int i) { return u[i] < -hu; }) || allBeyond([&](int i) { return u[i] > hu; }) ||
+        allBeyond([&](int i) { return v[i] < -hv; }) || allBeyond([&](int i) { return v[i] > hv; })) {
+        return false;
+    }
+    float lo = std::numeric_limits<float>::max();
+    float hi = -lo;
+    auto collect = [&](float value) {
+        lo = std::min(lo, value);
+        hi = std::max(hi, value);
+    };
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(u[i]) <= hu) {
+            collect(v[i]);
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        int j = (i + 1) % 3;
+        for (float line : {-hu, hu}) {
+            if ((u[i] < line && u[j] > line) || (u[i] > line && u[j] < line)) {
+                collect(v[i] + (v[j] - v[i]) * (line - u[i]) / (u[j] - u[i]));
+            }
+        }
+    }
+    return lo <= hv && hi >= -hv && lo <= hi;
+}
+
+} // namespace
+
+Bsp::Bsp(std::shared_ptr<const Formats::Arena> arena, const std::vector<std::int32_t>* flags)
+    : arena_(std::move(arena)), flags_(flags != nullptr ? flags : &arena_->TriangleFlags) {
+    if (flags_->size() != arena_->TriangleFlags.size()) {
+        throw ArgumentException("The triangle flags do not match the arena's triangles.");
+    }
+    front_.reserve(arena_->Nodes.size());
+    back_.reserve(arena_->Nodes.size());
+    for (const Node& node : arena_->Nodes) {
+        front_.push_back(node.FrontChild());
+        back_.push_back(node.BackChild());
+    }
+    DropLoopingChildren();
+    // A sweep leaves at most three items per level of the path pending, a ray cast one.
+    stack_.reserve(3 * arena_->Nodes.size() + 8);
+}
+
+// Depth-first from the root: a child that is on the current path closes a loop and is dropped.
+// A node reached again from another branch is finished already and stays a child.
+void Bsp::DropLoopingChildren() {
+    if (arena_->Nodes.empty()) {
+        return;
+    }
+    enum : std::uint8_t { Unseen, OnPath, Done };
+    std::vector<std::uint8_t> state(arena_->Nodes.size(), Unseen);
+    std::vector<std::pair<std::int32_t, int>> path{{0, 0}};
+    state[0] = OnPath;
+    while (!path.empty()) {
+        auto [node, step] = path.back();
+        if (step == 2) {
+            state[static_cast<std::size_t>(node)] = Done;
+            path.pop_back();
+            continue;
+        }
+        ++path.back().second;
+        std::int32_t& child = step == 0 ? front_[static_cast<std::size_t>(node)] : back_[static_cast<std::size_t>(node)];
+        if (child < 0) {
+            continue;
+        }
+        if (state[static_cast<std::size_t>(child)] == OnPath) {
+            child = -1;
+        } else if (state[static_cast<std::size_t>(child)] == Unseen) {
+            state[static_cast<std::size_t>(child)] = OnPath;
+            path.emplace_back(child, 0);
+        }
+    }
+}
+
+std::uint32_t Bsp::FlagsOf(std::int32_t triangle) const {
+    return static_cast<std::uint32_t>((*flags_)[static_cast<std::size_t>(triangle)]);
+}
+
+bool Bsp::IsUsable(std::int32_t triangle) const {
+    return !arena_->IsTriangleMarked(triangle);
+}
+
+float Bsp::Distance(const Node& node, Vector3 p) const {
+    return Vector3::Dot(Normal(node), p) + node.D;
+}
+
+std::int32_t Bsp::Sweep(Vector3 start, Vector3 end, Vector3 halfExtents, int passes, float headOnFactor,
+                        Vector3& endPoint, std::int32_t& node, const ContactCallback& callback) {
+    node = -1;
+    endPoint = start;
+    if (arena_->Nodes.empty() || arena_->Vertices.empty()) {
+        return -1;
+    }
+    passStart_ = start;
+    passEnd_ = end;
+    totalMove_ = end - start;
+    extents_ = halfExtents;
+    headOnLimit_ = totalMove_.LengthSquared() * headOnFactor;
+    margin_ = 2 * (std::fabs(halfExtents.X) + std::fabs(halfExtents.Y) + std::fabs(halfExtents.Z));
+    slid_ = true;
+    for (int pass = passes + 1; pass >= 1 && slid_; --pass) {
+        slideEnabled_ = pass != 1;
+        slid_ = false;
+        hitTriangle_ = -1;
+        best_ = NoContact;
+        passMove_ = passEnd_ - passStart_;
+        WalkSweep();
+        if (slid_) {
+            if (callback) {
+                callback(Contact{hitNode_, hitTriangle_, contact_, false});
+            }
+            passStart_ = contact_;
+            passEnd_ = slideEnd_;
+        } else if (hitTriangle_ != -1 && callback) {
+            callback(Contact{hitNode_, hitTriangle_, contact_, true});
+        }
+    }
+    if (best_ >= NoContactFrom) {
+        endPoint = passEnd_;
+        return -1;
+    }
+    endPoint = contact_;
+    node = hitNode_;
+    return hitTriangle_;
+}
+
+// The walk recurses into the sides the pass start reaches and continues into a side only its
+// end reaches; the stack holds, in reverse order, the front walk, the back walk, the node's own
+// triangles and the continuation.
+void Bsp::WalkSweep() {
+    stack_.clear();
+    stack_.push_back(Item(0, Walk));
+    while (!stack_.empty()) {
+        std::int32_t item = stack_.back();
+        stack_.pop_back();
+        std::int32_t i = item / 2;
+        const Node& n = NodeAt(i);
+        float s0 = Distance(n, passStart_);
+        float radius = std::fabs(n.Normal.X * extents_.X) + std::fabs(n.Normal.Y * extents_.Y) +
+                       std::fabs(n.Normal.Z * extents_.Z);
+        if (item % 2 == TestTriangles) {
+            TestNode(i, s0, radius);
+            continue;
+        }
+        float s1 = Distance(n, passEnd_);
+        bool startFront = s0 >= -margin_;
+        bool startBack = s0 <= margin_;
+        bool endFront = s1 >= -margin_;
+        bool endBack = s1 <= margin_;
+        std::int32_t front = FrontOf(i);
+        std::int32_t back = BackOf(i);
+
+        std::int32_t next = -1;
+        if (endFront && !startFront) {
+            next = front;
+        } else if (endBack && !startBack) {
+            next = back;
+        }
+        if (next >= 0) {
+            stack_.push_back(Item(next, Walk));
+        }
+        bool approaching = (s0 < 0 && s1 >= s0) || (s0 >= 0 && s1 <= s0);
+        if (approaching && (startFront || endFront) && (startBack || endBack)) {
+            stack_.push_back(Item(i, TestTriangles));
+        }
+        if (startBack && back >= 0) {
+            stack_.push_back(Item(back, Walk));
+        }
+        if (startFront && front >= 0) {
+            stack_.push_back(Item(front, Walk));
+        }
+    }
+}
+
+void Bsp::TestNode(std::int32_t i, float s0, float radius) {
+    const Node& n = NodeAt(i);
+    float clamped = std::clamp(s0, -radius, radius);
+    float g = Vector3::Dot(Normal(n), passMove_);
+    if (g == 0) {
+        return;
+    }
+    float t = (clamped - s0) / g;
+    if (t < 0 || t > 1 || t > best_) {
+        return;
+    }
+    Vector3 q = passStart_ + passMove_ * t;
+    const Range& range = s0 < 0 ? n.Second : n.First;
+    std::int32_t triangle = FirstTouching(range, n, q);
+    if (triangle < 0) {
+        float t2 = std::min(-s0 / g, 1.0f);
+        triangle = FirstTouching(range, n, passStart_ + passMove_ * t2);
+        if (triangle < 0) {
+            return;
+        }
+        t = t2;
+    }
+    contact_ = q;
+    hitTriangle_ = triangle;
+    hitNode_ = i;
+    if (slideEnabled_) {
+        Slide(n, t, g, radius);
+    }
+    best_ = t;
+}
+
+std::int32_t Bsp::FirstTouching(const Range& range, const Node& node, Vector3 centre) const {
+    for (std::int32_t t = range.Begin; t < range.End; ++t) {
+        if ((FlagsOf(t) & NotSolid) == 0 && IsUsable(t) && Touches(t, node, centre)) {
+            return t;
+        }
+    }
+    return -1;
+}
+
+// Projects the triangle onto the coordinate planes across every axis the normal has a fair part
+// of; it touches the box when each of those projections overlaps the box's rectangle.
+bool Bsp::Touches(std::int32_t triangle, const Node& node, Vector3 centre) const {
+    Vector3 corners[3];
+    for (int k = 0; k < 3; ++k) {
+        auto index = static_cast<std::size_t>(arena_->Indices[static_cast<std::size_t>(3 * triangle + k)]);
+        corners[k] = arena_->Vertices[index] - centre;
+    }
+    // Axis x uses (y, z), axis y (z, x), axis z (x, y).
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::fabs(Component(node.Normal, axis)) < AxisPart) {
+            continue;
+        }
+        int ua = (axis + 1) % 3;
+        int va = (axis + 2) % 3;
+        float u[3];
+        float v[3];
+        for (int k = 0; k < 3; ++k) {
+            u[k] = Component(corners[k], ua);
+            v[k] = Component(corners[k], va);
+        }
+        if (!Overlaps(u, v, Component(extents_, ua), Component(extents_, va))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Bsp::Slide(const Node& node, float t, float g, float radius) {
+    Vector3 n = Normal(node);
+    float p = Vector3::Dot(n, totalMove_);
+    if (p * p > headOnLimit_) {
+        slid_ = false;
+        slideEnd_ = contact_;
+        return;
+    }
+    slid_ = true;
+    float k = (1 - t) * g;
+    bool wall = (g <= 0 && 0 <= n.Z && n.Z < WallSlope) || (g >= 0 && -WallSlope < n.Z && n.Z <= 0);
+    slideEnd_ = {passEnd_.X - k * n.X, passEnd_.Y - k * n.Y, wall ? passEnd_.Z : passEnd_.Z - k * n.Z};
+    float clearance = radius + SlideClearance;
+    float e = Distance(node, slideEnd_);
+    if (std::fabs(e) <= clearance) {
+        float push = e >= 0 ? clearance - e : -e - clearance;
+        slideEnd_.X += n.X * push;
+        slideEnd_.Y += n.Y * push;
+        if (!wall) {
+            slideEnd_.Z += n.Z * push;
+        }
+    }
+}
+
+std::int32_t Bsp::RayCast(Vector3 from, Vector3 to, int mode, Vector3& hit, int useArenaMask) {
+    hit = to;
+    mask_ = NotSolid | (useArenaMask == UseArenaMask ? arena_->SkipFlags : 0u);
+    if (arena_->Nodes.empty()) {
+        return -1;
+    }
+    return WalkRay(from, to, mode, hit);
+}
+
+// Near side first, then the node's plane when the segment crosses it, then the far side; the
+// stack holds the nodes whose near side is being walked.
+std::int32_t Bsp::WalkRay(Vector3 from, Vector3 to, int mode, Vector3& hit) {
+    stack_.clear();
+    stack_.push_back(Item(0, Enter));
+    while (!stack_.empty()) {
+        std::int32_t item = stack_.back();
+        stack_.pop_back();
+        std::int32_t i = item / 2;
+        const Node& n = NodeAt(i);
+        float sFrom = Distance(n, from);
+        if (item % 2 == Enter) {
+            stack_.push_back(Item(i, AfterNear));
+            std::int32_t nearChild = sFrom >= 0 ? FrontOf(i) : BackOf(i);
+            if (nearChild >= 0) {
+                stack_.push_back(Item(nearChild, Enter));
+            }
+            continue;
+        }
+        float sTo = Distance(n, to);
+        if (sFrom * sTo >= 0) {
+            continue;
+        }
+        Vector3 point;
+        std::int32_t triangle = PlaneHit(n, from, to, sFrom, mode, point);
+        if (triangle >= 0) {
+            hit = point;
+            return triangle;
+        }
+        std::int32_t farChild = sFrom < 0 ? FrontOf(i) : BackOf(i);
+        if (farChild >= 0) {
+            stack_.push_back(Item(farChild, Enter));
+        }
+    }
+    return -1;
+}
+
+std::int32_t Bsp::PlaneHit(const Node& node, Vector3 from, Vector3 to, float sFrom, int mode, Vector3& hit) const {
+    if (mode == FloorMode && std::fabs(node.Normal.Z) < FloorSlope) {
+        return -1;
+    }
+    Vector3 segment = to - from;
+    float q = Vector3::Dot(Normal(node), segment);
+    float t = q == 0 ? 1.0f : -sFrom / q;
+    hit = from + segment * t;
+    if (mode == FloorMode) {
+        return TriangleAt(node.Normal.Z < FloorSlope ? node.Second : node.First, node, hit);
+    }
+    std::int32_t triangle = TriangleAt(node.First, node, hit);
+    return triangle >= 0 ? triangle : TriangleAt(node.Second, node, hit);
+}
+
+// Point in triangle by counting the edges that cross the line v = 0 on the side u > 0, in the
+// coordinate plane across the normal's largest part.
+std::int32_t Bsp::TriangleAt(const Range& range, const Node& node, Vector3 point) const {
+    float ax = std::fabs(node.Normal.X);
+    float ay = std::fabs(node.Normal.Y);
+    float az = std::fabs(node.Normal.Z);
+    int ua = 0;
+    int va = 1;
+    if (ax >= ay && ax >= az) {
+        ua = 1;
+        va = 2;
+    } else if (ay >= az) {
+        va = 2;
+    }
+    for (std::int32_t t = range.Begin; t < range.End; ++t) {
+        if ((FlagsOf(t) & mask_) != 0 || !IsUsable(t)) {
+            continue;
+        }
+        float u[3];
+        float v[3];
+        for (int k = 0; k < 3; ++k) {
+            auto index = static_cast<std::size_t>(arena_->Indices[static_cast<std::size_t>(3 * t + k)]);
+            Vector3 corner = arena_->Vertices[index] - point;
+            u[k] = Component(corner, ua);
+            v[k] = Component(corner, va);
+        }
+        int crossings = 0;
+        for (int i = 0; i < 3; ++i) {
+            int j = (i + 1) % 3;
+            if ((v[i] >= 0) != (v[j] >= 0) && u[i] - (u[j] - u[i]) * v[i] / (v[j] - v[i]) > 0) {
+                ++crossings;
+            }
+        }
+        if (crossings % 2 == 1) {
+            return t;
+        }
+    }
+    return -1;
+}
+
+std::int32_t Bsp::NodeOfTriangle(std::int32_t triangle) const {
+    auto holds = [triangle](const Range& range) { return range.Begin <= triangle && triangle < range.End; };
+    for (std::int32_t i = 0; i < NodeCount(); ++i) {
+        if (holds(NodeAt(i).First) || holds(NodeAt(i).Second)) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+std::optional<Bsp::Surface> Bsp::TriangleSurface(std::int32_t triangle, Vector3 a, Vector3 b) const {
+    if (arena_->Nodes.empty()) {
+        return std::nullopt;
+    }
+    const Node& n = NodeAt(NodeOfTriangle(triangle));
+    const Range& range = n.First.Begin <= triangle && triangle < n.First.End ? n.First : n.Second;
+    float bestS = -1;
+    std::optional<Surface> result;
+    float dx = b.X - a.X;
+    float dy = b.Y - a.Y;
+    for (std::int32_t t = range.Begin; t < range.End; ++t) {
+        if (!IsUsable(t)) {
+            continue;
+        }
+        for (int k = 0; k < 3; ++k) {
+            auto first = static_cast<std::size_t>(arena_->Indices[static_cast<std::size_t>(3 * t + k)]);
+            auto second = static_cast<std::size_t>(arena_->Indices[static_cast<std::size_t>(3 * t + (k + 1) % 3)]);
+            Vector3 e0 = arena_->Vertices[first];
+            Vector3 edge = arena_->Vertices[second] - e0;
+            float denominator = dx * edge.Y - dy * edge.X;
+            if (denominator == 0) {
+                continue;
+            }
+            float wx = e0.X - a.X;
+            float wy = e0.Y - a.Y;
+            float s = (wx * edge.Y - wy * edge.X) / denominator;
+            float u = (wx * dy - wy * dx) / denominator;
+            if (s < 0 || s > 1 || u < 0 || u > 1 || !(s > bestS)) {
+                continue;
+            }
+            bestS = s;
+            result = Surface{e0 + edge * u, edge};
+        }
+    }
+    return result;
+}
+
+} // namespace Qor::Game::Collision

@@ -1,0 +1,426 @@
+#include "game/collision/Bsp.h"
+
+#include "bench/BenchArena.h"
+#include "runtime/math/Random.h"
+
+#include "CollisionFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Qor::Game::Collision {
+namespace {
+
+using Tests::Collision::BoxRoom;
+using Tests::Collision::ChainArena;
+using Tests::Collision::ChainGeometry;
+using Tests::Collision::Face;
+using Tests::Collision::Floor;
+using Tests::Collision::PlaneFace;
+using Tests::Collision::Quad;
+using Tests::Collision::ReadArena;
+using Tests::Collision::WallFacingMinusX;
+
+constexpr Vector3 PlayerBox{0.6f, 0.6f, 2.5f};
+
+void ExpectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-4f) {
+    EXPECT_NEAR(actual.X, expected.X, tolerance);
+    EXPECT_NEAR(actual.Y, expected.Y, tolerance);
+    EXPECT_NEAR(actual.Z, expected.Z, tolerance);
+}
+
+// Room (0, 0, 0) to (40, 30, 12). One ceiling triangle is not solid; after the floor's two
+// triangles its node also lists a triangle with a corner outside the vertex list.
+std::shared_ptr<Formats::Arena> TestRoom() {
+    std::vector<Face> faces = BoxRoom({0, 0, 0}, {40, 30, 12});
+    std::rotate(faces.begin(), faces.begin() + 1, faces.end());  // the floor last
+    Tests::GeometryFixture geometry = ChainGeometry(faces);
+    geometry.Triangles[0].Trailer = static_cast<std::int32_t>(Bsp::NotSolid);
+    Tests::NodeFixture& floor = geometry.Nodes.back();
+    geometry.Triangles.push_back(Tests::TriangleFixture{0, 1, 30000, 0, {}, 0});
+    ++floor.FirstCount;
+    ++floor.SecondCount;
+    return ReadArena("ROOM", geometry);
+}
+
+float DistanceToEdge(Vector3 p, Vector3 a, Vector3 b) {
+    Vector3 edge = b - a;
+    float t = std::clamp(Vector3::Dot(p - a, edge) / edge.LengthSquared(), 0.0f, 1.0f);
+    return Vector3::Distance(p, a + edge * t);
+}
+
+// True when the segment crosses the plane of a usable triangle within 1e-4 of one of its edges,
+// where the two point-in-triangle tests may round differently.
+bool PassesNearEdge(const Formats::Arena& arena, Vector3 from, Vector3 to) {
+    for (std::int32_t t = 0; t < arena.TriangleCount(); ++t) {
+        if (arena.IsTriangleMarked(t)) {
+            continue;
+        }
+        Vector3 p[3];
+        for (int k = 0; k < 3; ++k) {
+            p[k] = arena.Vertices[static_cast<std::size_t>(arena.Indices[static_cast<std::size_t>(3 * t + k)])];
+        }
+        Vector3 n = Vector3::Normalize(Vector3::Cross(p[1] - p[0], p[2] - p[0]));
+        float sFrom = Vector3::Dot(n, from - p[0]);
+        float sTo = Vector3::Dot(n, to - p[0]);
+        if (sFrom * sTo >= 0) {
+            continue;
+        }
+        Vector3 point = from + (to - from) * (sFrom / (sFrom - sTo));
+        for (int k = 0; k < 3; ++k) {
+            if (DistanceToEdge(point, p[k], p[(k + 1) % 3]) < 1e-4f) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST(BspRayCast, RandomSegmentsHitWhatEveryTriangleTestedAloneHits) {
+    auto arena = TestRoom();
+    Bsp bsp(arena);
+    Random random(7);
+    auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * random.NextSingle(); };
+    int compared = 0;
+    int hits[2] = {0, 0};
+    for (int k = 0; k < 3000; ++k) {
+        Vector3 from{uniform(0.5f, 39.5f), uniform(0.5f, 29.5f), uniform(0.5f, 11.5f)};
+        Vector3 to{uniform(-40, 80), uniform(-30, 60), uniform(-24, 36)};
+        if (PassesNearEdge(*arena, from, to)) {
+            continue;
+        }
+        ++compared;
+        for (int mode : {Bsp::AllSurfaces, Bsp::FloorMode}) {
+            Vector3 expectedHit;
+            std::int32_t expected = Bench::BruteForceRayCast(*arena, arena->TriangleFlags, from, to,
+                                                             mode == Bsp::FloorMode, Bsp::NotSolid, expectedHit);
+            Vector3 hit;
+            std::int32_t triangle = bsp.RayCast(from, to, mode, hit, 0);
+            ASSERT_EQ(triangle, expected) << "segment " << k << " mode " << mode;
+            ExpectNear(hit, expectedHit, 1e-3f);
+            hits[mode] += triangle >= 0;
+        }
+    }
+    EXPECT_GT(compared, 2900);
+    // Most segments leave the room through some face; about a third through floor or ceiling.
+    EXPECT_GT(hits[Bsp::AllSurfaces], 2000);
+    EXPECT_GT(hits[Bsp::FloorMode], 500);
+    EXPECT_LT(hits[Bsp::FloorMode], hits[Bsp::AllSurfaces]);
+}
+
+TEST(BspRayCast, SkipsNotSolidTrianglesAndArenaSkipFlagsOnlyWhenAsked) {
+    auto arena = ChainArena("BETA", {Floor(0, 0, 10, 10, 0)});
+    arena->SkipFlags = 2;
+    std::vector<std::int32_t> flags = arena->TriangleFlags;
+    Bsp bsp(arena, &flags);
+    EXPECT_EQ(bsp.Mask(), Bsp::NotSolid);
+    Vector3 from{2, 1, 5};
+    Vector3 to{2, 1, -5};
+    Vector3 hit;
+
+    EXPECT_EQ(bsp.RayCast(from, to, Bsp::FloorMode, hit, 1), 0);
+    ExpectNear(hit, {2, 1, 0});
+
+    flags[0] = 0x02;  // read live from the session's copy
+    EXPECT_EQ(bsp.RayCast(from, to, Bsp::FloorMode, hit, 0), 0);
+    EXPECT_EQ(bsp.Mask(), Bsp::NotSolid);
+    EXPECT_EQ(bsp.RayCast(from, to, Bsp::FloorMode, hit, Bsp::UseArenaMask), -1);
+    EXPECT_EQ(bsp.Mask(), Bsp::NotSolid | 2u);
+    EXPECT_EQ(hit, to);
+
+    flags[0] = 0x20;
+    EXPECT_EQ(bsp.RayCast(from, to, Bsp::AllSurfaces, hit, 0), -1);
+    flags[0] = 0x10;  // hidden but solid
+    EXPECT_EQ(bsp.RayCast(from, to, Bsp::AllSurfaces, hit, 0), 0);
+}
+
+TEST(BspRayCast, FloorModeLeavesWallsOutAndPlaneContactIsNoCrossing) {
+    auto arena = ChainArena("ROOM", BoxRoom({0, 0, 0}, {40, 30, 12}));
+    Bsp bsp(arena);
+    Vector3 hit;
+    // Only the wall at x = 40 lies on the way.
+    EXPECT_EQ(bsp.RayCast({20, 15, 6}, {50, 15, 6}, Bsp::FloorMode, hit, 0), -1);
+    EXPECT_EQ(hit, Vector3(50, 15, 6));
+    EXPECT_GE(bsp.RayCast({20, 15, 6}, {50, 15, 6}, Bsp::AllSurfaces, hit, 0), 0);
+    ExpectNear(hit, {40, 15, 6});
+    // Ending on the floor plane, and lying in it, crosses nothing.
+    EXPECT_EQ(bsp.RayCast({20, 15, 6}, {20, 15, 0}, Bsp::AllSurfaces, hit, 0), -1);
+    EXPECT_EQ(bsp.RayCast({5, 15, 0}, {30, 15, 0}, Bsp::AllSurfaces, hit, 0), -1);
+    // Ceilings face down and are found through the second range.
+    EXPECT_GE(bsp.RayCast({20, 15, 6}, {20, 15, 20}, Bsp::FloorMode, hit, 0), 0);
+    ExpectNear(hit, {20, 15, 12});
+}
+
+TEST(BspRayCast, ArenaWithoutNodesHitsNothing) {
+    Tests::GeometryFixture geometry = ChainGeometry({Floor(0, 0, 10, 10, 0)});
+    geometry.Nodes.clear();
+    Bsp bsp(ReadArena("BARE", geometry));
+    Vector3 hit;
+    EXPECT_EQ(bsp.RayCast({1, 1, 5}, {1, 1, -5}, Bsp::FloorMode, hit, 0), -1);
+    EXPECT_EQ(hit, Vector3(1, 1, -5));
+    Vector3 end;
+    std::int32_t node = 7;
+    EXPECT_EQ(bsp.Sweep({1, 1, 5}, {1, 1, -5}, PlayerBox, 4, 0.75f, end, node), -1);
+    EXPECT_EQ(end, Vector3(1, 1, 5));
+    EXPECT_EQ(node, -1);
+    EXPECT_EQ(bsp.NodeOfTriangle(0), 0);
+    EXPECT_FALSE(bsp.TriangleSurface(0, {-1, 5, 0}, {5, 5, 0}));
+}
+
+TEST(BspQueries, MarkedTrianglesNeverStopARayOrASweep) {
+    // The floor node lists only a triangle whose corner lies outside the vertex list.
+    Tests::GeometryFixture geometry = ChainGeometry({Floor(0, 0, 10, 10, 0)});
+    geometry.Triangles[0].C = 999;
+    geometry.Nodes[0].FirstCount = geometry.Nodes[0].SecondCount = 1;
+    auto arena = ReadArena("MARKED", geometry);
+    ASSERT_TRUE(arena->IsTriangleMarked(0));
+    Bsp bsp(arena);
+    Vector3 hit;
+    EXPECT_EQ(bsp.RayCast({1, 1, 5}, {1, 1, -5}, Bsp::AllSurfaces, hit, 0), -1);
+    Vector3 end;
+    std::int32_t node = -1;
+    EXPECT_EQ(bsp.Sweep({1, 1, 5}, {1, 1, -5}, PlayerBox, 4, 0.75f, end, node), -1);
+    EXPECT_EQ(end, Vector3(1, 1, -5));
+    EXPECT_FALSE(bsp.TriangleSurface(0, {-1, 1, 0}, {5, 1, 0}));
+}
+
+TEST(BspTree, ChildrenLeadingBackUpThePathAreDropped) {
+    // 0 -> front 1 -> front 2 -> front 0 (a loop) and back 2 (itself); 0 -> back 2 again is a
+    // second way into a finished node, not a loop.
+    Tests::GeometryFixture geometry = ChainGeometry({Floor(0, 0, 10, 10, 0), Floor(0, 0, 10, 10, 1),
+                                                     Floor(0, 0, 10, 10, 2)});
+    geometry.Nodes[0].Back = 2;
+    geometry.Nodes[2].Front = 0;
+    geometry.Nodes[2].Back = 2;
+    geometry.Nodes[1].Back = 40;  // outside the tree: marked by the reader
+    Bsp bsp(ReadArena("LOOP", geometry));
+    EXPECT_EQ(bsp.FrontOf(0), 1);
+    EXPECT_EQ(bsp.BackOf(0), 2);
+    EXPECT_EQ(bsp.FrontOf(1), 2);
+    EXPECT_EQ(bsp.BackOf(1), -1);
+    EXPECT_EQ(bsp.FrontOf(2), -1);
+    EXPECT_EQ(bsp.BackOf(2), -1);
+    Vector3 hit;
+    EXPECT_GE(bsp.RayCast({5, 5, 10}, {5, 5, -10}, Bsp::FloorMode, hit, 0), 0);
+    ExpectNear(hit, {5, 5, 2});
+    EXPECT_EQ(bsp.RayCast({50, 5, 10}, {50, 5, -10}, Bsp::FloorMode, hit, 0), -1);
+    Vector3 end;
+    std::int32_t node = -1;
+    EXPECT_GE(bsp.Sweep({5, 5, 10}, {5, 5, -10}, PlayerBox, 4, 0.75f, end, node), 0);
+    EXPECT_EQ(bsp.Sweep({50, 5, 10}, {50, 5, -10}, PlayerBox, 4, 0.75f, end, node), -1);
+}
+
+// A room for sweeps: (0, 0, 0) to (20, 20, 10).
+class BspSweep : public ::testing::Test {
+protected:
+    BspSweep() : bsp_(ChainArena("ROOM", BoxRoom({0, 0, 0}, {20, 20, 10}))) {}
+
+    std::int32_t Sweep(Vector3 from, Vector3 to, int passes, float factor) {
+        contacts_.clear();
+        return bsp_.Sweep(from, to, PlayerBox, passes, factor, end_, node_,
+                          [this](Bsp::Contact contact) { contacts_.push_back(contact); });
+    }
+
+    Bsp bsp_;
+    Vector3 end_;
+    std::int32_t node_ = -1;
+    std::vector<Bsp::Contact> contacts_;
+};
+
+TEST_F(BspSweep, StandingStillGoesNowhere) {
+    EXPECT_EQ(Sweep({10, 10, 5}, {10, 10, 5}, 4, 0.75f), -1);
+    EXPECT_EQ(end_, Vector3(10, 10, 5));
+    EXPECT_EQ(node_, -1);
+    EXPECT_TRUE(contacts_.empty());
+}
+
+TEST_F(BspSweep, HeadOnIntoAWallStopsAtTheContact) {
+    std::int32_t triangle = Sweep({10, 10, 5}, {25, 10, 5}, 4, 0.75f);
+    EXPECT_GE(triangle, 0);
+    EXPECT_EQ(node_, 3);  // the wall at x = 20
+    ExpectNear(end_, {19.4f, 10, 5});
+    ASSERT_EQ(contacts_.size(), 1u);
+    EXPECT_TRUE(contacts_[0].Stopped);
+    EXPECT_EQ(contacts_[0].Triangle, triangle);
+    EXPECT_EQ(contacts_[0].Node, 3);
+    ExpectNear(contacts_[0].Point, end_);
+}
+
+TEST_F(BspSweep, ABoxWithinItsRadiusOfThePlaneTouchesAtTheStart) {
+    EXPECT_GE(Sweep({19.7f, 10, 5}, {20.7f, 10, 5}, 0, 0), 0);
+    EXPECT_EQ(end_, Vector3(19.7f, 10, 5));
+}
+
+TEST_F(BspSweep, GlancingIntoAWallSlidesAlongIt) {
+    // 39.8 degrees from the wall's normal: its square normal part (144) is below 0.75 x 244.
+    EXPECT_EQ(Sweep({10, 5, 5}, {22, 15, 5}, 4, 0.75f), -1);
+    ExpectNear(end_, {19.39f, 15, 5});
+    EXPECT_EQ(node_, -1);
+    ASSERT_EQ(contacts_.size(), 1u);
+    EXPECT_FALSE(contacts_[0].Stopped);
+    ExpectNear(contacts_[0].Point, {19.4f, 5 + 10 * 9.4f / 12, 5});
+    // Without passes the same movement stops at the contact.
+    EXPECT_GE(Sweep({10, 5, 5}, {22, 15, 5}, 0, 0.75f), 0);
+    ExpectNear(end_, {19.4f, 5 + 10 * 9.4f / 12, 5});
+    ASSERT_EQ(contacts_.size(), 1u);
+    EXPECT_TRUE(contacts_[0].Stopped);
+}
+
+TEST_F(BspSweep, ThirtyDegreesFromTheNormalDecidesBetweenStoppingAndSliding) {
+    struct Case {
+        float Degrees;
+        bool Slides;
+    };
+    for (Case c : {Case{10, false}, Case{25, false}, Case{35, true}, Case{45, true}}) {
+        float radians = c.Degrees * 3.14159265f / 180;
+        std::int32_t triangle = Sweep({10, 5, 5}, {10 + 20 * std::cos(radians), 5 + 20 * std::sin(radians), 5}, 4, 0.75f);
+        ASSERT_FALSE(contacts_.empty()) << c.Degrees;
+        EXPECT_EQ(contacts_[0].Node, 3) << c.Degrees;
+        EXPECT_EQ(!contacts_[0].Stopped, c.Slides) << c.Degrees;
+        EXPECT_EQ(triangle >= 0, !c.Slides) << c.Degrees;
+        EXPECT_NEAR(end_.X, c.Slides ? 19.39f : 19.4f, 1e-4f) << c.Degrees;
+    }
+}
+
+TEST_F(BspSweep, ACornerSlidesAlongBothWalls) {
+    // The wall at y = 20 comes first and the box slides along it into the wall at x = 20, then
+    // along that one, and ends in the corner.
+    EXPECT_EQ(Sweep({15, 15, 5}, {30, 40, 5}, 4, 0.75f), -1);
+    ExpectNear(end_, {19.39f, 19.39f, 5});
+    ASSERT_EQ(contacts_.size(), 2u);
+    EXPECT_EQ(contacts_[0].Node, 5);
+    EXPECT_EQ(contacts_[1].Node, 3);
+    EXPECT_FALSE(contacts_[0].Stopped);
+    EXPECT_FALSE(contacts_[1].Stopped);
+}
+
+TEST_F(BspSweep, OnAFloorTheRestOfTheMovementFollowsTheFloor) {
+    EXPECT_EQ(Sweep({10, 10, 5}, {14, 10, -1}, 4, 0.75f), -1);
+    ExpectNear(end_, {14, 10, 2.51f});
+    ASSERT_EQ(contacts_.size(), 1u);
+    EXPECT_FALSE(contacts_[0].Stopped);
+    EXPECT_EQ(contacts_[0].Node, 0);
+    ExpectNear(contacts_[0].Point, {10 + 4 * 2.5f / 6, 10, 2.5f});
+}
+
+TEST(BspSweepSlope, ASteepSlopeSlidesSidewaysWithoutClimbing) {
+    // A slope rising toward +x: normal (-0.8, 0, 0.6) through (20, 0, 0).
+    Vector3 n{-0.8f, 0, 0.6f};
+    Face slope = PlaneFace(n, {20, 0, 0}, Quad({10, -20, -7.5f}, {10, 40, -7.5f}, {40, 40, 15}, {40, -20, 15}));
+    Bsp bsp(ChainArena("SLOPE", {slope}));
+    auto side = [&](Vector3 p) { return Vector3::Dot(n, p) + 16; };
+    float radius = 0.8f * 0.6f + 0.6f * 2.5f;
+    Vector3 end;
+    std::int32_t node = -1;
+    std::vector<Bsp::Contact> contacts;
+    // Mostly along y, pushing into the slope: its square normal part is under the limit.
+    bsp.Sweep({10, 10, 3}, {20, 30, 3}, PlayerBox, 4, 0.75f, end, node,
+              [&](Bsp::Contact contact) { contacts.push_back(contact); });
+    ASSERT_FALSE(contacts.empty());
+    EXPECT_FALSE(contacts[0].Stopped);
+    EXPECT_FLOAT_EQ(end.Z, 3);
+    EXPECT_GT(end.Y, 29);
+    EXPECT_GE(side(end), radius - 1e-3f);
+}
+
+TEST(BspLookUps, NodeOfTriangleAndTriangleSurface) {
+    // Node 0 holds triangles 0 and 1 in both ranges; node 1 lists triangles 2, 3 in range 1 only.
+    Tests::GeometryFixture geometry = ChainGeometry({Floor(0, 0, 10, 10, 0), Floor(10, 0, 20, 10, 0)});
+    geometry.Nodes[1].FirstCount = 0;
+    geometry.Triangles.push_back(Tests::TriangleFixture{0, 1, 2, 0, {}, 0});  // listed by no node
+    Bsp bsp(ReadArena("TILES", geometry));
+    EXPECT_EQ(bsp.NodeOfTriangle(1), 0);
+    EXPECT_EQ(bsp.NodeOfTriangle(3), 1);
+    EXPECT_EQ(bsp.NodeOfTriangle(4), 0);
+    EXPECT_EQ(bsp.NodeOfTriangle(-1), 0);
+
+    // Triangles 2 (10,0)-(20,0)-(20,10) and 3 (10,0)-(20,10)-(10,10); from (12, 2) to (12, 20)
+    // the segment crosses the diagonal at y = 2 and the far edge y = 10: the farther one counts.
+    std::optional<Bsp::Surface> surface = bsp.TriangleSurface(2, {12, 2, 0}, {12, 20, 0});
+    ASSERT_TRUE(surface);
+    ExpectNear(surface->Point, {12, 10, 0});
+    ExpectNear(surface->Edge, {-10, 0, 0});
+    // A segment that meets no edge.
+    EXPECT_FALSE(bsp.TriangleSurface(2, {12, 3, 0}, {13, 3.5f, 0}));
+}
+
+TEST(BspLookUps, TriangleSurfaceInterpolatesHeightAlongTheEdge) {
+    Face ramp = PlaneFace(Vector3::Normalize({0, -1, 1}), {0, 0, 0}, {{Vector3{0, 0, 0}, {10, 0, 0}, {0, 10, 10}}});
+    Bsp bsp(ChainArena("RAMP", {ramp}));
+    // Crosses only edge 2, from (0, 10, 10) to (0, 0, 0), at y = 4.
+    std::optional<Bsp::Surface> surface = bsp.TriangleSurface(0, {-1, 4, 0}, {1, 4, 0});
+    ASSERT_TRUE(surface);
+    ExpectNear(surface->Point, {0, 4, 4});
+    ExpectNear(surface->Edge, {0, -10, -10});
+}
+
+TEST(BspConstruction, RefusesFlagsOfAnotherSize) {
+    auto arena = ChainArena("ROOM", {Floor(0, 0, 10, 10, 0)});
+    std::vector<std::int32_t> flags(5, 0);
+    EXPECT_THROW(Bsp(arena, &flags), ArgumentException);
+}
+
+TEST(BenchArena, HasTheAgreedShape) {
+    auto arena = Bench::BenchArena::Build();
+    EXPECT_EQ(arena->TriangleCount(), 20000);
+    EXPECT_EQ(arena->Vertices.size(), 25000u);
+    ASSERT_EQ(arena->Nodes.size(), 5000u);
+    EXPECT_EQ(arena->Materials, std::vector<std::string>{"FLOOR"});
+    Bsp bsp(arena);
+    // Depth and order: every node's triangles are 4k to 4k + 3, front subtrees lie higher.
+    std::vector<std::pair<std::int32_t, int>> stack{{0, 1}};
+    int depth = 0;
+    std::vector<float> heights;
+    while (!stack.empty()) {
+        auto [k, level] = stack.back();
+        stack.pop_back();
+        depth = std::max(depth, level);
+        const Formats::Arena::Node& node = arena->Nodes[static_cast<std::size_t>(k)];
+        EXPECT_EQ(node.First.Start, 4 * k);
+        EXPECT_EQ(node.First.Count, 4);
+        EXPECT_EQ(node.Second.Start, 4 * k);
+        EXPECT_EQ(node.Second.Count, 4);
+        heights.push_back(-node.D);
+        for (std::int32_t child : {bsp.FrontOf(k), bsp.BackOf(k)}) {
+            if (child >= 0) {
+                float childHeight = -arena->Nodes[static_cast<std::size_t>(child)].D;
+                EXPECT_EQ(childHeight > -node.D, child == bsp.FrontOf(k));
+                stack.emplace_back(child, level + 1);
+            }
+        }
+    }
+    EXPECT_EQ(depth, 13);
+    EXPECT_EQ(heights.size(), 5000u);
+    std::sort(heights.begin(), heights.end());
+    EXPECT_EQ(std::adjacent_find(heights.begin(), heights.end()), heights.end());
+}
+
+TEST(BenchArena, FloorProbesFindTheTileUnderThem) {
+    auto arena = Bench::BenchArena::Build();
+    Bsp bsp(arena);
+    Random random(1);
+    for (int k = 0; k < 200; ++k) {
+        float x = random.NextSingle() * 1000;
+        float y = random.NextSingle() * 500;
+        auto i = static_cast<std::int32_t>(x / 10);
+        auto j = static_cast<std::int32_t>(y / 10);
+        float h = Bench::BenchArena::TileHeight(i, j);
+        for (float above : {0.0005f, 100.0f}) {
+            Vector3 from{x, y, h + above};
+            Vector3 to{x, y, h + above - 200};
+            Vector3 hit;
+            Vector3 expectedHit;
+            std::int32_t triangle = bsp.RayCast(from, to, Bsp::FloorMode, hit, 0);
+            std::int32_t expected =
+                Bench::BruteForceRayCast(*arena, arena->TriangleFlags, from, to, true, Bsp::NotSolid, expectedHit);
+            ASSERT_GE(triangle, 0);
+            EXPECT_EQ(triangle / 4, expected / 4);
+            EXPECT_NEAR(hit.Z, h, 1e-4f);
+        }
+    }
+}
+
+} // namespace
+} // namespace Qor::Game::Collision
