@@ -7,7 +7,9 @@
 // too: the tree walk tests the planes it crosses nearest first, so a probe from above visits
 // every tile higher than the one it hits.
 //
-// Moves: the player's box sliding 1 unit across the floor at a slope into it.
+// Moves: the player's box moving 1 unit across the floor and down into it. Every tile's plane
+// lies within the sweep's descent margin (twice the box's half extents, 7.4 units) of the box, so
+// the sweep walks all 5,000 nodes: this arena is the worst case for sweeps, not a typical one.
 
 #include "bench/BenchArena.h"
 #include "game/collision/ArenaSpace.h"
