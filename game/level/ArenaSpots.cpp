@@ -112,4 +112,9 @@ std::optional<Vector3> FindArenaSpot(const Formats::Dti& description, const Soli
     return Raised(*floor, StandHeight);
 }
 
+std::optional<Vector3> FindArenaSpot(const LevelData& level, Collision::ArenaSpace& space, const std::string& name) {
+    return FindArenaSpot(
+        *level.Dti, [&level](const std::string& arena) { return level.IsSolidArena(arena); }, space, name);
+}
+
 } // namespace Qor::Game::Level

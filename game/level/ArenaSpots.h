@@ -5,6 +5,7 @@
 
 #include "formats/levels/Dti.h"
 #include "game/collision/ArenaSpace.h"
+#include "game/level/LevelData.h"
 #include "runtime/math/Vector3.h"
 
 #include <functional>
@@ -22,6 +23,8 @@ using SolidArenaTest = std::function<bool(const std::string& name)>;
 // description does not list, one that is not solid, or one without a grounded spot.
 std::optional<Vector3> FindArenaSpot(const Formats::Dti& description, const SolidArenaTest& isSolidArena,
                                      Collision::ArenaSpace& space, const std::string& name);
+// The same with the level's description and its solid-arena test.
+std::optional<Vector3> FindArenaSpot(const LevelData& level, Collision::ArenaSpace& space, const std::string& name);
 // Where a spot stands: a portal's point is beside the portal's middle, any other spot's is its
 // own point.
 Vector3 SpotPoint(const Formats::Dti::Spot& spot);

@@ -1,5 +1,9 @@
 #include "game/level/ArenaSpots.h"
 
+#include "formats/data/QorData.h"
+
+#include "fixtures/DataFolderBuilder.h"
+
 #include "../collision/CollisionFixtures.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +103,32 @@ TEST(ArenaFirstFloorSpot, ReturnsTheFloorPointItself) {
     EXPECT_EQ(FirstFloorSpot(space, "ROOM", candidates, true), Vector3(5, 5, 0));
     EXPECT_EQ(FirstFloorSpot(space, "UPPER", candidates, false), Vector3(5, 5, 2));
     EXPECT_FALSE(FirstFloorSpot(space, "NONE", candidates, true));
+}
+
+// The tiny level with room above its floors: HALL (the description's stored solid arena) with a
+// spot over its floor, and CAVE, listed without portal spots and so not solid, with one too.
+TEST(ArenaSpotsOfALevel, TheLevelDecidesWhichArenasAreSolidAndItsFlagsCount) {
+    Tests::LevelFixture fixture = Tests::DataFolderBuilder::TinyLevel();
+    fixture.Arenas[0].Geometry.Vertices.push_back({0, 0, 10});
+    fixture.Arenas[2].Geometry.Vertices.push_back({0, 0, 10});
+    fixture.Description.Arenas[2].Spots[0].Point = {1, 1, 1};
+    Tests::DataFolderBuilder folder;
+    folder.Level(fixture);
+    auto level = std::make_shared<LevelData>(Formats::QorData(folder.Root()), 3);
+    Collision::ArenaSpace space;
+    for (std::size_t i = 0; i < level->Arenas.size(); ++i) {
+        space.Add(level->Arenas[i], &level->FlagsOf(i));
+    }
+
+    EXPECT_EQ(FindArenaSpot(*level, space, "HALL"), Vector3(1, 2, 4));
+    EXPECT_FALSE(FindArenaSpot(*level, space, "CAVE"));
+    EXPECT_EQ(FindArenaSpot(*level->Dti, [](const std::string&) { return true; }, space, "CAVE"), Vector3(1, 1, 4));
+
+    // Collision reads the session's flags: a hall floor that is not solid holds nobody.
+    for (std::int32_t& flags : level->FlagsOf(*level->IndexOf(*level->FindArena("HALL")))) {
+        flags |= static_cast<std::int32_t>(Collision::Bsp::NotSolid);
+    }
+    EXPECT_FALSE(FindArenaSpot(*level, space, "HALL"));
 }
 
 } // namespace
