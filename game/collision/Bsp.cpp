@@ -25,15 +25,12 @@ constexpr float SlideClearance = 0.01f;
 // Floors and ceilings for the floor mode of ray casts.
 constexpr float FloorSlope = 0.5f;
 
-// Items of the walk stacks: a node index and what to do with it.
-enum Step : std::int32_t { Walk = 0, TestTriangles = 1, Enter = 0, AfterNear = 1 };
+// Items of the walk stacks: a node index and what to do at it, packed into one integer.
+enum SweepStep : std::int32_t { Walk = 0, TestTriangles = 1 };
+enum RayStep : std::int32_t { Enter = 0, AfterNear = 1 };
 
 std::int32_t Item(std::int32_t node, std::int32_t step) {
     return node * 2 + step;
-}
-
-Vector3 Normal(const Node& node) {
-    return node.Normal;
 }
 
 float Component(Vector3 v, int axis) {
@@ -132,7 +129,7 @@ bool Bsp::IsUsable(std::int32_t triangle) const {
 }
 
 float Bsp::Distance(const Node& node, Vector3 p) const {
-    return Vector3::Dot(Normal(node), p) + node.D;
+    return Vector3::Dot(node.Normal, p) + node.D;
 }
 
 std::int32_t Bsp::Sweep(Vector3 start, Vector3 end, Vector3 halfExtents, int passes, float headOnFactor,
@@ -149,6 +146,8 @@ std::int32_t Bsp::Sweep(Vector3 start, Vector3 end, Vector3 halfExtents, int pas
     headOnLimit_ = totalMove_.LengthSquared() * headOnFactor;
     margin_ = 2 * (std::fabs(halfExtents.X) + std::fabs(halfExtents.Y) + std::fabs(halfExtents.Z));
     slid_ = true;
+    best_ = NoContact;
+    hitTriangle_ = -1;
     for (int pass = passes + 1; pass >= 1 && slid_; --pass) {
         slideEnabled_ = pass != 1;
         slid_ = false;
@@ -187,9 +186,10 @@ void Bsp::WalkSweep() {
         std::int32_t i = item / 2;
         const Node& n = NodeAt(i);
         float s0 = Distance(n, passStart_);
-        float radius = std::fabs(n.Normal.X * extents_.X) + std::fabs(n.Normal.Y * extents_.Y) +
-                       std::fabs(n.Normal.Z * extents_.Z);
         if (item % 2 == TestTriangles) {
+            // The support radius of the box along the normal.
+            float radius = std::fabs(n.Normal.X * extents_.X) + std::fabs(n.Normal.Y * extents_.Y) +
+                           std::fabs(n.Normal.Z * extents_.Z);
             TestNode(i, s0, radius);
             continue;
         }
@@ -226,7 +226,7 @@ void Bsp::WalkSweep() {
 void Bsp::TestNode(std::int32_t i, float s0, float radius) {
     const Node& n = NodeAt(i);
     float clamped = std::clamp(s0, -radius, radius);
-    float g = Vector3::Dot(Normal(n), passMove_);
+    float g = Vector3::Dot(n.Normal, passMove_);
     if (g == 0) {
         return;
     }
@@ -245,6 +245,7 @@ void Bsp::TestNode(std::int32_t i, float s0, float radius) {
         }
         t = t2;
     }
+    // Kept only once a triangle touches: a plane that holds none leaves an earlier contact whole.
     contact_ = q;
     hitTriangle_ = triangle;
     hitNode_ = i;
@@ -292,7 +293,7 @@ bool Bsp::Touches(std::int32_t triangle, const Node& node, Vector3 centre) const
 }
 
 void Bsp::Slide(const Node& node, float t, float g, float radius) {
-    Vector3 n = Normal(node);
+    Vector3 n = node.Normal;
     float p = Vector3::Dot(n, totalMove_);
     if (p * p > headOnLimit_) {
         slid_ = false;
@@ -366,7 +367,7 @@ std::int32_t Bsp::PlaneHit(const Node& node, Vector3 from, Vector3 to, float sFr
         return -1;
     }
     Vector3 segment = to - from;
-    float q = Vector3::Dot(Normal(node), segment);
+    float q = Vector3::Dot(node.Normal, segment);
     float t = q == 0 ? 1.0f : -sFrom / q;
     hit = from + segment * t;
     if (mode == FloorMode) {

@@ -136,6 +136,24 @@ TEST(BspRayCast, SkipsNotSolidTrianglesAndArenaSkipFlagsOnlyWhenAsked) {
     EXPECT_EQ(bsp.RayCast(from, to, Bsp::AllSurfaces, hit, 0), 0);
 }
 
+TEST(BspSweepFlags, OnlyTrianglesThatAreNotSolidLetASweepThrough) {
+    auto arena = ChainArena("BETA", {Floor(0, 0, 10, 10, 0)});
+    arena->SkipFlags = 2;
+    std::vector<std::int32_t> flags = arena->TriangleFlags;
+    Bsp bsp(arena, &flags);
+    // The box around (3, 1) touches only the first triangle of the floor.
+    Vector3 end;
+    std::int32_t node = -1;
+    for (std::int32_t flag : {0x00, 0x02, 0x10}) {
+        flags[0] = flag;
+        EXPECT_EQ(bsp.Sweep({3, 1, 5}, {3, 1, -5}, PlayerBox, 0, 0, end, node), 0) << flag;
+        ExpectNear(end, {3, 1, 2.5f});
+    }
+    flags[0] = 0x20;
+    EXPECT_EQ(bsp.Sweep({3, 1, 5}, {3, 1, -5}, PlayerBox, 0, 0, end, node), -1);
+    EXPECT_EQ(end, Vector3(3, 1, -5));
+}
+
 TEST(BspRayCast, FloorModeLeavesWallsOutAndPlaneContactIsNoCrossing) {
     auto arena = ChainArena("ROOM", BoxRoom({0, 0, 0}, {40, 30, 12}));
     Bsp bsp(arena);
@@ -167,6 +185,29 @@ TEST(BspRayCast, ArenaWithoutNodesHitsNothing) {
     EXPECT_EQ(node, -1);
     EXPECT_EQ(bsp.NodeOfTriangle(0), 0);
     EXPECT_FALSE(bsp.TriangleSurface(0, {-1, 5, 0}, {5, 5, 0}));
+}
+
+TEST(BspQueries, TheSideOfTheStartChoosesTheRange) {
+    // Range 0 of the floor node holds the quad over x 0 to 10, range 1 a triangle over x 20 to 30.
+    Tests::GeometryFixture geometry = ChainGeometry({Floor(0, 0, 10, 10, 0)});
+    auto first = static_cast<std::int16_t>(geometry.Vertices.size());
+    geometry.Vertices.insert(geometry.Vertices.end(), {{20, 0, 0}, {30, 0, 0}, {20, 10, 0}});
+    geometry.Triangles.push_back(Tests::TriangleFixture{first, static_cast<std::int16_t>(first + 1),
+                                                        static_cast<std::int16_t>(first + 2), 0, {}, 0});
+    geometry.Nodes[0].SecondStart = 2;
+    geometry.Nodes[0].SecondCount = 1;
+    Bsp bsp(ReadArena("SIDES", geometry));
+    Vector3 end;
+    std::int32_t node = -1;
+    EXPECT_EQ(bsp.Sweep({3, 1, 5}, {3, 1, -5}, PlayerBox, 0, 0, end, node), 0);
+    EXPECT_EQ(bsp.Sweep({3, 1, -5}, {3, 1, 5}, PlayerBox, 0, 0, end, node), -1);
+    EXPECT_EQ(bsp.Sweep({22, 2, -5}, {22, 2, 5}, PlayerBox, 0, 0, end, node), 2);
+    EXPECT_EQ(bsp.Sweep({22, 2, 5}, {22, 2, -5}, PlayerBox, 0, 0, end, node), -1);
+    // Floor mode reads range 0 for a floor from either side; all surfaces fall back on range 1.
+    Vector3 hit;
+    EXPECT_EQ(bsp.RayCast({3, 1, -5}, {3, 1, 5}, Bsp::FloorMode, hit, 0), 0);
+    EXPECT_EQ(bsp.RayCast({22, 2, 5}, {22, 2, -5}, Bsp::FloorMode, hit, 0), -1);
+    EXPECT_EQ(bsp.RayCast({22, 2, 5}, {22, 2, -5}, Bsp::AllSurfaces, hit, 0), 2);
 }
 
 TEST(BspQueries, MarkedTrianglesNeverStopARayOrASweep) {
