@@ -210,6 +210,31 @@ TEST(BspQueries, TheSideOfTheStartChoosesTheRange) {
     EXPECT_EQ(bsp.RayCast({22, 2, 5}, {22, 2, -5}, Bsp::AllSurfaces, hit, 0), 2);
 }
 
+TEST(BspSweepContacts, TheBoxMustOverlapATriangleWhereItMeetsThePlane) {
+    Bsp bsp(ChainArena("FLOOR", {Floor(0, 0, 10, 10, 0)}));
+    struct Case {
+        Vector3 From;
+        Vector3 To;
+        std::int32_t Triangle;
+        Vector3 End;
+    };
+    for (const Case& c : {
+             // Straight down just beside the floor, and overlapping its edge by 0.1.
+             Case{{10.7f, 5, 5}, {10.7f, 5, -5}, -1, {10.7f, 5, -5}},
+             Case{{10.5f, 5, 5}, {10.5f, 5, -5}, 0, {10.5f, 5, 2.5f}},
+             // Slanting in: beside the floor when its bottom meets the plane, over it when its
+             // centre does; the contact point stays where the bottom met the plane.
+             Case{{15, 5, 5}, {5, 5, -5}, 0, {12.5f, 5, 2.5f}},
+             // Beside the floor at both moments.
+             Case{{18, 5, 5}, {12, 5, -5}, -1, {12, 5, -5}},
+         }) {
+        Vector3 end;
+        std::int32_t node = -1;
+        EXPECT_EQ(bsp.Sweep(c.From, c.To, PlayerBox, 0, 0, end, node), c.Triangle) << c.From.X;
+        ExpectNear(end, c.End);
+    }
+}
+
 TEST(BspQueries, MarkedTrianglesNeverStopARayOrASweep) {
     // The floor node lists only a triangle whose corner lies outside the vertex list.
     Tests::GeometryFixture geometry = ChainGeometry({Floor(0, 0, 10, 10, 0)});
