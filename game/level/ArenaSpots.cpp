@@ -96,7 +96,7 @@ std::optional<Vector3> FindArenaSpot(const Formats::Dti& description, const Soli
     }
     std::vector<Vector3> candidates;
     for (std::int32_t kind : PreferredKinds) {
-        for (const Formats::Dti::Spot& spot : info->Spots) {
+        for (const Formats::Dti::Spot& spot : *info->Spots) {
             if (spot.Kind == kind) {
                 candidates.push_back(SpotPoint(spot));
             }

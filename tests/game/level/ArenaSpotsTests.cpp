@@ -37,8 +37,10 @@ protected:
 
     std::optional<Vector3> Find(std::vector<Dti::Spot> spots, const std::string& name = "ROOM",
                                 bool solid = true) {
-        description_.ArenaInfos = {Dti::ArenaInfo{"OTHER", 0, {MakeSpot(2, {15, 15, 1})}},
-                                   Dti::ArenaInfo{name, 0, std::move(spots)}};
+        auto other = std::make_shared<const std::vector<Dti::Spot>>(1, MakeSpot(2, {15, 15, 1}));
+        description_.ArenaInfos = {
+            Dti::ArenaInfo{"OTHER", 0, other},
+            Dti::ArenaInfo{name, 0, std::make_shared<const std::vector<Dti::Spot>>(std::move(spots))}};
         return FindArenaSpot(description_, [solid](const std::string&) { return solid; }, space_, "ROOM");
     }
 
