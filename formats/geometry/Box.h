@@ -16,6 +16,9 @@ struct Box {
         return Min.X <= p.X && p.X <= Max.X && Min.Y <= p.Y && p.Y <= Max.Y && Min.Z <= p.Z && p.Z <= Max.Z;
     }
 
+    // The box grown to hold p. A NaN coordinate of p spreads into both corners.
+    Box Encapsulate(const Vector3& p) const { return {Vector3::Min(Min, p), Vector3::Max(Max, p)}; }
+
     static Box Read(BinaryReader& reader) {
         Box box;
         box.Min.X = reader.ReadSingle();
