@@ -17,6 +17,8 @@ public:
     struct Item {
         std::int32_t Number = 0;
         std::int32_t Count = 0;
+
+        friend bool operator==(const Item&, const Item&) = default;
     };
 
     static constexpr std::size_t MaxSlots = 5;
