@@ -70,7 +70,7 @@ public:
     static constexpr std::uint32_t NoSolidFlag = 0x10;
     static constexpr std::uint32_t NotTargetFlag = 0x20;
     static constexpr std::uint32_t RollingFlag = 0x40;
-    static constexpr std::uint32_t NoBankingSetFlag = 0x80;
+    static constexpr std::uint32_t BankingOffFlag = 0x80;
     static constexpr std::uint32_t TargetableFlag = 0x100;
     static constexpr std::uint32_t NonBlockingFlag = 0x800;
     static constexpr std::uint32_t NoAnimationMotionFlag = 0x80000000u;
