@@ -5,7 +5,7 @@
 // a Normal ride, and the fades open and close it. It is stepped once per frame and reports each
 // step's events and sounds for the screen to consume.
 
-#include "game/stream/AnimationTiming.h"
+#include "game/AnimationTiming.h"
 #include "game/stream/StreamTube.h"
 #include "game/stream/WatcomRandom.h"
 
@@ -19,6 +19,8 @@
 #include <vector>
 
 namespace Qor::Game::Stream {
+
+using Game::AnimationTiming;
 
 struct Thing {
     float T = 0; // along the tube, in segments
