@@ -1,6 +1,7 @@
 #include "runtime/io/File.h"
 
 #include "runtime/core/Exceptions.h"
+#include "runtime/core/LargePages.h"
 #include "runtime/io/Path.h"
 #include "runtime/io/TemporaryFile.h"
 
@@ -137,12 +138,15 @@ int RenameOrCopy(const std::string& source, const std::string& target) {
     return errno == EXDEV ? MoveAcrossFileSystems(source, target) : errno;
 }
 
-// Reads a descriptor to its end: one read sized from the file's length, then blocks for whatever
-// the length did not announce (files under /proc report none).
-int ReadToEnd(int descriptor, std::vector<std::uint8_t>& bytes) {
-    const off_t length = ::lseek(descriptor, 0, SEEK_END);
-    if (length > 0 && ::lseek(descriptor, 0, SEEK_SET) == 0) {
-        bytes.resize(static_cast<std::size_t>(length));
+// Reads a descriptor to its end: one read into a buffer of the length the file announced, then
+// blocks for whatever the length did not announce (files under /proc report none). A large buffer
+// is put on large pages before it is first written, which saves most of the cost of faulting in a
+// fresh buffer page by page.
+int ReadToEnd(int descriptor, std::size_t announced, std::vector<std::uint8_t>& bytes) {
+    if (announced > 0) {
+        bytes.reserve(announced);
+        LargePages::Advise(bytes.data(), bytes.capacity());
+        bytes.resize(announced);
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -190,7 +194,8 @@ std::vector<std::uint8_t> File::ReadAllBytes(std::string_view path) {
         throw FileNotFoundException(fmt::format(Texts::NotFound, path));
     }
     std::vector<std::uint8_t> bytes;
-    if (ReadToEnd(file.Get(), bytes) != 0) {
+    const std::size_t announced = S_ISREG(status.st_mode) && status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
+    if (ReadToEnd(file.Get(), announced, bytes) != 0) {
         throw IOException(fmt::format(Texts::NotRead, path));
     }
     return bytes;
