@@ -1,7 +1,12 @@
-// Float formatting next to std::to_chars and number parsing next to strtod, on the same values.
+// Float and double formatting beside std::to_chars, and parsing beside std::from_chars, on the same
+// values in the same run. Since the project's functions return a string, the formatting peers build
+// the same string from std::to_chars's text; the bare conversions are measured too. strtod, which
+// the parsing rules are written after, is listed for comparison.
 
 #include "runtime/text/NumberFormatting.h"
 #include "runtime/text/NumberParsing.h"
+
+#include "bench/Comparison.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,6 +89,19 @@ void FloatToChars(benchmark::State& state) {
 }
 BENCHMARK(FloatToChars);
 
+void FloatToCharsString(benchmark::State& state) {
+    std::array<char, 32> buffer;
+    for (auto _ : state) {
+        for (const float value : Floats()) {
+            const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+            std::string text(buffer.data(), result.ptr);
+            benchmark::DoNotOptimize(text.data());
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ValueCount));
+}
+BENCHMARK(FloatToCharsString);
+
 void DoubleToString(benchmark::State& state) {
     for (auto _ : state) {
         for (const double value : Doubles()) {
@@ -108,6 +126,30 @@ void DoubleToChars(benchmark::State& state) {
 }
 BENCHMARK(DoubleToChars);
 
+void DoubleToCharsString(benchmark::State& state) {
+    std::array<char, 32> buffer;
+    for (auto _ : state) {
+        for (const double value : Doubles()) {
+            const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+            std::string text(buffer.data(), result.ptr);
+            benchmark::DoNotOptimize(text.data());
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ValueCount));
+}
+BENCHMARK(DoubleToCharsString);
+
+const std::vector<std::string>& DoubleTexts() {
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> result;
+        for (const double value : Doubles()) {
+            result.push_back(Qor::Double::ToString(value));
+        }
+        return result;
+    }();
+    return texts;
+}
+
 void SingleTryParse(benchmark::State& state) {
     for (auto _ : state) {
         for (const std::string& text : FloatTexts()) {
@@ -119,6 +161,59 @@ void SingleTryParse(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ValueCount));
 }
 BENCHMARK(SingleTryParse);
+
+void FloatFromChars(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const std::string& text : FloatTexts()) {
+            float value = 0.0f;
+            const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+            benchmark::DoNotOptimize(result.ptr);
+            benchmark::DoNotOptimize(value);
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ValueCount));
+}
+BENCHMARK(FloatFromChars);
+
+// Single::TryParse reads a double and rounds it to float (a direct float conversion would round
+// differently in rare halfway cases), so its peer is the same: from-chars of a double, rounded.
+void FloatFromCharsViaDouble(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const std::string& text : FloatTexts()) {
+            double value = 0.0;
+            const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+            benchmark::DoNotOptimize(result.ptr);
+            benchmark::DoNotOptimize(static_cast<float>(value));
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ValueCount));
+}
+BENCHMARK(FloatFromCharsViaDouble);
+
+void DoubleTryParse(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const std::string& text : DoubleTexts()) {
+            double value = 0.0;
+            benchmark::DoNotOptimize(Qor::Double::TryParse(text, value));
+            benchmark::DoNotOptimize(value);
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ValueCount));
+}
+BENCHMARK(DoubleTryParse);
+
+void DoubleFromChars(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const std::string& text : DoubleTexts()) {
+            double value = 0.0;
+            const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+            benchmark::DoNotOptimize(result.ptr);
+            benchmark::DoNotOptimize(value);
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ValueCount));
+}
+BENCHMARK(DoubleFromChars);
 
 void Strtod(benchmark::State& state) {
     for (auto _ : state) {
@@ -135,4 +230,12 @@ BENCHMARK(Strtod);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using namespace Qor::Bench;
+    return RunAndCompare(argc, argv, [](const Results& results) {
+        PrintRatio(results, "Single::ToString beside std::to_chars", "SingleToString", "FloatToCharsString", 1.1);
+        PrintRatio(results, "Double::ToString beside std::to_chars", "DoubleToString", "DoubleToCharsString", 1.1);
+        PrintRatio(results, "Single::TryParse beside std::from_chars", "SingleTryParse", "FloatFromCharsViaDouble", 1.5);
+        PrintRatio(results, "Double::TryParse beside std::from_chars", "DoubleTryParse", "DoubleFromChars", 1.5);
+    });
+}

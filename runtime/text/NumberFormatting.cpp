@@ -35,15 +35,15 @@ char* ToCharsShortest(NumberBuffer& buffer, T value) {
                : std::to_chars(first, last, value, std::chars_format::scientific).ptr;
 }
 
-// The "e" of a to-chars text, or null for the fixed form. The exponent part is at most "e-308",
-// so only the last five bytes are looked at.
+// The "e" of a to-chars text, or null for the fixed form. To-chars writes at least two exponent
+// digits and at most three ("e-05", "e+100"), so the mark stands four or five bytes from the end.
 char* FindExponentMark(char* first, char* last) {
-    constexpr std::ptrdiff_t longestExponentPart = 5;
-    const std::ptrdiff_t searched = std::min(longestExponentPart, last - first);
-    for (std::ptrdiff_t back = 1; back <= searched; ++back) {
-        if (last[-back] == 'e') {
-            return last - back;
-        }
+    const std::ptrdiff_t length = last - first;
+    if (length >= 4 && last[-4] == 'e') {
+        return last - 4;
+    }
+    if (length >= 5 && last[-5] == 'e') {
+        return last - 5;
     }
     return nullptr;
 }
@@ -96,16 +96,16 @@ char* WritePlainForm(char* out, const char* scientific, const char* digitsEnd, i
 
 template <typename T>
 std::string FormatShortest(T value, int plainExponentLimit) {
-    if (std::isnan(value)) {
-        return "NaN";
-    }
-    if (std::isinf(value)) {
+    if (!std::isfinite(value)) [[unlikely]] {
+        if (std::isnan(value)) {
+            return "NaN";
+        }
         return value > 0 ? "Infinity" : "-Infinity";
     }
     NumberBuffer text;
     char* const end = ToCharsShortest(text, value);
     char* const exponentMark = FindExponentMark(text.data(), end);
-    if (exponentMark == nullptr) {
+    if (exponentMark == nullptr) [[likely]] {
         return std::string(text.data(), end); // the fixed form is the plain form
     }
     const int exponent = ReadExponent(exponentMark + 1, end);

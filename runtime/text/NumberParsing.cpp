@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,7 @@ locale_t CLocale() {
 }
 
 // strtod_l over a text that is not terminated: true when the conversion reads all of it.
-bool ConvertWhole(std::string_view text, double& value) {
+bool ConvertWholeWithStrtod(std::string_view text, double& value) {
     std::array<char, 128> shortCopy;
     std::string longCopy;
     char* terminated = shortCopy.data();
@@ -48,9 +49,70 @@ bool ConvertWhole(std::string_view text, double& value) {
     return true;
 }
 
+// The white space that strtod skips before a number in the "C" locale.
+bool IsCSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool StartsWithHexPrefix(std::string_view text) {
+    return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+}
+
+// What strtod_l in the "C" locale reads from the whole text, through the standard from-chars
+// conversion, which reads the same numbers with the same rounding without needing a terminated
+// copy: strtod's leading white space and "+" sign and its "0x" prefix of hexadecimal constants
+// are taken off first. Values beyond the range of a double, which from-chars refuses while strtod
+// gives infinity or the nearest denormal, go to strtod itself.
+bool ConvertWhole(std::string_view text, double& value) {
+    const char* const end = text.data() + text.size();
+    // The usual text: a plain decimal number, read at once.
+    if ((text.front() >= '1' && text.front() <= '9') || (text.front() == '-' && text.size() > 1 && text[1] >= '1' && text[1] <= '9')) [[likely]] {
+        const std::from_chars_result result = std::from_chars(text.data(), end, value);
+        if (result.ec == std::errc() && result.ptr == end) [[likely]] {
+            return true;
+        }
+    }
+    std::string_view rest = text;
+    while (!rest.empty() && IsCSpace(rest.front())) {
+        rest.remove_prefix(1);
+    }
+    bool negative = false;
+    if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+        negative = rest.front() == '-';
+        rest.remove_prefix(1);
+    }
+    // One sign only: from-chars would read a further "-", strtod reads none.
+    if (rest.empty() || rest.front() == '+' || rest.front() == '-') {
+        return false;
+    }
+    std::chars_format format = std::chars_format::general;
+    if (StartsWithHexPrefix(rest)) {
+        rest.remove_prefix(2);
+        format = std::chars_format::hex;
+        if (rest.empty() || rest.front() == '+' || rest.front() == '-') {
+            return false; // strtod reads the "0" alone and stops at the "x"
+        }
+    }
+    double converted = 0.0;
+    const std::from_chars_result result = std::from_chars(rest.data(), end, converted, format);
+    if (result.ec == std::errc::result_out_of_range) {
+        return ConvertWholeWithStrtod(text, value);
+    }
+    if (result.ec != std::errc() || result.ptr != end) {
+        return false;
+    }
+    value = negative ? -converted : converted;
+    return true;
+}
+
 // The words that name the special values, compared ignoring ASCII case.
 bool TryParseSpecialWord(std::string_view text, double& value) {
     static constexpr std::string_view InfinitySign = "\xE2\x88\x9E";
+    // Every special word is 3, 4, 8 or 9 bytes long and starts with a letter, "-" or the sign's
+    // first byte; numbers mostly do not, so they are let through at once.
+    if (text.empty() || (text.front() >= '0' && text.front() <= '9') || text.front() == '.') {
+        return false;
+    }
     if (String::EqualsIgnoreCase(text, "NaN")) {
         value = std::numeric_limits<double>::quiet_NaN();
     } else if (String::EqualsIgnoreCase(text, "Infinity") || text == InfinitySign) {

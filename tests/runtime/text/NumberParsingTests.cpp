@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
+#include <locale.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -163,6 +165,54 @@ TEST(NumberParsingTests, DoubleTryParseAcceptsWhatTheCConversionReadsWhole) {
         if (parsed && c.expected) {
             EXPECT_EQ(value, *c.expected) << "'" << c.text << "'";
             EXPECT_EQ(std::signbit(value), std::signbit(*c.expected)) << "'" << c.text << "'";
+        }
+    }
+}
+
+// The parse rule written out with the C library's conversion itself, as the reference: trim, skip
+// one "+", refuse a space after it, and let strtod_l in the "C" locale read the whole rest.
+std::optional<double> ParseWithStrtod(std::string_view text) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const std::size_t first = text.find_first_not_of(" \t\n\v\f\r");
+    if (first == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string rest(text.substr(first, text.find_last_not_of(" \t\n\v\f\r") - first + 1));
+    if (rest.front() == '+') {
+        rest.erase(0, 1);
+    }
+    if (rest.empty() || rest.front() == ' ') {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const double value = strtod_l(rest.c_str(), &end, cLocale);
+    if (end != rest.c_str() + rest.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+TEST(NumberParsingTests, DoubleTryParseAgreesWithTheCConversion) {
+    const char* texts[] = {
+        "+\t5", "+\n-5", "+\t+5", "+\t-5", "+\t\t", "++-5", "+-+5", "--5", "-", "-.", "-e1",
+        "0X1P-2", "-0x.8", "0x", "-0x", "0x1p", "0xg", "0x-1", "0x+1", "0x.p1", "0x1.8", "0xFFp0", "0x0",
+        "nan(abc)", "-nan(1)", "nan(", "nan()", "inFinITy", "infinit", "-inf", "+inf", "INFx",
+        "1e-400", "-1e-400", "4.9e-324", "2.4703282292062327e-324", "2.4703282292062328e-324", "1e308", "1.8e308",
+        "-1.8e308", "0x1.fffffffffffff8p1023", "0x1p-1075", "00012", "3.14159265358979323846264338327950288419716939937510",
+        "1e+", ".e1", "1_000", "1e5x", "0.000000000000000000000000000000000000000000001", "9007199254740993",
+        "123456789012345678901234567890", "1.00000000000000011102230246251565404236316680908203125", "5e-1", "-0.0",
+        "1.5E+03", "1.5e-03", " 7 ", "\v8\f",
+    };
+    for (const char* text : texts) {
+        double value = 12345.0;
+        const bool parsed = Double::TryParse(text, value);
+        const std::optional<double> expected = ParseWithStrtod(text);
+        ASSERT_EQ(parsed, expected.has_value()) << "'" << text << "'";
+        if (parsed && !std::isnan(*expected)) {
+            EXPECT_EQ(value, *expected) << "'" << text << "'";
+            EXPECT_EQ(std::signbit(value), std::signbit(*expected)) << "'" << text << "'";
+        } else if (parsed) {
+            EXPECT_TRUE(std::isnan(value)) << "'" << text << "'";
         }
     }
 }
