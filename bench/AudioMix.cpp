@@ -1,13 +1,19 @@
 // The per-frame mix of a full engine: 64 looping voices (mono and stereo, several rates and
 // pitches, a quarter of them on the filtered music bus) mixed for one 60 Hz frame of 735 frames by
-// a muted engine, which mixes exactly the frame time. Real time is 16.7 ms per iteration.
+// a muted engine, which mixes exactly the frame time. Real time, the peer, is 16.7 ms per
+// iteration; the goal is 250 times faster. The same 64 voices are also mixed into one buffer with
+// each form of the batch loop, to compare the forms.
 #include "engine/audio/AudioEngine.h"
+#include "engine/audio/VoiceMix.h"
+
+#include "bench/Comparison.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -49,6 +55,38 @@ void MixSixtyFourVoices(benchmark::State& state) {
 }
 BENCHMARK(MixSixtyFourVoices)->Unit(benchmark::kMicrosecond);
 
+void MixVoicesInForm(benchmark::State& state) {
+    using namespace Qor::Engine::Audio;
+    const auto form = static_cast<VoiceMixBatches::Form>(state.range(0));
+    if (!VoiceMixBatches::IsAvailable(form)) {
+        state.SkipWithError("the processor lacks this form");
+        return;
+    }
+    const std::shared_ptr<Sound> sounds[] = {Tone(1, 22050, 440), Tone(2, 44100, 220), Tone(1, 11025, 330),
+                                             Tone(2, 22050, 550)};
+    std::vector<Voice> voices(64);
+    for (int i = 0; i < 64; ++i) {
+        voices[i].Sound = sounds[i % 4];
+        voices[i].Gain = 0.5f;
+        voices[i].Pitch = 0.75f + 0.01f * static_cast<float>(i);
+        voices[i].Pan = static_cast<float>(i % 9 - 4) / 4.0f;
+    }
+    std::vector<float> buffer(2 * 735);
+    for (auto _ : state) {
+        for (Voice& voice : voices) {
+            MixSoundVoice(voice, buffer.data(), 735, form);
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetLabel(form == VoiceMixBatches::Form::Plain ? "plain" : form == VoiceMixBatches::Form::Sse2 ? "SSE2" : "AVX2");
+}
+BENCHMARK(MixVoicesInForm)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using namespace Qor::Bench;
+    return RunAndCompare(argc, argv, [](const Results& results) {
+        PrintCounterAtLeast(results, "64-voice mix beside real time", "MixSixtyFourVoices", "realtime_x", 250.0);
+    });
+}

@@ -22,12 +22,14 @@ double FrameStep(const Voice& voice) {
 struct MonoFrames {
     static float Left(const float* samples, std::int64_t frame) { return samples[frame]; }
     static float Right(const float* samples, std::int64_t frame) { return samples[frame]; }
+    static constexpr bool Stereo = false;
 };
 
 // Any channel count other than 1 is read as interleaved left and right.
 struct StereoFrames {
     static float Left(const float* samples, std::int64_t frame) { return samples[2 * frame]; }
     static float Right(const float* samples, std::int64_t frame) { return samples[2 * frame + 1]; }
+    static constexpr bool Stereo = true;
 };
 
 // Adds output frame i read between frames a and b of the sound at fraction t.
@@ -40,40 +42,8 @@ inline void AddFrame(float* __restrict buffer, std::int32_t i, const float* __re
     buffer[2 * i + 1] += ((Frames::Right(samples, b) - rightA) * t + rightA) * gains.Right;
 }
 
-// Frames in batches that lie wholly inside the sound: the read positions advance one frame at a
-// time as everywhere, and are then split into index and fraction and mixed in separate passes,
-// which the compiler can vectorise. Stops before the first batch that reaches the sound's last
-// frame; returns the position there and advances i.
 template <typename Frames>
-double MixBatches(float* __restrict buffer, std::int32_t& i, std::int32_t frames, const float* __restrict samples,
-                  double position, double step, double inside, StereoFrame gains) {
-    constexpr std::int32_t Batch = 16;
-    double positions[Batch];
-    std::int32_t indices[Batch];
-    float fractions[Batch];
-    for (; i + Batch <= frames; i += Batch) {
-        double next = position;
-        for (std::int32_t k = 0; k < Batch; ++k) {
-            positions[k] = next;
-            next += step;
-        }
-        if (!(positions[Batch - 1] < inside)) {
-            break;
-        }
-        for (std::int32_t k = 0; k < Batch; ++k) {
-            indices[k] = static_cast<std::int32_t>(positions[k]);
-            fractions[k] = static_cast<float>(positions[k] - static_cast<double>(indices[k]));
-        }
-        for (std::int32_t k = 0; k < Batch; ++k) {
-            AddFrame<Frames>(buffer, i + k, samples, indices[k], indices[k] + 1, fractions[k], gains);
-        }
-        position = next;
-    }
-    return position;
-}
-
-template <typename Frames>
-bool MixFrames(Voice& voice, float* __restrict buffer, std::int32_t frames) {
+bool MixFrames(Voice& voice, float* __restrict buffer, std::int32_t frames, VoiceMixBatches::Form form) {
     const Sound& sound = *voice.Sound;
     const float* __restrict samples = sound.Samples.data();
     const std::int64_t count = sound.FrameCount();
@@ -86,7 +56,10 @@ bool MixFrames(Voice& voice, float* __restrict buffer, std::int32_t frames) {
     double position = voice.Position;
     std::int32_t i = 0;
     if (count <= std::numeric_limits<std::int32_t>::max()) {
-        position = MixBatches<Frames>(buffer, i, frames, samples, position, step, inside, gains);
+        // Most frames of a voice lie wholly inside the sound and are mixed in batches.
+        const VoiceMixBatches::Functions batches = VoiceMixBatches::Get(form);
+        const VoiceMixBatches::BatchFunction mix = Frames::Stereo ? batches.Stereo : batches.Mono;
+        position = mix(buffer, i, frames, samples, position, step, inside, gains);
     }
     while (i < frames) {
         for (; i < frames && position < inside; ++i) {
@@ -130,13 +103,18 @@ StereoFrame PanGains(float gain, float pan) {
 }
 
 bool MixSoundVoice(Voice& voice, float* buffer, std::int32_t frames) {
+    static const VoiceMixBatches::Form best = VoiceMixBatches::Best();
+    return MixSoundVoice(voice, buffer, frames, best);
+}
+
+bool MixSoundVoice(Voice& voice, float* buffer, std::int32_t frames, VoiceMixBatches::Form form) {
     const Sound& sound = *voice.Sound;
     if (sound.FrameCount() == 0) {
         // Nothing to read: a sound that plays once has ended, a looping one plays silence.
         return sound.Loop != PlaysOnce;
     }
-    return sound.Channels == 1 ? MixFrames<MonoFrames>(voice, buffer, frames)
-                               : MixFrames<StereoFrames>(voice, buffer, frames);
+    return sound.Channels == 1 ? MixFrames<MonoFrames>(voice, buffer, frames, form)
+                               : MixFrames<StereoFrames>(voice, buffer, frames, form);
 }
 
 void MixStreamVoice(Voice& voice, float* buffer, std::int32_t frames) {

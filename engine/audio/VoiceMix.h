@@ -2,6 +2,7 @@
 // Mixing of one voice into a bus buffer of interleaved stereo floats.
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/audio/VoiceMixBatches.h"
 
 #include <cstdint>
 
@@ -13,6 +14,9 @@ StereoFrame PanGains(float gain, float pan);
 // Adds the voice's sound, resampled by linear interpolation at its pitch, to frames stereo frames
 // of the buffer. False when a sound that plays once has run out (what was added stays).
 bool MixSoundVoice(Voice& voice, float* buffer, std::int32_t frames);
+// The same with the batches mixed in the given form (the plain one, SSE2 or AVX2; the first call
+// picks the fastest the processor has).
+bool MixSoundVoice(Voice& voice, float* buffer, std::int32_t frames, VoiceMixBatches::Form form);
 
 // Adds the front of a streaming voice's queue to the buffer at the voice's rate, dropping frames
 // as they are used. A streaming voice never ends by itself.
