@@ -1,7 +1,11 @@
-// Decoding speed of the script decoder over a synthetic 1 MiB script, and of cached look-ups.
+// Decoding speed of the script decoder over a synthetic 1 MiB script (every reachable
+// instruction, first decode, the decoder's destruction inside the timing), and of cached
+// look-ups. The goals: 10 million instructions a second first time, and a cache of at most 4
+// bytes per script byte besides the instructions.
 
 #include "formats/scripts/ScriptDecoder.h"
 
+#include "bench/Comparison.h"
 #include "fixtures/ByteWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -54,6 +58,10 @@ void BM_DecodeReachable(benchmark::State& state) {
         benchmark::DoNotOptimize(decoder.DecodeReachable({4}));
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * script.Positions.size()));
+    ScriptDecoder decoder(script.Bytes);
+    decoder.DecodeReachable({4});
+    state.counters["cache_bytes_per_script_byte"] =
+        static_cast<double>(decoder.CacheFootprintBytes()) / static_cast<double>(script.Bytes->size());
 }
 BENCHMARK(BM_DecodeReachable)->Unit(benchmark::kMillisecond);
 
@@ -72,4 +80,10 @@ BENCHMARK(BM_CachedDecode)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using namespace Qor::Bench;
+    return RunAndCompare(argc, argv, [](const Results& results) {
+        PrintCounterAtLeast(results, "First decode, tear-down included", "BM_DecodeReachable", "items_per_second", 10e6);
+        PrintCounterAtMost(results, "Cache size", "BM_DecodeReachable", "cache_bytes_per_script_byte", 4.0);
+    });
+}

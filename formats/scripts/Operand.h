@@ -4,6 +4,7 @@
 #include "runtime/math/Vector3.h"
 
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <variant>
 #include <vector>
@@ -32,7 +33,9 @@ struct VariableRef {
 };
 
 struct Operand;
-using OperandList = std::vector<Operand>;
+// A list of operands. The decoder builds the lists of its instructions in its own bulk storage;
+// lists made anywhere else, and copies of any list, use the ordinary heap.
+using OperandList = std::pmr::vector<Operand>;
 
 struct Operand {
     using Value = std::variant<std::monostate, std::int32_t, float, std::string, Action, VariableRef, OperandList>;

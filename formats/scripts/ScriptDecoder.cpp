@@ -2,7 +2,12 @@
 
 #include "formats/levels/Cmi.h"
 #include "formats/scripts/OpcodeTable.h"
+#include "runtime/core/LargePages.h"
 #include "runtime/io/Bytes.h"
+
+#include <algorithm>
+#include <mutex>
+#include <new>
 
 
 namespace Qor::Formats::Scripts {
@@ -27,12 +32,142 @@ void AddIfCode(const Operand& operand, std::vector<std::int32_t>& targets) {
     }
 }
 
+// The blocks of instruction stores: heap blocks, put on large pages where they are large. The
+// blocks of a store that is released are kept, up to a bound, for the next store that asks for the
+// same size: a level's decoder then starts in the memory of the last one, without the page faults
+// of fresh memory.
+class StoreBlocks final : public std::pmr::memory_resource {
+    struct Block {
+        void* Memory;
+        std::size_t Size;
+        std::size_t Alignment;
+    };
+    static constexpr std::size_t KeptBytesLimit = std::size_t{64} << 20;
+
+    // Made once and never destroyed, so that a store released while the program ends still finds it.
+    struct KeptBlocks {
+        std::mutex Lock;
+        std::vector<Block> Blocks;
+        std::size_t Bytes = 0;
+    };
+    static KeptBlocks& Kept() {
+        static KeptBlocks* const kept = new KeptBlocks();
+        return *kept;
+    }
+
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+        {
+            KeptBlocks& kept = Kept();
+            std::lock_guard<std::mutex> guard(kept.Lock);
+            for (auto block = kept.Blocks.begin(); block != kept.Blocks.end(); ++block) {
+                if (block->Size == bytes && block->Alignment == alignment) {
+                    void* memory = block->Memory;
+                    kept.Bytes -= bytes;
+                    kept.Blocks.erase(block);
+                    return memory;
+                }
+            }
+        }
+        void* memory = ::operator new(bytes, std::align_val_t(alignment));
+        LargePages::Advise(memory, bytes);
+        return memory;
+    }
+
+    void do_deallocate(void* memory, std::size_t bytes, std::size_t alignment) override {
+        {
+            KeptBlocks& kept = Kept();
+            std::lock_guard<std::mutex> guard(kept.Lock);
+            if (kept.Bytes + bytes <= KeptBytesLimit) {
+                try {
+                    kept.Blocks.push_back({memory, bytes, alignment});
+                    kept.Bytes += bytes;
+                    return;
+                } catch (const std::bad_alloc&) {
+                    // Not kept: freed below.
+                }
+            }
+        }
+        ::operator delete(memory, bytes, std::align_val_t(alignment));
+    }
+
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+};
+
+// Operand lists of a compound kind hold a few items; room for these many is made at once.
+constexpr std::size_t SmallListCapacity = 4;
+
+} // namespace
+
+// Bulk storage of a decoder's release instructions and their operand lists: an arena growing in
+// large blocks, so that decoding allocates nothing per instruction and the tear-down frees a few
+// blocks. It is released whole once the decoder and every instruction handed out are gone.
+class InstructionStore {
+public:
+    explicit InstructionStore(std::size_t scriptSize)
+        : m_arena(std::max<std::size_t>(InitialBlock, scriptSize * BlockBytesPerScriptByte), &m_blocks) {
+        m_kept.reserve(scriptSize / 8);
+    }
+    ~InstructionStore() {
+        // Operand lists give their memory back to the arena, which takes nothing back, so only
+        // texts too long to be held inside their string need their destructors run.
+        if (!m_holdsLongTexts) {
+            return;
+        }
+        for (Instruction* instruction : m_kept) {
+            instruction->~Instruction();
+        }
+    }
+    InstructionStore(const InstructionStore&) = delete;
+    InstructionStore& operator=(const InstructionStore&) = delete;
+
+    std::pmr::memory_resource* Lists() { return &m_arena; }
+    // Records that an instruction being decoded holds a text in heap memory of its own.
+    void HoldsLongText() { m_holdsLongTexts = true; }
+
+    // Moves the instruction into the store.
+    const Instruction* Keep(Instruction&& instruction) {
+        m_kept.push_back(nullptr);
+        void* place = m_arena.allocate(sizeof(Instruction), alignof(Instruction));
+        m_kept.back() = new (place) Instruction(std::move(instruction));
+        return m_kept.back();
+    }
+
+private:
+    static constexpr std::size_t InitialBlock = std::size_t{64} << 10;
+    // About what the decoded instructions of a script take per byte of it.
+    static constexpr std::size_t BlockBytesPerScriptByte = 4;
+
+    StoreBlocks m_blocks;
+    std::pmr::monotonic_buffer_resource m_arena;
+    std::vector<Instruction*> m_kept;
+    bool m_holdsLongTexts = false;
+};
+
+namespace {
+
+// Makes operand lists in the given storage while it lives, then in the heap again.
+class ListStorageScope {
+public:
+    ListStorageScope(std::pmr::memory_resource*& current, std::pmr::memory_resource* storage)
+        : m_current(current), m_previous(current) {
+        m_current = storage;
+    }
+    ~ListStorageScope() { m_current = m_previous; }
+    ListStorageScope(const ListStorageScope&) = delete;
+    ListStorageScope& operator=(const ListStorageScope&) = delete;
+
+private:
+    std::pmr::memory_resource*& m_current;
+    std::pmr::memory_resource* m_previous;
+};
+
 } // namespace
 
 ScriptDecoder::ScriptDecoder(ScriptBytes bytes) : m_bytes(std::move(bytes)) {
     if (!m_bytes) {
         m_bytes = std::make_shared<const std::vector<std::uint8_t>>();
     }
+    m_cache = InstructionCache(m_bytes->size());
 }
 
 ScriptDecoder::ScriptDecoder(ScriptBytes bytes, std::int32_t mode,
@@ -62,50 +197,47 @@ std::shared_ptr<ScriptDecoder> ScriptDecoder::CreateBeta(ScriptBytes bytes) {
     return std::make_shared<ScriptDecoder>(std::move(bytes), BetaMode, std::unordered_map<std::int32_t, std::int32_t>{});
 }
 
-const InstructionPtr& ScriptDecoder::Store(std::int32_t position, InstructionPtr instruction) {
-    if (m_cache.empty()) {
-        m_cache.resize(m_bytes->size());
-        m_cached.resize(m_bytes->size());
-    }
-    auto index = static_cast<std::size_t>(position);
-    m_cache[index] = std::move(instruction);
-    m_cached[index] = true;
-    ++m_cacheCount;
-    return m_cache[index];
-}
-
 const InstructionPtr& ScriptDecoder::DecodeUncached(std::int32_t position) {
     // A position outside the bytes fails to read its opcode, so whatever returns here lies inside.
     InstructionPtr instruction = m_mode == BetaMode ? DecodeBetaAt(position) : DecodeRelease(position);
-    return Store(position, std::move(instruction));
+    return m_cache.Add(position, std::move(instruction));
+}
+
+OperandList ScriptDecoder::NewList(std::size_t capacity) const {
+    OperandList list(m_lists);
+    list.reserve(capacity);
+    return list;
 }
 
 InstructionPtr ScriptDecoder::DecodeRelease(std::int32_t position) {
     m_position = position;
     std::int32_t opcode = ReadByte();
     m_lastAction.reset();
-    if (opcode == kEndFrame) {
-        auto end = std::make_shared<Instruction>();
-        end->Position = position;
-        end->Id = kEndFrame;
-        end->Next = position + 1;
-        return end;
-    }
-    const std::vector<OperandKind>* layout = ReleaseLayout(opcode);
-    if (!layout) {
+    const std::vector<OperandKind>* layout = opcode == kEndFrame ? nullptr : ReleaseLayout(opcode);
+    if (opcode != kEndFrame && !layout) {
         return nullptr;
     }
-    auto instruction = std::make_shared<Instruction>();
-    instruction->Operands.reserve(layout->size());
-    for (const OperandKind& kind : *layout) {
-        Operand operand = ReadKind(kind, instruction->Operands);
-        instruction->Operands.push_back(std::move(operand));
+    if (!m_store) {
+        m_store = std::make_shared<InstructionStore>(m_bytes->size());
     }
-    instruction->Position = position;
-    instruction->Id = opcode;
-    instruction->Next = m_position;
-    instruction->Action = m_lastAction;
-    return instruction;
+    const Instruction* kept = nullptr;
+    if (opcode == kEndFrame) {
+        kept = m_store->Keep(Instruction{position, opcode, OperandList(), position + 1, std::nullopt});
+    } else {
+        ListStorageScope storage(m_lists, m_store->Lists());
+        m_decodingStore = m_store.get();
+        // Built in the store's storage from the start and moved by construction only: a list
+        // assigned to one made elsewhere would be copied item by item into that one's storage.
+        OperandList operands = NewList(layout->size());
+        for (const OperandKind& kind : *layout) {
+            Operand operand = ReadKind(kind, operands);
+            operands.push_back(std::move(operand));
+        }
+        m_decodingStore = nullptr;
+        kept = m_store->Keep(Instruction{position, opcode, std::move(operands), m_position, m_lastAction});
+    }
+    // Shares the store's ownership: the instruction keeps the store alive wherever it goes.
+    return InstructionPtr(m_store, kept);
 }
 
 std::int32_t ScriptDecoder::DecodeReachable(const std::vector<std::int32_t>& entries) {
@@ -135,9 +267,7 @@ std::int32_t ScriptDecoder::DecodeReachable(const std::vector<std::int32_t>& ent
             if (!instruction || instruction->Id == kEndFrame) {
                 break;
             }
-            for (std::int32_t target : GetCodeTargets(*instruction)) {
-                stack.push_back(target);
-            }
+            AppendCodeTargets(*instruction, stack);
             if (IsStopOpcode(instruction->Id)) {
                 break;
             }
@@ -149,14 +279,21 @@ std::int32_t ScriptDecoder::DecodeReachable(const std::vector<std::int32_t>& ent
 
 std::vector<std::int32_t> ScriptDecoder::GetCodeTargets(const Instruction& instruction) {
     std::vector<std::int32_t> targets;
+    AppendCodeTargets(instruction, targets);
+    return targets;
+}
+
+void ScriptDecoder::AppendCodeTargets(const Instruction& instruction, std::vector<std::int32_t>& targets) {
     if (const std::vector<OperandKind>* layout = ReleaseLayout(instruction.Id)) {
+        // Every kind of the layout reads its operand, whatever the kind, so a short list fails
+        // before anything is added.
+        if (instruction.Operands.size() < layout->size()) {
+            ThrowVectorRange();
+        }
         for (std::size_t i = 0; i < layout->size(); ++i) {
             const OperandKind& kind = (*layout)[i];
             if (kind.Id != KindId::Code32 && kind.Id != KindId::Op158HitTarget && kind.Id != KindId::Repeat) {
                 continue;
-            }
-            if (i >= instruction.Operands.size()) {
-                ThrowVectorRange();
             }
             const Operand& operand = instruction.Operands[i];
             if (kind.Id != KindId::Repeat) {
@@ -188,7 +325,6 @@ std::vector<std::int32_t> ScriptDecoder::GetCodeTargets(const Instruction& instr
             targets.push_back(instruction.Action->Target2);
         }
     }
-    return targets;
 }
 
 Operand ScriptDecoder::Read(const std::string& kind, const OperandList& operands) {
@@ -236,7 +372,7 @@ Operand ScriptDecoder::ReadSimple(KindId kind) {
     case KindId::Value:
         return ReadValue();
     case KindId::Cond: {
-        OperandList list;
+        OperandList list = NewList(3);
         std::int32_t op = ReadByte();
         list.emplace_back(op);
         list.emplace_back(ReadSingle());
@@ -252,11 +388,9 @@ Operand ScriptDecoder::ReadSimple(KindId kind) {
 
 Operand ScriptDecoder::ReadRepeat(const std::vector<KindId>& group) {
     std::int32_t count = ReadByte();
-    OperandList groups;
-    groups.reserve(static_cast<std::size_t>(count));
+    OperandList groups = NewList(static_cast<std::size_t>(count));
     for (std::int32_t g = 0; g < count; ++g) {
-        OperandList items;
-        items.reserve(group.size());
+        OperandList items = NewList(group.size());
         for (KindId kind : group) {
             items.push_back(ReadSimple(kind));
         }
@@ -266,7 +400,7 @@ Operand ScriptDecoder::ReadRepeat(const std::vector<KindId>& group) {
 }
 
 Operand ScriptDecoder::ReadCompound(KindId kind, const OperandList& operands) {
-    OperandList list;
+    OperandList list = NewList(SmallListCapacity);
     switch (kind) {
     case KindId::Op4CommandArgs: {
         std::int32_t command = Selector(operands, 0);
@@ -519,6 +653,9 @@ std::string ScriptDecoder::ReadPstr() {
     std::int32_t length = ReadByte();
     std::string text = Bytes::StringAt(Span(), m_position, length);
     m_position += length;
+    if (m_decodingStore != nullptr && text.capacity() > std::string().capacity()) {
+        m_decodingStore->HoldsLongText();
+    }
     return text;
 }
 

@@ -3,10 +3,12 @@
 // Mode 0 reads the release dialect, mode 1 the 1996 beta demo's dialect.
 
 #include "formats/scripts/Instruction.h"
+#include "formats/scripts/InstructionCache.h"
 #include "formats/scripts/OperandKind.h"
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,7 +22,8 @@ class Cmi;
 namespace Qor::Formats::Scripts {
 
 using ScriptBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
-using InstructionPtr = std::shared_ptr<const Instruction>;
+
+class InstructionStore;
 
 class ScriptDecoder {
 public:
@@ -40,10 +43,11 @@ public:
     static std::shared_ptr<ScriptDecoder> CreateBeta(ScriptBytes bytes);
 
     // The instruction at a position, or null when no known opcode stands there.
-    // The reference stays valid while the decoder lives.
+    // The reference stays valid while the decoder lives. Release instructions share the
+    // decoder's bulk storage, which lives on while any of them is held.
     const InstructionPtr& DecodeAt(std::int32_t position) {
-        if (position >= 0 && static_cast<std::size_t>(position) < m_cached.size() && m_cached[static_cast<std::size_t>(position)]) {
-            return m_cache[static_cast<std::size_t>(position)];
+        if (const CachedInstruction* cached = m_cache.Find(position)) {
+            return cached->Instruction;
         }
         return DecodeUncached(position);
     }
@@ -66,7 +70,12 @@ public:
     std::int32_t Mode() const { return m_mode; }
     std::int32_t Position() const { return m_position; }
     const ScriptBytes& Bytes() const { return m_bytes; }
-    std::size_t CacheSize() const { return m_cacheCount; }
+    std::size_t CacheSize() const { return m_cache.Size(); }
+    // Every decoded position with its instruction (null where nothing decodes), in the order the
+    // positions were first decoded.
+    const InstructionCache::List& CachedInstructions() const { return m_cache.Entries(); }
+    // Bytes the cache takes besides the instructions themselves.
+    std::size_t CacheFootprintBytes() const { return m_cache.FootprintBytes(); }
     const std::unordered_map<std::int32_t, std::int32_t>& BetaEntries() const { return m_betaEntries; }
 
 private:
@@ -90,14 +99,18 @@ private:
     Operand ReadValue(std::int32_t scope);
     Operand ReadValue() { return ReadValue(ReadByte()); }
 
-    // Cached results by position; every position inside the bytes has a slot, so a look-up is an
-    // index. Positions outside the bytes never decode and are never cached.
-    const InstructionPtr& Store(std::int32_t position, InstructionPtr instruction);
+    static void AppendCodeTargets(const Instruction& instruction, std::vector<std::int32_t>& targets);
+    // An empty list for an operand, in the storage of the instruction being decoded.
+    OperandList NewList(std::size_t capacity) const;
 
     ScriptBytes m_bytes;
-    std::vector<InstructionPtr> m_cache;
-    std::vector<bool> m_cached;
-    std::size_t m_cacheCount = 0;
+    // Declared before the cache, which holds pointers into it, so that it is released last.
+    std::shared_ptr<InstructionStore> m_store;
+    InstructionCache m_cache;
+    // Where operand lists are made: the store while a release instruction is decoded, else the heap.
+    std::pmr::memory_resource* m_lists = std::pmr::get_default_resource();
+    // The store of the release instruction being decoded, else null.
+    InstructionStore* m_decodingStore = nullptr;
     std::int32_t m_position = 0;
     std::optional<Scripts::Action> m_lastAction;
     std::int32_t m_mode = ReleaseMode;

@@ -258,5 +258,94 @@ TEST(ScriptDecoderTests, CyclicJumpsTerminate) {
     EXPECT_EQ(cyclic.DecodeReachable({kAt}), 3);
 }
 
+TEST(ScriptDecoderTests, CacheListsInstructionsInTheOrderFirstDecoded) {
+    // kAt:      if_hit gosub -> S               (6 bytes)
+    // kAt+6:    if_timer 1.0 goto -> J          (10 bytes)
+    // kAt+16:   set_health 5                    (3 bytes)
+    // kAt+19:   end of frame
+    // J=kAt+20: goto [kAt+16, U]                (10 bytes), stops the chain
+    // S=kAt+30: set_health 1; return
+    // U=kAt+34: unknown opcode 7
+    const std::int32_t j = kAt + 20;
+    const std::int32_t s = kAt + 30;
+    const std::int32_t u = kAt + 34;
+    ScriptDecoder decoder(Code([&](ByteWriter& w) {
+        w.U8(22).U8(252).I32(s - 4);
+        w.U8(18).F32(1.0f).U8(12).I32(j - 4);
+        w.U8(16).U16(5);
+        w.U8(255);
+        w.U8(12).U8(2).I32(kAt + 16 - 4).I32(u - 4);
+        w.U8(16).U16(1).U8(253);
+        w.U8(7);
+        w.U8(16).U16(9);
+    }));
+    EXPECT_EQ(decoder.DecodeReachable({kAt}), 8);
+    // Looked up again, or decoded later: only new positions join the list, at its end.
+    decoder.DecodeAt(kAt + 6);
+    decoder.DecodeAt(u + 1);
+    const std::vector<std::int32_t> expected = {kAt, kAt + 6, kAt + 16, kAt + 19, j, u, s, s + 3, u + 1};
+    std::vector<std::int32_t> listed;
+    for (const CachedInstruction& cached : decoder.CachedInstructions()) {
+        listed.push_back(cached.Position);
+        if (cached.Position == u) {
+            EXPECT_EQ(cached.Instruction, nullptr);
+        } else {
+            ASSERT_NE(cached.Instruction, nullptr);
+            EXPECT_EQ(cached.Instruction->Position, cached.Position);
+            EXPECT_EQ(cached.Instruction, decoder.DecodeAt(cached.Position));
+        }
+    }
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(decoder.CacheSize(), expected.size());
+}
+
+TEST(ScriptDecoderTests, CodeTargetsOfAnInstructionShortOfItsLayoutFail) {
+    const auto message = [](const Instruction& instruction) {
+        try {
+            ScriptDecoder::GetCodeTargets(instruction);
+        } catch (const std::out_of_range& e) {
+            return std::string(e.what());
+        }
+        return std::string("no failure");
+    };
+    // if_timer (f32, action) without its action, if_hit (action) with nothing, spawn_chain
+    // (u8, pstr, code32) without its code, set_health (u16) with nothing.
+    const std::vector<Instruction> shortOnes = {
+        Instruction{kAt, 18, L{1.0f}, kAt + 5, std::nullopt},
+        Instruction{kAt, 22, L{}, kAt + 1, std::nullopt},
+        Instruction{kAt, 29, L{1, "A"}, kAt + 5, std::nullopt},
+        Instruction{kAt, 16, L{}, kAt + 1, std::nullopt},
+    };
+    for (const Instruction& instruction : shortOnes) {
+        EXPECT_EQ(message(instruction), "vector") << instruction.Id;
+    }
+    // An opcode without a layout has no operands to miss, and its action still counts.
+    const Instruction unknown{kAt, 7, L{}, kAt + 1, Action{ActionMode::Goto, 40, 0, 0}};
+    EXPECT_EQ(ScriptDecoder::GetCodeTargets(unknown), (std::vector<std::int32_t>{40}));
+}
+
+TEST(ScriptDecoderTests, InstructionsOutliveTheirDecoder) {
+    InstructionPtr kept;
+    const std::string longName = "A_NAME_LONGER_THAN_A_SHORT_STRING";
+    {
+        ScriptDecoder decoder(Code([&](ByteWriter& w) {
+            w.U8(10);
+            Pstr(w, longName);
+            w.U8(3).U8(253);
+            w.U8(38).U8(7).F32(1).F32(2).U8(100);
+            w.U8(255);
+        }));
+        decoder.DecodeReachable({kAt});
+        kept = decoder.DecodeAt(kAt);
+        ASSERT_NE(decoder.DecodeAt(kAt + 1 + 1 + static_cast<std::int32_t>(longName.size()) + 2), nullptr);
+    }
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->Operands, (L{longName, 3, Action{ActionMode::Return, 0, 0, 0}}));
+    // A copy of a decoded list is an ordinary list of its own.
+    const OperandList copy = kept->Operands;
+    kept.reset();
+    EXPECT_EQ(copy.at(0).String(), longName);
+}
+
 } // namespace
 } // namespace Qor::Formats::Scripts
