@@ -1,9 +1,12 @@
-// Loads a 64 MiB BNI archive of 10,000 picture entries and decodes every texture, beside the
-// plain read of the same file's bytes into memory that it is measured against.
+// Loads a BNI archive of picture entries and decodes every texture, beside the plain read of the
+// same file's bytes into memory that it is measured against. The full archive is 64 MiB of 10,000
+// entries; archives of 100 and 1,000 entries of the same pictures (and the same share of padding)
+// show how the time per entry grows with the entries.
 
 #include "formats/pictures/Bni.h"
 #include "runtime/io/File.h"
 
+#include "bench/Comparison.h"
 #include "fixtures/ArchiveWriter.h"
 #include "fixtures/PictureWriter.h"
 #include "fixtures/TempFolder.h"
@@ -12,71 +15,94 @@
 
 #include <fmt/format.h>
 
+#include <map>
+
 namespace {
 
-constexpr std::size_t EntryCount = 10000;
-constexpr std::size_t FileSize = 64u << 20;
+constexpr std::size_t FullEntryCount = 10000;
+constexpr std::size_t FullFileSize = 64u << 20;
 constexpr std::uint16_t PictureWidth = 30;
 constexpr std::uint16_t PictureHeight = 223;
 
-// The archive file, written once for all benchmarks of this program.
-class Archive {
+// The archive files, written once for all benchmarks of this program.
+class Archives {
 public:
-    static const Archive& Get() {
-        static Archive archive;
-        return archive;
+    static const std::string& Path(std::size_t entryCount) {
+        static Archives archives;
+        auto found = archives.m_paths.find(entryCount);
+        if (found == archives.m_paths.end()) {
+            found = archives.m_paths.emplace(entryCount, archives.Write(entryCount)).first;
+        }
+        return found->second;
     }
-    const std::string& Path() const { return m_path; }
 
 private:
-    Archive() : m_path(m_folder / "BENCH.BNI") {
+    std::string Write(std::size_t entryCount) const {
         std::vector<Qor::Tests::ArchiveEntry> entries;
         Qor::Tests::Bytes pixels(std::size_t{PictureWidth} * PictureHeight);
-        for (std::size_t i = 0; i < EntryCount; ++i) {
+        for (std::size_t i = 0; i < entryCount; ++i) {
             for (std::size_t p = 0; p < pixels.size(); ++p) {
                 pixels[p] = static_cast<std::uint8_t>(i + p);
             }
             entries.push_back({fmt::format("T{:05}.LBB", i), Qor::Tests::PictureRecord(PictureWidth, PictureHeight, pixels)});
         }
-        // Pad the last entry so that the file is exactly 64 MiB.
-        std::size_t size = Qor::Tests::BniFile(entries).size();
-        entries.back().Data.resize(entries.back().Data.size() + (FileSize - size));
-        Qor::Tests::Bytes file = Qor::Tests::BniFile(entries);
-        Qor::File::WriteAllBytes(m_path, file);
+        // Pad the last entry so that the file holds 64 MiB per 10,000 entries.
+        const std::size_t target = FullFileSize / FullEntryCount * entryCount + (entryCount == FullEntryCount ? FullFileSize % FullEntryCount : 0);
+        const std::size_t size = Qor::Tests::BniFile(entries).size();
+        entries.back().Data.resize(entries.back().Data.size() + (target > size ? target - size : 0));
+        const std::string path = m_folder / fmt::format("BENCH{}.BNI", entryCount);
+        Qor::File::WriteAllBytes(path, Qor::Tests::BniFile(entries));
+        return path;
     }
 
     Qor::Tests::TempFolder m_folder;
-    std::string m_path;
+    std::map<std::size_t, std::string> m_paths;
 };
 
 void ReadFileBytes(benchmark::State& state) {
-    const Archive& archive = Archive::Get();
+    const std::string& path = Archives::Path(static_cast<std::size_t>(state.range(0)));
+    std::size_t size = 0;
     for (auto _ : state) {
-        auto bytes = Qor::File::ReadAllBytes(archive.Path());
+        auto bytes = Qor::File::ReadAllBytes(path);
+        size = bytes.size();
         benchmark::DoNotOptimize(bytes.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
 void LoadAndDecodeEveryTexture(benchmark::State& state) {
-    const Archive& archive = Archive::Get();
+    const auto entryCount = static_cast<std::size_t>(state.range(0));
+    const std::string& path = Archives::Path(entryCount);
     for (auto _ : state) {
-        auto bni = Qor::Formats::Bni::Load(archive.Path());
+        auto bni = Qor::Formats::Bni::Load(path);
         std::size_t pixels = 0;
         for (const auto& [name, entry] : bni->Index()->Entries()) {
             pixels += bni->GetTexture(name)->Pixels.size();
         }
-        if (pixels != EntryCount * PictureWidth * PictureHeight) {
+        if (pixels != entryCount * PictureWidth * PictureHeight) {
             state.SkipWithError("wrong pixel count");
         }
         benchmark::DoNotOptimize(pixels);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * entryCount));
 }
 
-BENCHMARK(ReadFileBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadAndDecodeEveryTexture)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadFileBytes)->Arg(FullEntryCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadAndDecodeEveryTexture)->Arg(100)->Arg(1000)->Arg(FullEntryCount)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using namespace Qor::Bench;
+    return RunAndCompare(argc, argv, [](const Results& results) {
+        PrintRatio(results, "BNI load and decode beside reading the file", "LoadAndDecodeEveryTexture/10000",
+                   "ReadFileBytes/10000", 3.0);
+        std::vector<double> perEntry;
+        for (const int count : {100, 1000, 10000}) {
+            if (const Results::Entry* entry = results.Find(fmt::format("LoadAndDecodeEveryTexture/{}", count))) {
+                perEntry.push_back(entry->Nanoseconds / count / 1000.0);
+            }
+        }
+        PrintSpread("BNI time per entry (us) at 100, 1,000 and 10,000 entries", perEntry, 1.5);
+    });
+}

@@ -1,9 +1,11 @@
-// Decoding a large MTO file against reading its bytes into memory: 40 arenas of 20,000
-// triangles each, every arena decoded (geometry, collision tree, textures, object block).
+// Loading and decoding a large MTO file beside reading its bytes into memory: 40 arenas of
+// 20,000 triangles each (about 37 MB), every arena decoded (geometry, collision tree, textures,
+// object block). The decode alone, from bytes already in memory, is measured too.
 
 #include "formats/geometry/Mto.h"
 #include "runtime/io/File.h"
 
+#include "bench/Comparison.h"
 #include "fixtures/MtoWriter.h"
 #include "fixtures/PictureWriter.h"
 
@@ -82,15 +84,29 @@ void DecodeArenas(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes->size()));
 }
 
+void LoadAndDecodeArenas(benchmark::State& state) {
+    const std::string& path = FixturePath();
+    std::size_t size = 0;
+    for (auto _ : state) {
+        auto mto = Formats::Mto::Load(path);
+        for (const std::string& name : mto->GetArenaNames()) {
+            benchmark::DoNotOptimize(mto->GetArena(name).get());
+        }
+        size = mto->Bytes->size();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
+}
+
 BENCHMARK(ReadBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadAndDecodeArenas)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeArenas)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = Bench::RunAndCompare(argc, argv, [](const Bench::Results& results) {
+        Bench::PrintRatio(results, "MTO load and decode beside reading the file", "LoadAndDecodeArenas", "ReadBytes", 3.0);
+    });
     std::remove(FixturePath().c_str());
-    return 0;
+    return result;
 }
