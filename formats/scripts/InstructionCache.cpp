@@ -1,5 +1,7 @@
 #include "formats/scripts/InstructionCache.h"
 
+#include "formats/scripts/RecycledBlocks.h"
+
 #include <algorithm>
 
 namespace Qor::Formats::Scripts {
@@ -8,8 +10,13 @@ namespace {
 constexpr std::size_t SmallestTable = 1024;
 // Script bytes per slot of a new table: instructions are several bytes long on average.
 constexpr std::size_t BytesPerSlot = 8;
+constexpr std::size_t SmallestEntryBlock = std::size_t{16} << 10;
 
 } // namespace
+
+InstructionCache::InstructionCache(std::size_t range)
+    : m_entryMemory(std::max(SmallestEntryBlock, range / BytesPerSlot * sizeof(CachedInstruction)), RecycledBlocks()),
+      m_entries(&m_entryMemory), m_slots(RecycledBlocks()), m_range(range) {}
 
 const InstructionPtr& InstructionCache::Add(std::int32_t position, InstructionPtr instruction) {
     // At most three quarters of the slots are used, which keeps the probes short.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <memory_resource>
 #include <vector>
 
 namespace Qor::Formats::Scripts {
@@ -26,10 +27,12 @@ struct CachedInstruction {
 
 class InstructionCache {
 public:
-    using List = std::deque<CachedInstruction>;
+    using List = std::pmr::deque<CachedInstruction>;
 
     // A cache for the positions from 0 below range.
-    explicit InstructionCache(std::size_t range = 0) : m_range(range) {}
+    explicit InstructionCache(std::size_t range = 0);
+    InstructionCache(const InstructionCache&) = delete;
+    InstructionCache& operator=(const InstructionCache&) = delete;
 
     // The entry of a decoded position, or null when the position was never stored.
     const CachedInstruction* Find(std::int32_t position) const {
@@ -71,8 +74,10 @@ private:
     void Place(std::int32_t position, std::uint32_t entry);
     void Grow();
 
+    // The entries' memory, released whole with the cache.
+    std::pmr::monotonic_buffer_resource m_entryMemory;
     List m_entries;
-    std::vector<Slot> m_slots;
+    std::pmr::vector<Slot> m_slots;
     std::size_t m_range;
     std::size_t m_mask = 0;
     std::uint64_t m_scale = 0; // slots per position, times 2^32

@@ -2,12 +2,12 @@
 
 #include "formats/levels/Cmi.h"
 #include "formats/scripts/OpcodeTable.h"
-#include "runtime/core/LargePages.h"
+#include "formats/scripts/RecycledBlocks.h"
 #include "runtime/io/Bytes.h"
 
 #include <algorithm>
-#include <mutex>
 #include <new>
+#include <utility>
 
 
 namespace Qor::Formats::Scripts {
@@ -32,67 +32,6 @@ void AddIfCode(const Operand& operand, std::vector<std::int32_t>& targets) {
     }
 }
 
-// The blocks of instruction stores: heap blocks, put on large pages where they are large. The
-// blocks of a store that is released are kept, up to a bound, for the next store that asks for the
-// same size: a level's decoder then starts in the memory of the last one, without the page faults
-// of fresh memory.
-class StoreBlocks final : public std::pmr::memory_resource {
-    struct Block {
-        void* Memory;
-        std::size_t Size;
-        std::size_t Alignment;
-    };
-    static constexpr std::size_t KeptBytesLimit = std::size_t{64} << 20;
-
-    // Made once and never destroyed, so that a store released while the program ends still finds it.
-    struct KeptBlocks {
-        std::mutex Lock;
-        std::vector<Block> Blocks;
-        std::size_t Bytes = 0;
-    };
-    static KeptBlocks& Kept() {
-        static KeptBlocks* const kept = new KeptBlocks();
-        return *kept;
-    }
-
-    void* do_allocate(std::size_t bytes, std::size_t alignment) override {
-        {
-            KeptBlocks& kept = Kept();
-            std::lock_guard<std::mutex> guard(kept.Lock);
-            for (auto block = kept.Blocks.begin(); block != kept.Blocks.end(); ++block) {
-                if (block->Size == bytes && block->Alignment == alignment) {
-                    void* memory = block->Memory;
-                    kept.Bytes -= bytes;
-                    kept.Blocks.erase(block);
-                    return memory;
-                }
-            }
-        }
-        void* memory = ::operator new(bytes, std::align_val_t(alignment));
-        LargePages::Advise(memory, bytes);
-        return memory;
-    }
-
-    void do_deallocate(void* memory, std::size_t bytes, std::size_t alignment) override {
-        {
-            KeptBlocks& kept = Kept();
-            std::lock_guard<std::mutex> guard(kept.Lock);
-            if (kept.Bytes + bytes <= KeptBytesLimit) {
-                try {
-                    kept.Blocks.push_back({memory, bytes, alignment});
-                    kept.Bytes += bytes;
-                    return;
-                } catch (const std::bad_alloc&) {
-                    // Not kept: freed below.
-                }
-            }
-        }
-        ::operator delete(memory, bytes, std::align_val_t(alignment));
-    }
-
-    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
-};
-
 // Operand lists of a compound kind hold a few items; room for these many is made at once.
 constexpr std::size_t SmallListCapacity = 4;
 
@@ -104,16 +43,12 @@ constexpr std::size_t SmallListCapacity = 4;
 class InstructionStore {
 public:
     explicit InstructionStore(std::size_t scriptSize)
-        : m_arena(std::max<std::size_t>(InitialBlock, scriptSize * BlockBytesPerScriptByte), &m_blocks) {
-        m_kept.reserve(scriptSize / 8);
-    }
+        : m_arena(std::max<std::size_t>(InitialBlock, scriptSize * BlockBytesPerScriptByte), RecycledBlocks()) {}
     ~InstructionStore() {
         // Operand lists give their memory back to the arena, which takes nothing back, so only
-        // texts too long to be held inside their string need their destructors run.
-        if (!m_holdsLongTexts) {
-            return;
-        }
-        for (Instruction* instruction : m_kept) {
+        // the instructions holding texts too long to live inside their strings need their
+        // destructors run.
+        for (Instruction* instruction : m_holdingLongTexts) {
             instruction->~Instruction();
         }
     }
@@ -121,15 +56,21 @@ public:
     InstructionStore& operator=(const InstructionStore&) = delete;
 
     std::pmr::memory_resource* Lists() { return &m_arena; }
-    // Records that an instruction being decoded holds a text in heap memory of its own.
-    void HoldsLongText() { m_holdsLongTexts = true; }
+    // Records that the instruction being decoded holds a text in heap memory of its own.
+    void HoldsLongText() { m_decodedHoldsLongText = true; }
 
-    // Moves the instruction into the store.
+    // Moves the instruction being decoded into the store.
     const Instruction* Keep(Instruction&& instruction) {
-        m_kept.push_back(nullptr);
+        const bool holdsLongText = std::exchange(m_decodedHoldsLongText, false);
+        if (holdsLongText) {
+            m_holdingLongTexts.push_back(nullptr);
+        }
         void* place = m_arena.allocate(sizeof(Instruction), alignof(Instruction));
-        m_kept.back() = new (place) Instruction(std::move(instruction));
-        return m_kept.back();
+        Instruction* kept = new (place) Instruction(std::move(instruction));
+        if (holdsLongText) {
+            m_holdingLongTexts.back() = kept;
+        }
+        return kept;
     }
 
 private:
@@ -137,10 +78,9 @@ private:
     // About what the decoded instructions of a script take per byte of it.
     static constexpr std::size_t BlockBytesPerScriptByte = 4;
 
-    StoreBlocks m_blocks;
     std::pmr::monotonic_buffer_resource m_arena;
-    std::vector<Instruction*> m_kept;
-    bool m_holdsLongTexts = false;
+    std::vector<Instruction*> m_holdingLongTexts;
+    bool m_decodedHoldsLongText = false;
 };
 
 namespace {
@@ -163,12 +103,8 @@ private:
 
 } // namespace
 
-ScriptDecoder::ScriptDecoder(ScriptBytes bytes) : m_bytes(std::move(bytes)) {
-    if (!m_bytes) {
-        m_bytes = std::make_shared<const std::vector<std::uint8_t>>();
-    }
-    m_cache = InstructionCache(m_bytes->size());
-}
+ScriptDecoder::ScriptDecoder(ScriptBytes bytes)
+    : m_bytes(bytes ? std::move(bytes) : std::make_shared<const std::vector<std::uint8_t>>()), m_cache(m_bytes->size()) {}
 
 ScriptDecoder::ScriptDecoder(ScriptBytes bytes, std::int32_t mode,
                              std::unordered_map<std::int32_t, std::int32_t> betaEntries)
@@ -246,7 +182,7 @@ std::int32_t ScriptDecoder::DecodeReachable(const std::vector<std::int32_t>& ent
     }
     std::vector<std::int32_t> stack(entries.begin(), entries.end());
     // Positions inside the bytes are marked in a bitmap; others fail to decode on first visit.
-    std::vector<bool> visited(m_bytes->size());
+    std::vector<bool, std::pmr::polymorphic_allocator<bool>> visited(m_bytes->size(), false, RecycledBlocks());
     std::int32_t count = 0;
     auto firstVisit = [&](std::int32_t p) {
         if (p < 0 || static_cast<std::size_t>(p) >= visited.size()) {
