@@ -26,15 +26,6 @@ using NumberBuffer = std::array<char, 48>;
 template <typename T>
 constexpr T ExactIntegerLimit = sizeof(T) == 4 ? T(16777216.0) : T(9007199254740992.0);
 
-template <typename T>
-char* ToCharsShortest(NumberBuffer& buffer, T value) {
-    char* const first = buffer.data();
-    char* const last = first + buffer.size();
-    return std::fabs(value) < ExactIntegerLimit<T>
-               ? std::to_chars(first, last, value).ptr
-               : std::to_chars(first, last, value, std::chars_format::scientific).ptr;
-}
-
 // The "e" of a to-chars text, or null for the fixed form. To-chars writes at least two exponent
 // digits and at most three ("e-05", "e+100"), so the mark stands four or five bytes from the end.
 char* FindExponentMark(char* first, char* last) {
@@ -94,20 +85,8 @@ char* WritePlainForm(char* out, const char* scientific, const char* digitsEnd, i
     return Append(out, digits.data() + integerDigits, count - integerDigits);
 }
 
-template <typename T>
-std::string FormatShortest(T value, int plainExponentLimit) {
-    if (!std::isfinite(value)) [[unlikely]] {
-        if (std::isnan(value)) {
-            return "NaN";
-        }
-        return value > 0 ? "Infinity" : "-Infinity";
-    }
-    NumberBuffer text;
-    char* const end = ToCharsShortest(text, value);
-    char* const exponentMark = FindExponentMark(text.data(), end);
-    if (exponentMark == nullptr) [[likely]] {
-        return std::string(text.data(), end); // the fixed form is the plain form
-    }
+// The text of a to-chars scientific form "d.ddde+XX" in the form the exponent asks for.
+std::string FromScientific(NumberBuffer& text, char* end, char* exponentMark, int plainExponentLimit) {
     const int exponent = ReadExponent(exponentMark + 1, end);
     if (exponent < -4 || exponent > plainExponentLimit) {
         *exponentMark = 'E'; // to-chars already writes the sign and at least two exponent digits
@@ -121,6 +100,31 @@ std::string FormatShortest(T value, int plainExponentLimit) {
     }
     out = WritePlainForm(out, digits, exponentMark, exponent);
     return std::string(plain.data(), out);
+}
+
+template <typename T>
+std::string FormatShortest(T value, int plainExponentLimit) {
+    NumberBuffer text;
+    char* const first = text.data();
+    char* const last = first + text.size();
+    // Below the limit (a test that NaN and the infinities fail too) the to-chars text is either
+    // the plain form already or a scientific form to rewrite.
+    if (std::fabs(value) < ExactIntegerLimit<T>) [[likely]] {
+        char* const end = std::to_chars(first, last, value).ptr;
+        char* const exponentMark = FindExponentMark(first, end);
+        if (exponentMark == nullptr) [[likely]] {
+            return std::string(first, end);
+        }
+        return FromScientific(text, end, exponentMark, plainExponentLimit);
+    }
+    if (std::isnan(value)) {
+        return "NaN";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "Infinity" : "-Infinity";
+    }
+    char* const end = std::to_chars(first, last, value, std::chars_format::scientific).ptr;
+    return FromScientific(text, end, FindExponentMark(first, end), plainExponentLimit);
 }
 
 } // namespace

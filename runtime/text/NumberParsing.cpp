@@ -65,8 +65,12 @@ bool StartsWithHexPrefix(std::string_view text) {
 // gives infinity or the nearest denormal, go to strtod itself.
 bool ConvertWhole(std::string_view text, double& value) {
     const char* const end = text.data() + text.size();
-    // The usual text: a plain decimal number, read at once.
-    if ((text.front() >= '1' && text.front() <= '9') || (text.front() == '-' && text.size() > 1 && text[1] >= '1' && text[1] <= '9')) [[likely]] {
+    // The usual text: a plain decimal number, read at once. A "0" may begin a hexadecimal
+    // constant, which is left to the full path below.
+    const std::size_t digit = text.front() == '-' ? 1 : 0;
+    const bool plain = digit < text.size() && ((text[digit] >= '1' && text[digit] <= '9') || text[digit] == '.' ||
+                                               (text[digit] == '0' && !StartsWithHexPrefix(text.substr(digit))));
+    if (plain) [[likely]] {
         const std::from_chars_result result = std::from_chars(text.data(), end, value);
         if (result.ec == std::errc() && result.ptr == end) [[likely]] {
             return true;
@@ -139,6 +143,21 @@ float RoundToFloat(double value) {
     return std::signbit(value) ? -rounded : rounded;
 }
 
+// Double::TryParse, where Single::TryParse can have it inlined.
+inline bool TryParseDouble(std::string_view text, double& value) {
+    // Most texts have no white space around them: the trim is skipped for them.
+    const bool untrimmed = !text.empty() && String::IsWhiteSpace(text.front()) | String::IsWhiteSpace(text.back());
+    const std::string_view trimmed = untrimmed ? String::TrimView(text) : text;
+    if (TryParseSpecialWord(trimmed, value)) {
+        return true;
+    }
+    const std::string_view number = SkipOnePlus(trimmed);
+    if (number.empty() || number.front() == ' ') {
+        return false;
+    }
+    return ConvertWhole(number, value);
+}
+
 } // namespace
 
 bool Int32::TryParse(std::string_view text, std::int32_t& value) {
@@ -201,20 +220,12 @@ std::int32_t Int32::Parse(std::string_view text) {
 }
 
 bool Double::TryParse(std::string_view text, double& value) {
-    const std::string_view trimmed = String::TrimView(text);
-    if (TryParseSpecialWord(trimmed, value)) {
-        return true;
-    }
-    const std::string_view number = SkipOnePlus(trimmed);
-    if (number.empty() || number.front() == ' ') {
-        return false;
-    }
-    return ConvertWhole(number, value);
+    return TryParseDouble(text, value);
 }
 
 bool Single::TryParse(std::string_view text, float& value) {
     double wide = 0.0;
-    if (!Double::TryParse(text, wide)) {
+    if (!TryParseDouble(text, wide)) {
         return false;
     }
     value = RoundToFloat(wide);
