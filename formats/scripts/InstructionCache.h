@@ -10,7 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <iterator>
 #include <memory>
 #include <memory_resource>
 #include <vector>
@@ -25,9 +25,70 @@ struct CachedInstruction {
     InstructionPtr Instruction; // null: nothing decodes at the position
 };
 
+// Cached instructions in the order they were added, in blocks of a fixed size: an entry is found
+// by its number with a shift and a mask, and never moves.
+class CachedInstructionList {
+public:
+    static constexpr int BlockBits = 10;
+    static constexpr std::size_t BlockSize = std::size_t{1} << BlockBits;
+
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = CachedInstruction;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const CachedInstruction*;
+        using reference = const CachedInstruction&;
+
+        Iterator() = default;
+        Iterator(const CachedInstructionList* list, std::size_t index) : m_list(list), m_index(index) {}
+        reference operator*() const { return (*m_list)[m_index]; }
+        pointer operator->() const { return &(*m_list)[m_index]; }
+        Iterator& operator++() {
+            ++m_index;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++m_index;
+            return before;
+        }
+        friend bool operator==(const Iterator&, const Iterator&) = default;
+
+    private:
+        const CachedInstructionList* m_list = nullptr;
+        std::size_t m_index = 0;
+    };
+
+    // Blocks come from the given memory, which must outlive the list.
+    explicit CachedInstructionList(std::pmr::memory_resource* memory) : m_memory(memory), m_blocks(memory) {}
+    // Bytes of the blocks and of the list of blocks.
+    std::size_t CapacityBytes() const {
+        return m_blocks.size() * BlockSize * sizeof(CachedInstruction) + m_blocks.capacity() * sizeof(CachedInstruction*);
+    }
+    ~CachedInstructionList();
+    CachedInstructionList(const CachedInstructionList&) = delete;
+    CachedInstructionList& operator=(const CachedInstructionList&) = delete;
+
+    const CachedInstruction& operator[](std::size_t index) const {
+        return m_blocks[index >> BlockBits][index & (BlockSize - 1)];
+    }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, m_size}; }
+
+    const CachedInstruction& push_back(CachedInstruction entry);
+
+private:
+    std::pmr::memory_resource* m_memory;
+    std::pmr::vector<CachedInstruction*> m_blocks;
+    std::size_t m_size = 0;
+};
+
 class InstructionCache {
 public:
-    using List = std::pmr::deque<CachedInstruction>;
+    using List = CachedInstructionList;
 
     // A cache for the positions from 0 below range.
     explicit InstructionCache(std::size_t range = 0);
@@ -74,8 +135,6 @@ private:
     void Place(std::int32_t position, std::uint32_t entry);
     void Grow();
 
-    // The entries' memory, released whole with the cache.
-    std::pmr::monotonic_buffer_resource m_entryMemory;
     List m_entries;
     std::pmr::vector<Slot> m_slots;
     std::size_t m_range;

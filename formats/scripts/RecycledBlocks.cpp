@@ -21,11 +21,13 @@ class Recycler final : public std::pmr::memory_resource {
     void* do_allocate(std::size_t bytes, std::size_t alignment) override {
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            for (auto block = m_kept.begin(); block != m_kept.end(); ++block) {
-                if (block->Size == bytes && block->Alignment == alignment) {
-                    void* memory = block->Memory;
+            // The latest blocks first: a store or cache gives back many blocks of one size.
+            for (std::size_t i = m_kept.size(); i-- > 0;) {
+                if (m_kept[i].Size == bytes && m_kept[i].Alignment == alignment) {
+                    void* memory = m_kept[i].Memory;
                     m_keptBytes -= bytes;
-                    m_kept.erase(block);
+                    m_kept[i] = m_kept.back();
+                    m_kept.pop_back();
                     return memory;
                 }
             }
