@@ -85,20 +85,27 @@ private:
 
 namespace {
 
-// Makes operand lists in the given storage while it lives, then in the heap again.
-class ListStorageScope {
+// While it lives, operand lists are made in the store and long texts are reported to it; then
+// both go back to what they were, also when the decoding fails.
+class StoreScope {
 public:
-    ListStorageScope(std::pmr::memory_resource*& current, std::pmr::memory_resource* storage)
-        : m_current(current), m_previous(current) {
-        m_current = storage;
+    StoreScope(std::pmr::memory_resource*& lists, InstructionStore*& decoding, InstructionStore& store)
+        : m_lists(lists), m_decoding(decoding), m_previousLists(lists), m_previousDecoding(decoding) {
+        m_lists = store.Lists();
+        m_decoding = &store;
     }
-    ~ListStorageScope() { m_current = m_previous; }
-    ListStorageScope(const ListStorageScope&) = delete;
-    ListStorageScope& operator=(const ListStorageScope&) = delete;
+    ~StoreScope() {
+        m_lists = m_previousLists;
+        m_decoding = m_previousDecoding;
+    }
+    StoreScope(const StoreScope&) = delete;
+    StoreScope& operator=(const StoreScope&) = delete;
 
 private:
-    std::pmr::memory_resource*& m_current;
-    std::pmr::memory_resource* m_previous;
+    std::pmr::memory_resource*& m_lists;
+    InstructionStore*& m_decoding;
+    std::pmr::memory_resource* m_previousLists;
+    InstructionStore* m_previousDecoding;
 };
 
 } // namespace
@@ -160,8 +167,7 @@ InstructionPtr ScriptDecoder::DecodeRelease(std::int32_t position) {
     if (opcode == kEndFrame) {
         kept = m_store->Keep(Instruction{position, opcode, OperandList(), position + 1, std::nullopt});
     } else {
-        ListStorageScope storage(m_lists, m_store->Lists());
-        m_decodingStore = m_store.get();
+        const StoreScope scope(m_lists, m_decodingStore, *m_store);
         // Built in the store's storage from the start and moved by construction only: a list
         // assigned to one made elsewhere would be copied item by item into that one's storage.
         OperandList operands = NewList(layout->size());
@@ -169,7 +175,6 @@ InstructionPtr ScriptDecoder::DecodeRelease(std::int32_t position) {
             Operand operand = ReadKind(kind, operands);
             operands.push_back(std::move(operand));
         }
-        m_decodingStore = nullptr;
         kept = m_store->Keep(Instruction{position, opcode, std::move(operands), m_position, m_lastAction});
     }
     // Shares the store's ownership: the instruction keeps the store alive wherever it goes.
