@@ -66,8 +66,7 @@ std::shared_ptr<ArchiveIndex> ArchiveIndex::Read(std::shared_ptr<const ByteVecto
 }
 
 const ArchiveIndex::Entry* ArchiveIndex::TryFind(std::string_view name) const {
-    std::string key(name);
-    return m_entries.ContainsKey(key) ? &m_entries.At(key) : nullptr;
+    return m_entries.Find(std::string(name));
 }
 
 bool ArchiveIndex::Contains(std::string_view name) const {

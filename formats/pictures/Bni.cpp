@@ -10,13 +10,19 @@ namespace {
 // caches nothing, so the next call tries again.
 template <typename Cache, typename Make>
 typename Cache::mapped_type CachedOrMade(Cache& cache, const std::string& name, Make&& make) {
-    auto cached = cache.find(name);
-    if (cached != cache.end() && cached->second) {
-        return cached->second;
+    const auto [slot, added] = cache.try_emplace(name);
+    if (slot->second) {
+        return slot->second;
     }
-    auto made = make();
-    cache[name] = made;
-    return made;
+    try {
+        slot->second = make();
+    } catch (...) {
+        if (added) {
+            cache.erase(slot);
+        }
+        throw;
+    }
+    return slot->second;
 }
 
 } // namespace

@@ -105,6 +105,12 @@ public:
 
     bool ContainsKey(const TKey& key) const { return index_.find(key) != index_.end(); }
 
+    // The value of key, or null when the key is missing; valid until the dictionary changes.
+    const TValue* Find(const TKey& key) const {
+        const auto found = index_.find(key);
+        return found == index_.end() ? nullptr : &entries_[static_cast<std::size_t>(found->second)].Value;
+    }
+
     // The value of a key that must be present; a missing key throws std::out_of_range.
     TValue& At(const TKey& key) { return entries_[PositionOf(key)].Value; }
     const TValue& At(const TKey& key) const { return entries_[PositionOf(key)].Value; }
