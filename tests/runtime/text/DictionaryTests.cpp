@@ -117,6 +117,10 @@ TEST(DictionaryTests, MissingKeys) {
     EXPECT_EQ(out, "unchanged");
     EXPECT_TRUE(dictionary.TryGetValue("c", out));
     EXPECT_EQ(out, "3");
+    EXPECT_EQ(constant.Find("missing"), nullptr);
+    ASSERT_NE(constant.Find("c"), nullptr);
+    EXPECT_EQ(*constant.Find("c"), "3");
+    EXPECT_EQ(constant.Find("c"), &constant.At("c"));
 
     // A failed removal leaves the free list alone: the next addition still appends.
     EXPECT_FALSE(dictionary.Remove("missing", out));
