@@ -10,6 +10,8 @@
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/PictureWriter.h"
 
+#include "LargeArena.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -20,33 +22,12 @@ namespace {
 using namespace Qor;
 
 constexpr int ArenaCount = 40;
-constexpr int TrianglesPerArena = 20000;
-constexpr int VerticesPerArena = 10000;
-constexpr int NodesPerArena = 2000;
 constexpr int GroupsPerArena = 16;
 
 Tests::ArenaFixture LargeArena(int index) {
-    Tests::ArenaFixture arena;
-    arena.Name = "AR" + std::to_string(index);
+    Tests::ArenaFixture arena =
+        Bench::LargeArena(index, [](int t) { return ((t % GroupsPerArena) << 24) | (t % 5 == 0 ? 0x02 : 0); });
     arena.Colours = Tests::DataFolderBuilder::ArenaColours(static_cast<std::uint8_t>(index));
-    arena.Textures = {Tests::TextureTableEntry{"WALL", 0, 0, Tests::PictureRecord(64, 64, Tests::Bytes(64 * 64, 0))}};
-    arena.Geometry.Materials = {"WALL", "FLOOR", "ROOF"};
-    for (int v = 0; v < VerticesPerArena; ++v) {
-        arena.Geometry.Vertices.emplace_back(static_cast<float>(v), static_cast<float>(v % 17), 1.0f);
-    }
-    for (int t = 0; t < TrianglesPerArena; ++t) {
-        auto a = static_cast<std::int16_t>(t % VerticesPerArena);
-        auto b = static_cast<std::int16_t>((t + 1) % VerticesPerArena);
-        auto c = static_cast<std::int16_t>((t + 2) % VerticesPerArena);
-        const std::int32_t flags = ((t % GroupsPerArena) << 24) | (t % 5 == 0 ? 0x02 : 0);
-        arena.Geometry.Triangles.push_back(Tests::TriangleFixture{a, b, c, static_cast<std::int16_t>(t % 3),
-                                                                  {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f}, flags});
-    }
-    for (int n = 0; n < NodesPerArena; ++n) {
-        auto child = static_cast<std::int16_t>(2 * n + 1 < NodesPerArena ? 2 * n + 1 : -1);
-        arena.Geometry.Nodes.push_back(Tests::NodeFixture{{0, 0, 1}, 1.0f, child, static_cast<std::int16_t>(child + 1), 10,
-                                                          static_cast<std::int16_t>((n * 10) % TrianglesPerArena), 0, 0});
-    }
     arena.Sounds = {Tests::SoundFixture{"STEP.WAV", Tests::DataFolderBuilder::WaveSound()}};
     return arena;
 }
