@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,7 +45,7 @@ public:
           Mixer(Engine,
                 [this](const std::string& name) -> std::optional<Audio::SoundMixer::Entry> {
                     SoundLog.push_back(name);
-                    return Audio::SoundMixer::Entry{ShortSound, 32767};
+                    return Audio::SoundMixer::Entry{LoopNames.count(name) != 0 ? LoopSound : ShortSound, 32767};
                 }) {
         auto bytes = std::make_shared<const std::vector<std::uint8_t>>(Qor::Tests::PlayerArena::MtoBytes());
         Space.Add(Formats::Mto::Read(bytes)->GetArena(Qor::Tests::PlayerArena::Name));
@@ -96,13 +97,20 @@ public:
         return count;
     }
 
-    std::shared_ptr<const Engine::Audio::Sound> ShortSound = [] {
+    static std::shared_ptr<const Engine::Audio::Sound> MakeSound(std::int32_t loop) {
         auto sound = std::make_shared<Engine::Audio::Sound>();
         sound->Samples.assign(441, 0.1f);
         sound->Channels = 1;
         sound->Rate = 44100;
+        sound->Loop = loop;
         return sound;
-    }();
+    }
+
+    // 10 ms long: a one-shot sound has ended by the next step.
+    std::shared_ptr<const Engine::Audio::Sound> ShortSound = MakeSound(0);
+    std::shared_ptr<const Engine::Audio::Sound> LoopSound = MakeSound(1);
+    // The bank's looping sounds.
+    std::set<std::string> LoopNames = {"CHUTEON"};
     std::vector<std::string> SoundLog;
     Engine::Audio::AudioEngine Engine;
     Audio::SoundMixer Mixer;
