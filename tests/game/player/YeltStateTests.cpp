@@ -203,3 +203,68 @@ TEST(YeltStateTests, TurningOnTheSpotFollowsTheHeading) {
 
 } // namespace
 } // namespace Qor::Game::Yelt::Tests
+
+namespace Qor::Game::Yelt::Tests {
+namespace {
+
+TEST(CameraRollTests, LeansHoldsAStepAndSettles) {
+    CameraRoll roll;
+    roll.Turn(1, 1, Dt);
+    EXPECT_FLOAT_EQ(roll.roll, 7.5f * Dt);
+    EXPECT_TRUE(roll.held);
+    roll.Update(Dt);
+    EXPECT_FLOAT_EQ(roll.roll, 7.5f * Dt) << "a lean holds for the step";
+    EXPECT_FALSE(roll.held);
+    roll.Update(Dt);
+    EXPECT_FLOAT_EQ(roll.roll, 7.5f * Dt - 1.5f * Dt) << "a small roll settles at 1.5 per second";
+    roll.Update(1);
+    EXPECT_EQ(roll.roll, 0.0f) << "a step that covers it reaches 0";
+
+    roll.roll = -3;
+    roll.Turn(1, 1, Dt);
+    EXPECT_FLOAT_EQ(roll.roll, -3 + 7.5f * Dt + 2) << "leaning back across level adds 2";
+    roll.roll = 9.99f;
+    roll.Turn(1, 1, Dt);
+    EXPECT_FLOAT_EQ(roll.roll, 10.0f);
+    roll.roll = 0;
+    roll.Turn(-1, 1, Dt);
+    EXPECT_FLOAT_EQ(roll.roll, -7.5f * Dt);
+    roll.held = false;
+    roll.roll = 0;
+    roll.Turn(1, 0, Dt);
+    EXPECT_FALSE(roll.held) << "no lean without both inputs";
+
+    roll.roll = 10;
+    roll.Update(0.1f);
+    EXPECT_FLOAT_EQ(roll.roll, 10 - 2.5f * 30 * 0.1f);
+    roll.roll = 5;
+    roll.Update(0.05f);
+    EXPECT_FLOAT_EQ(roll.roll, 5 - 1.75f * 30 * 0.05f);
+
+    roll.roll = 0;
+    roll.Approach(10, 0.1f);
+    EXPECT_FLOAT_EQ(roll.roll, 4.5f);
+    roll.Approach(5, 0.1f);
+    EXPECT_FLOAT_EQ(roll.roll, 5.0f);
+    EXPECT_THROW(roll.Approach(std::nanf(""), 0.1f), std::domain_error);
+
+    CameraRoll slip;
+    slip.Slip(0, 0, 1, 1, 0, 1.0f);
+    EXPECT_NEAR(slip.roll, 0.0f, 1e-4f) << "level ground keeps it level";
+    slip.Slip(0, 0.5f, 0.866f, 1, 0, 100.0f);
+    EXPECT_NEAR(slip.roll, 90.0f - std::atan2(0.866f, -0.5f) * 180 / 3.1415927f, 1e-3f);
+}
+
+TEST(YeltStateTests, GiveItemPassesTheHealthThroughTheCatalogue) {
+    PlayerRig rig;
+    Yelt& p = *rig.Player;
+    p.health = 95;
+    EXPECT_EQ(p.GiveItem("SW_H25"), "APPLE");
+    EXPECT_EQ(p.health, 100);
+    EXPECT_EQ(p.GiveItem("NOT_A_PICKUP"), "");
+    EXPECT_EQ(p.GiveItem("SW_TWIST"), "COLLECT");
+    ASSERT_EQ(p.inventory->slots.size(), 1u);
+}
+
+} // namespace
+} // namespace Qor::Game::Yelt::Tests
