@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+namespace Qor::Game::Objects {
+class QorObject;
+}
+
 namespace Qor::Game::Scripts {
 
 template <class Object>
@@ -72,5 +76,8 @@ public:
     // Items::UpdateSpinner, the pickup step.
     virtual void UpdateSpinner(Object& object) = 0;
 };
+
+// The runtime as the behaviours of a level see it.
+using MotionRuntime = IMotionRuntime<Objects::QorObject>;
 
 } // namespace Qor::Game::Scripts

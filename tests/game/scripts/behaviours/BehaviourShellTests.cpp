@@ -1,0 +1,211 @@
+// The behaviours the runtime builds before their own steps exist: their records, their empty
+// answers, the fans' snapshot form and the item animation cache.
+
+#include "MotionFixtures.h"
+
+#include "fixtures/ArchiveWriter.h"
+#include "fixtures/ModelWriter.h"
+#include "game/scripts/behaviours/AirStrike.h"
+#include "game/scripts/behaviours/Debris.h"
+#include "game/scripts/behaviours/Effects.h"
+#include "game/scripts/behaviours/EndLevel.h"
+#include "game/scripts/behaviours/Fans.h"
+#include "game/scripts/behaviours/Items.h"
+#include "game/scripts/behaviours/ObjectBehaviors.h"
+#include "game/scripts/behaviours/Rides.h"
+#include "game/scripts/behaviours/SniperRounds.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+
+namespace Qor::Tests::Motion {
+namespace {
+
+using Game::Objects::QorObject;
+using namespace Game::Scripts;
+
+// The runtime side for behaviours of real script objects; nothing is asked of it here.
+class QuietRuntime : public MotionRuntime {
+public:
+    std::vector<std::shared_ptr<QorObject>> List;
+    std::string Arena = "A";
+    const std::vector<std::shared_ptr<QorObject>>& Objects() const override { return List; }
+    Vector3 PlayerPosition() const override { return {}; }
+    Vector3 TargetPosition() const override { return {}; }
+    std::int32_t LevelNumber() const override { return 3; }
+    std::int32_t TickCounter() const override { return 0; }
+    const std::string& CurrentArena() const override { return Arena; }
+    void SetAlarmTicks(std::int32_t) override {}
+    Formats::ByteSpan ScriptData() const override { return {}; }
+    float ArenaFloor(const std::string&) override { return -1000; }
+    std::shared_ptr<Game::Collision::Bsp> GetArenaBsp(const std::string&) override { return nullptr; }
+    std::optional<RayHit> Raycast(Vector3, Vector3) override { return std::nullopt; }
+    void DestroyObject(QorObject& object) override { object.Dead = true; }
+    void KillObject(QorObject& object, float) override { object.Dead = true; }
+    void DeleteObject(QorObject& object) override { object.Dead = true; }
+    void UpdateObjectArena(QorObject&) override {}
+    Formats::Box WorldBox(QorObject& object) override { return {object.Position, object.Position}; }
+    void PlayObjectSound(QorObject&, const std::string&, std::int32_t) override {}
+    void PlaySoundAt(const std::string&, Vector3) override {}
+    Formats::Box PlayerBox() const override { return {}; }
+    void HurtPlayer(std::int32_t) override {}
+    float FanPush(const std::string&, Vector3, float, std::int32_t, float) override { return std::nanf(""); }
+    void UpdateItem(QorObject&) override {}
+    void UpdateSpinner(QorObject&) override {}
+};
+
+TEST(BehaviourShellTest, EveryQueryGivesItsEmptyAnswer) {
+    QuietRuntime runtime;
+    auto random = std::make_shared<Random>(7);
+    auto object = std::make_shared<QorObject>();
+    object->Arena = "A";
+    Fans fans({}, random);
+    Rides rides(runtime);
+    SniperRounds rounds(runtime);
+    AirStrike strike(runtime);
+    Items items(nullptr, runtime);
+    Effects effects(random);
+    Debris debris(random);
+    EndLevel end(12);
+
+    struct Case {
+        const char* query;
+        std::function<bool()> empty;
+    };
+    const Case cases[] = {
+        {"Fans::Push", [&] { return std::isnan(fans.Push("A", {}, -3, 2, TickSeconds)); }},
+        {"Fans::Save", [&] { return fans.Save() == nlohmann::json::array(); }},
+        {"Rides::IsRiding", [&] { return !rides.IsRiding(*object) && !rides.ride; }},
+        {"Rides::IsInBomberView", [&] { return !rides.IsInBomberView(*object); }},
+        {"SniperRounds::Fire", [&] { return !rounds.Fire(0, {}, 0, 0, object); }},
+        {"SniperRounds::BlendedPosition", [&] { return rounds.BlendedPosition(2, 0.5f).Kind == 0; }},
+        {"SniperRounds::FlyingObjects", [&] { return rounds.FlyingObjects().empty() && rounds.Lights().empty(); }},
+        {"AirStrike::IsFlying", [&] { return !strike.IsFlying() && !strike.used; }},
+        {"AirStrike::Call", [&] { return !strike.Call({}, {1, 0, 0}); }},
+        {"AirStrike::FindTarget", [&] { return !strike.FindTarget({}, {1, 0, 0}) && !strike.FindPath({}, {1, 0, 0}); }},
+        {"Items slots", [&] { return !items.bomb && !items.decoy; }},
+        {"Items::Models without an archive", [&] { return items.Models().empty(); }},
+        {"Effects::AnyInArena", [&] { return !effects.AnyInArena("A") && !effects.HasEffectIn("A"); }},
+        {"Effects::Spawn", [&] { return effects.Spawn("A", "SL_MED", 1, {}, 1, 0.5f) == nullptr; }},
+        {"Debris::AnyInArena", [&] { return !debris.AnyInArena("A") && !debris.HasGroup("A"); }},
+        {"Debris pool", [&] { return debris.pool.size() == Debris::PoolSize && debris.pieces.empty(); }},
+        {"EndLevel::Name", [&] { return end.Name().empty() && end.torn.empty() && end.pieces.empty(); }},
+        {"EndLevel::Describe",
+         [&] { return end.Describe() == "end of level: torn 0, pieces 0, rise 0.00, tilt 0.0, flash 0"; }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.empty()) << c.query;
+    }
+    EXPECT_THROW(rounds.BlendedPosition(3, 0), std::out_of_range);
+
+    // The steps change nothing yet.
+    fans.Add("A", 1, "FAN1", 0, 1, 40);
+    fans.Update();
+    rides.Update();
+    rides.Sync();
+    rounds.Update(1);
+    strike.Update(1);
+    effects.SpawnSpark("A", {}, {}, 1);
+    effects.Update(1);
+    debris.Spawn("A", {}, 16, 1, 48, 16, 1, 0);
+    debris.Update(1);
+    end.Start(runtime);
+    end.Update(1);
+    EXPECT_TRUE(fans.fans.empty());
+    EXPECT_TRUE(effects.effects.empty());
+    EXPECT_TRUE(debris.pieces.empty());
+    EXPECT_EQ(end.takeoffFrames, 12);
+}
+
+TEST(BehaviourShellTest, PathReadPastTheEndOfTheScriptIsOutOfRange) {
+    RecordingRuntime runtime;
+    runtime.Script = {2, 0, 0, 0};  // a key count and nothing more
+    Motion motion(runtime);
+    EXPECT_THROW(motion.PathDuration(0, 0), std::out_of_range);
+    EXPECT_THROW(motion.PathKeyframe(0, 1), std::out_of_range);
+    ObjectPtr object = runtime.Add(NewObject());
+    object->Path = 0;
+    EXPECT_THROW(motion.StartPath(*object, 0, 0, {}), std::out_of_range);
+}
+
+TEST(BehaviourShellTest, ItemsForgetRemovedObjects) {
+    QuietRuntime runtime;
+    Items items(nullptr, runtime);
+    auto bomb = std::make_shared<QorObject>();
+    auto decoy = std::make_shared<QorObject>();
+    items.bomb = bomb;
+    items.decoy = decoy;
+    items.Forget(*bomb);
+    EXPECT_FALSE(items.bomb);
+    EXPECT_EQ(items.decoy, decoy);
+    items.Forget(*decoy);
+    EXPECT_FALSE(items.decoy);
+}
+
+TEST(BehaviourShellTest, ItemModelsAreReadOnceFromTheLevelArchiveAndMissesAreCached) {
+    AnimationFixture fixture;
+    fixture.FramesPerSecond = 15;
+    ByteWriter::Bytes animation = AnimationBytes(fixture);
+    auto bytes = std::make_shared<Formats::ByteVector>(
+        BniFile({{"SW_INTER", animation}, {"OTHER", {1, 2, 3, 4}}, {"H150_I", animation}}));
+    auto archive = Formats::Bni::FromBytes(bytes);
+    QuietRuntime runtime;
+    Items items(archive, runtime);
+
+    std::vector<Items::AnimationPtr> models = items.Models();
+    ASSERT_EQ(models.size(), 2u);
+    EXPECT_EQ(models[0]->Name, "SW_INTER");
+    EXPECT_EQ(models[1]->Name, "H150_I");
+    EXPECT_EQ(models[0]->FramesPerSecond, 15);
+    EXPECT_EQ(items.animations.Count(), 7);  // the five misses are cached too
+    EXPECT_EQ(items.FindModel("SW_INTER"), models[0]);
+    EXPECT_EQ(items.FindModel("SW_NUKE"), nullptr);
+    EXPECT_EQ(items.FindModel("NOTTHERE"), nullptr);
+    EXPECT_EQ(items.animations.Count(), 8);
+}
+
+TEST(BehaviourShellTest, FansSnapshotRoundTripAndItsErrors) {
+    Fans fans({}, std::make_shared<Random>(1));
+    nlohmann::json saved = nlohmann::json::parse(
+        R"([{"box":[1,2,3,4,5,6.5],"name":"FAN1","arena":"A","param":0,"type":2,"strength":40.5,"mask":-1},
+            7,
+            {"box":[true,0,0,1,1,1],"name":"FAN2","arena":"B","param":1,"type":6,"strength":10,"mask":2}])");
+    fans.Load(saved);
+    ASSERT_EQ(fans.fans.size(), 2u);
+    EXPECT_EQ(fans.fans[1]->box[0], 1.0f);
+    EXPECT_EQ(fans.fans[0]->box[5], 6.5f);
+    nlohmann::json again = fans.Save();
+    EXPECT_EQ(again[0]["name"], "FAN1");
+    EXPECT_EQ(again[0]["strength"], 40.5);
+    EXPECT_EQ(again[0]["box"], nlohmann::json::parse("[1,2,3,4,5,6.5]"));
+    EXPECT_EQ(again[1]["mask"], 2);
+    Fans copy({}, nullptr);
+    copy.Load(again);
+    EXPECT_EQ(copy.Save(), again);
+
+    EXPECT_THROW(fans.Load(nlohmann::json::parse(R"([{"box":[1,2,3],"name":"F","arena":"A","param":0,
+        "type":1,"strength":1,"mask":1}])")), std::out_of_range);
+    EXPECT_THROW(fans.Load(nlohmann::json::parse(R"([{"box":["x",2,3,4,5,6],"name":"F","arena":"A",
+        "param":0,"type":1,"strength":1,"mask":1}])")), nlohmann::json::type_error);
+    EXPECT_THROW(fans.Load(nlohmann::json::parse(R"([{"box":[1,2,3,4,5,6],"name":"F","arena":"A",
+        "param":0,"type":1,"strength":1}])")), nlohmann::json::out_of_range);
+}
+
+TEST(BehaviourShellTest, ObjectMotionRunsOnTheLevelsScriptObjects) {
+    QuietRuntime runtime;
+    ObjectMotion motion(runtime);
+    auto object = std::make_shared<QorObject>();
+    object->Flags = QorObject::FallsFlag;
+    object->Position = {0, 0, 10};
+    runtime.List.push_back(object);
+    motion.Update(*object);
+    EXPECT_FLOAT_EQ(object->Velocity.Z, -32 * TickSeconds);
+    EXPECT_FLOAT_EQ(object->Position.Z, 10 - 32 * TickSeconds * TickSeconds);
+    EXPECT_EQ(object->PreviousPosition, object->Position);
+}
+
+} // namespace
+} // namespace Qor::Tests::Motion
