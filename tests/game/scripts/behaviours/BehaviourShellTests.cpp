@@ -70,6 +70,15 @@ TEST(BehaviourShellTest, EveryQueryGivesItsEmptyAnswer) {
     Effects effects(random);
     Debris debris(random);
     EndLevel end(12);
+    ObjectMotion motion(runtime);
+    auto throwsOutOfRange = [](const std::function<void()>& read) {
+        try {
+            read();
+        } catch (const std::out_of_range&) {
+            return true;
+        }
+        return false;
+    };
 
     struct Case {
         const char* query;
@@ -95,6 +104,8 @@ TEST(BehaviourShellTest, EveryQueryGivesItsEmptyAnswer) {
         {"EndLevel::Name", [&] { return end.Name().empty() && end.torn.empty() && end.pieces.empty(); }},
         {"EndLevel::Describe",
          [&] { return end.Describe() == "end of level: torn 0, pieces 0, rise 0.00, tilt 0.0, flash 0"; }},
+        {"a path read past the end of the script bytes",
+         [&] { return throwsOutOfRange([&] { motion.PathKeyframe(0, 1); }); }},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(c.empty()) << c.query;
