@@ -16,7 +16,7 @@ inline constexpr float Pi = 3.1415927f;
 // One script tick.
 inline constexpr float TickSeconds = 0.033333335f;
 
-inline float ToRadians(float degrees) { return degrees * Pi / 180.0f; }
+inline float ToRadians(float degrees) { return degrees * DegreesToRadians; }
 inline float ToDegrees(float radians) { return radians * 180.0f / Pi; }
 
 // a - floor(a / 360) * 360: into [0, 360).
