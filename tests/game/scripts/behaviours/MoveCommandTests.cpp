@@ -421,5 +421,28 @@ TEST_F(MoveCommandTest, AlarmSoundsEveryThirtyTwoTicksInTheCurrentArena) {
     EXPECT_EQ(runtime.AlarmTicks, 3);
 }
 
+
+TEST_F(MoveCommandTest, WalkerBehindAWallGetsRoundItByItsStuckHandling) {
+    runtime.Trees["A"] = TreeOf({Collision::Floor(-500, -500, 500, 500, 0),
+                                 Collision::WallFacingMinusX(10, -5, 5, -1, 20)});
+    ObjectPtr walker = Mover({0, 0, 0}, MoveTo, {20, 0, 0});
+    walker->Flags = Game::Scripts::MotionFlags::Gravity | Game::Scripts::MotionFlags::Collides;
+    walker->MaxSpeed = 10;
+    motion.PlanRoute(*walker);
+    bool stuck = false;
+    int tick = 0;
+    for (; tick < 300 && walker->MoveCommand != None; ++tick) {
+        Vector3 before = walker->Position;
+        motion.Update(*walker);
+        stuck = stuck || (walker->ContactFlags & 0x8) != 0;
+        if (before.X < 10 && walker->Position.X >= 10) {
+            EXPECT_GT(std::fabs(walker->Position.Y), 5.0f) << "through the wall at tick " << tick;
+        }
+    }
+    EXPECT_EQ(walker->MoveCommand, None);
+    EXPECT_TRUE(stuck);
+    EXPECT_LT(std::fabs(walker->Position.X - 20) + std::fabs(walker->Position.Y), 5.0f);
+}
+
 } // namespace
 } // namespace Qor::Tests::Motion
