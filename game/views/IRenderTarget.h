@@ -1,15 +1,26 @@
 #pragma once
-// The part of the renderer that the level's views use: textures and palettes for the materials,
-// static and dynamic vertex buffers, the per-frame draw queue and the other-arena flag. The views
+// The part of the renderer that the level's views and the HUD use: textures and palettes for the
+// materials, named images that replacement images may take the place of, static and dynamic
+// vertex buffers, the per-frame draw queue with its 2D canvas and the other-arena flag. The views
 // draw through this narrow interface, so that they can be tested against a recording double
 // without a GPU; RendererTarget hands every call to the real renderer.
 
+#include "engine/render/BitmapFont.h"
+#include "engine/render/Colour.h"
 #include "engine/render/Material.h"
+#include "engine/render/Rect.h"
+#include "engine/render/ReplacementImages.h"
 #include "engine/render/Vertex.h"
+#include "formats/pictures/Font.h"
+#include "formats/pictures/Texture.h"
 #include "runtime/io/Bytes.h"
+#include "runtime/math/Vector2.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace Qor::Game::Level {
 
@@ -23,6 +34,22 @@ public:
                                     Formats::ByteSpan indices) = 0;
     // A 256 x 1 palette texture from 1,024 RGBA bytes.
     virtual std::int32_t CreatePaletteTexture(Formats::ByteSpan palette) = 0;
+    // An index texture uploaded under a name: a replacement image of that name, if the source has
+    // one, is drawn in its place with the palette texture.
+    virtual std::int32_t UploadIndexedTexture(const Engine::Render::ReplacementImageSource& source,
+                                              const std::string& name, const Formats::Texture& texture,
+                                              Formats::ByteSpan palette, std::int32_t paletteId) = 0;
+    // Puts the replacement image of that name, if any, in the place of an uploaded texture.
+    virtual void ApplyModImage(const Engine::Render::ReplacementImageSource& source, const std::string& name,
+                               const Formats::Texture& texture, Formats::ByteSpan palette, std::int32_t textureId,
+                               std::int32_t paletteId) = 0;
+    // An RGBA picture drawn in the place of the texture; a later call replaces it.
+    virtual void UploadRgbaImage(std::int32_t texture, std::int32_t palette, std::int32_t width, std::int32_t height,
+                                 Formats::ByteVector rgba) = 0;
+    // A bitmap font's atlas and palette uploaded, the atlas under the name.
+    virtual Engine::Render::BitmapFont CreateFont(std::shared_ptr<const Formats::Font> font, Formats::ByteSpan palette,
+                                                  const Engine::Render::ReplacementImageSource& source,
+                                                  const std::string& name) = 0;
     // Registers a textured material with the Enhanced look's texture arrays.
     virtual void ReserveArrayLayer(const Engine::Render::Material& material) = 0;
     // An RGBA image drawn instead of the material's indexed texture in the Enhanced look.
@@ -42,6 +69,19 @@ public:
     // Draws queued while set go to the far half of the depth range (things of other arenas).
     virtual bool FarLayer() const = 0;
     virtual void SetFarLayer(bool far) = 0;
+
+    // This frame's 2D draws on the canvas (360 units high, aspect ratio x 360 wide, y down).
+    virtual void DrawImage(std::int32_t texture, std::int32_t palette, Vector2 textureSize,
+                           const Engine::Render::Rect& source, const Engine::Render::Rect& destination,
+                           const Engine::Render::Colour& colour) = 0;
+    virtual void FillRect(const Engine::Render::Rect& rect, const Engine::Render::Colour& colour) = 0;
+    virtual void DrawRectOutline(const Engine::Render::Rect& rect, float thickness,
+                                 const Engine::Render::Colour& colour) = 0;
+    // The text with its baseline at y; returns the x after the last glyph.
+    virtual float DrawText(const Engine::Render::BitmapFont& font, std::string_view text, float x, float y,
+                           float scale, float alpha) = 0;
+    // Render-target width over height.
+    virtual float GetAspectRatio() const = 0;
 };
 
 } // namespace Qor::Game::Level

@@ -6,7 +6,11 @@
 
 namespace Qor::Game::Level {
 
+using Engine::Render::BitmapFont;
+using Engine::Render::Colour;
 using Engine::Render::Material;
+using Engine::Render::Rect;
+using Engine::Render::ReplacementImageSource;
 using Engine::Render::Vertex;
 
 std::int32_t RendererTarget::CreateIndexTexture(std::int32_t width, std::int32_t height, Formats::ByteSpan indices) {
@@ -20,6 +24,28 @@ void RendererTarget::UpdateIndexTexture(std::int32_t id, std::int32_t width, std
 
 std::int32_t RendererTarget::CreatePaletteTexture(Formats::ByteSpan palette) {
     return m_renderer.CreatePaletteTexture(palette);
+}
+
+std::int32_t RendererTarget::UploadIndexedTexture(const ReplacementImageSource& source, const std::string& name,
+                                                 const Formats::Texture& texture, Formats::ByteSpan palette,
+                                                 std::int32_t paletteId) {
+    return m_renderer.UploadIndexedTexture(source, name, texture, palette, paletteId);
+}
+
+void RendererTarget::ApplyModImage(const ReplacementImageSource& source, const std::string& name,
+                                   const Formats::Texture& texture, Formats::ByteSpan palette, std::int32_t textureId,
+                                   std::int32_t paletteId) {
+    m_renderer.ApplyModImage(source, name, texture, palette, textureId, paletteId);
+}
+
+void RendererTarget::UploadRgbaImage(std::int32_t texture, std::int32_t palette, std::int32_t width,
+                                     std::int32_t height, Formats::ByteVector rgba) {
+    m_renderer.UploadRgbaImage(texture, palette, width, height, std::move(rgba));
+}
+
+BitmapFont RendererTarget::CreateFont(std::shared_ptr<const Formats::Font> font, Formats::ByteSpan palette,
+                                      const ReplacementImageSource& source, const std::string& name) {
+    return BitmapFont::Create(m_renderer, std::move(font), palette, source, name);
 }
 
 void RendererTarget::ReserveArrayLayer(const Material& material) {
@@ -59,6 +85,28 @@ bool RendererTarget::FarLayer() const {
 
 void RendererTarget::SetFarLayer(bool far) {
     m_renderer.FarLayer = far;
+}
+
+void RendererTarget::DrawImage(std::int32_t texture, std::int32_t palette, Vector2 textureSize, const Rect& source,
+                               const Rect& destination, const Colour& colour) {
+    m_renderer.DrawImage(texture, palette, textureSize, source, destination, colour);
+}
+
+void RendererTarget::FillRect(const Rect& rect, const Colour& colour) {
+    m_renderer.FillRect(rect, colour);
+}
+
+void RendererTarget::DrawRectOutline(const Rect& rect, float thickness, const Colour& colour) {
+    m_renderer.DrawRectOutline(rect, thickness, colour);
+}
+
+float RendererTarget::DrawText(const BitmapFont& font, std::string_view text, float x, float y, float scale,
+                               float alpha) {
+    return font.QueueText(m_renderer.Queue, text, x, y, scale, alpha);
+}
+
+float RendererTarget::GetAspectRatio() const {
+    return m_renderer.GetAspectRatio();
 }
 
 } // namespace Qor::Game::Level

@@ -17,6 +17,17 @@ public:
     void UpdateIndexTexture(std::int32_t id, std::int32_t width, std::int32_t height,
                             Formats::ByteSpan indices) override;
     std::int32_t CreatePaletteTexture(Formats::ByteSpan palette) override;
+    std::int32_t UploadIndexedTexture(const Engine::Render::ReplacementImageSource& source, const std::string& name,
+                                      const Formats::Texture& texture, Formats::ByteSpan palette,
+                                      std::int32_t paletteId) override;
+    void ApplyModImage(const Engine::Render::ReplacementImageSource& source, const std::string& name,
+                       const Formats::Texture& texture, Formats::ByteSpan palette, std::int32_t textureId,
+                       std::int32_t paletteId) override;
+    void UploadRgbaImage(std::int32_t texture, std::int32_t palette, std::int32_t width, std::int32_t height,
+                         Formats::ByteVector rgba) override;
+    Engine::Render::BitmapFont CreateFont(std::shared_ptr<const Formats::Font> font, Formats::ByteSpan palette,
+                                          const Engine::Render::ReplacementImageSource& source,
+                                          const std::string& name) override;
     void ReserveArrayLayer(const Engine::Render::Material& material) override;
     void AddArrayImage(const Engine::Render::Material& material, std::int32_t width, std::int32_t layerHeight,
                        Formats::ByteVector rgba) override;
@@ -29,6 +40,14 @@ public:
                    const Engine::Render::Material& material) override;
     bool FarLayer() const override;
     void SetFarLayer(bool far) override;
+    void DrawImage(std::int32_t texture, std::int32_t palette, Vector2 textureSize, const Engine::Render::Rect& source,
+                   const Engine::Render::Rect& destination, const Engine::Render::Colour& colour) override;
+    void FillRect(const Engine::Render::Rect& rect, const Engine::Render::Colour& colour) override;
+    void DrawRectOutline(const Engine::Render::Rect& rect, float thickness,
+                         const Engine::Render::Colour& colour) override;
+    float DrawText(const Engine::Render::BitmapFont& font, std::string_view text, float x, float y, float scale,
+                   float alpha) override;
+    float GetAspectRatio() const override;
 
 private:
     Engine::Render::Renderer& m_renderer;
