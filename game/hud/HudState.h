@@ -3,6 +3,7 @@
 // inventory, the runtime and the bomber ride just before the HUD is drawn.
 
 #include "game/hud/BomberMark.h"
+#include "game/player/Inventory.h"
 
 #include <cstdint>
 #include <optional>
@@ -10,11 +11,8 @@
 
 namespace Qor::Game::Hud {
 
-// One carried item: its kind and how many there are.
-struct ItemPair {
-    std::int32_t Kind = 0;
-    std::int32_t Count = 0;
-};
+// One carried item as the inventory holds it: its kind (Number) and how many there are.
+using ItemPair = Yelt::Inventory::Item;
 
 struct HudState {
     std::int32_t Health = 0;

@@ -215,19 +215,20 @@ void HudView::RefreshRing() {
 void HudView::DrawItems(const FrameTransform& canvas, const HudState& state) const {
     const auto count = static_cast<std::int64_t>(state.Items.size());
     if (state.Selected >= 0 && state.Selected < count &&
-        state.Items[static_cast<std::size_t>(state.Selected)].Kind != SpecialKind) {
+        state.Items[static_cast<std::size_t>(state.Selected)].Number != SpecialKind) {
         const float x = SlotWidth * static_cast<float>(state.Selected);
         canvas.FillRect({x + 9, 305, 45, 45}, SelectionFill);
         canvas.DrawRectOutline({x + 8, 304, 47, 47}, 1, SelectionFrame);
     }
     for (std::size_t i = 0; i < state.Items.size(); ++i) {
         const ItemPair& item = state.Items[i];
-        if (item.Kind <= 0 || static_cast<std::size_t>(item.Kind) > m_pickups.size()) {
+        const std::int32_t kind = item.Number;
+        if (kind <= 0 || static_cast<std::size_t>(kind) > m_pickups.size()) {
             continue;
         }
         const float x = SlotWidth * static_cast<float>(i) + 32;
-        canvas.DrawSprite(m_pickups[static_cast<std::size_t>(item.Kind - 1)], x, 328);
-        const std::int32_t shown = item.Kind == SpecialKind ? state.SpecialCount : item.Count;
+        canvas.DrawSprite(m_pickups[static_cast<std::size_t>(kind - 1)], x, 328);
+        const std::int32_t shown = kind == SpecialKind ? state.SpecialCount : item.Count;
         if (shown > 1) {
             canvas.DrawNumber(m_digits, shown, x, 316);
         }
