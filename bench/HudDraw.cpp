@@ -62,7 +62,8 @@ struct HudBench {
         sizes.Skull = 64;
         sizes.Pickup = 32;
         sizes.PickupFrames = 8;
-        archive = Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(Tests::BniFile(Tests::HudSprites(sizes))));
+        archive = Formats::Bni::FromBytes(
+            std::make_shared<const Formats::ByteVector>(Tests::BniFile(Tests::HudSprites(sizes))));
         auto description = std::make_shared<Formats::Dti>();
         description->Palette = Formats::Palette::FromRgb(Tests::GradientRgb(256));
         hud = std::make_unique<HudView>(target, *archive, description, *ui, std::move(mods));

@@ -38,6 +38,8 @@ public:
     static NamedTextures LoadTextures(Formats::Bni& archive);
 
     void Draw(float canvasWidth, const BomberMark& mark) const;
+    // The sprite whole with its hot spot at the canvas point, white.
+    void DrawSprite(const Sprite& sprite, float x, float y) const;
 
     const Sprite& Target() const { return m_targetSprite; }
     const Sprite& Cross() const { return m_cross; }
@@ -45,7 +47,6 @@ public:
 private:
     Sprite MakeSprite(Formats::Bni& archive, const std::string& animation, std::optional<Formats::ByteSpan> palette,
                       const Engine::Render::ReplacementImageSource& mods);
-    void DrawSprite(const Sprite& sprite, float x, float y) const;
 
     Level::IRenderTarget& m_target;
     std::int32_t m_paletteTexture;

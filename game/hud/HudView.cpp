@@ -26,6 +26,11 @@ constexpr std::int32_t BarFillEntry = 3;
 constexpr std::int32_t BarFrameEntry = 4;
 constexpr Colour SelectionFill{0, 0, 0, 0.5f};
 constexpr Colour SelectionFrame{0.75f, 0.75f, 0.75f, 1};
+// Index order of the HUD's images in LoadHudSprites.
+constexpr std::size_t StatusIndex = 0;
+constexpr std::size_t SkullIndex = 1;
+constexpr std::size_t DigitsIndex = 2;
+constexpr std::size_t FirstPickupIndex = 3;
 
 Colour PaletteColour(const Formats::Palette& palette, std::int32_t index) {
     const auto at = static_cast<std::size_t>(index) * 4;
@@ -44,7 +49,8 @@ NamedTextures LoadHudSprites(Formats::Bni& archive) {
     for (std::string_view name : {HudNames::StatusRing, HudNames::Skull, HudNames::Digits}) {
         textures.emplace_back(std::string(name), archive.GetTexture(std::string(name)));
     }
-    std::shared_ptr<const Formats::SpriteAnimation> pickups = archive.GetSpriteAnimation(std::string(HudNames::Pickups));
+    std::shared_ptr<const Formats::SpriteAnimation> pickups =
+        archive.GetSpriteAnimation(std::string(HudNames::Pickups));
     for (std::uint32_t i = 0; i < pickups->FrameCount(); ++i) {
         const auto frame = static_cast<std::int32_t>(i);
         textures.emplace_back(FrameName(HudNames::Pickups, frame), pickups->GetFrame(frame).Texture);
@@ -61,34 +67,31 @@ HudView::HudView(Level::IRenderTarget& target, Formats::Bni& archive,
     m_description = std::move(description);
     m_mods = std::move(mods);
 
-    const std::string statusName(HudNames::StatusRing);
-    m_statusTexture = archive.GetTexture(statusName);
-    m_status = MakeSprite(m_target, m_mods, statusName, *m_statusTexture, palette.Colours, m_paletteTexture);
+    // SC_STAT, SKULL, SNIP_TXT, then the PICKUPS frames with their hot spots.
+    const NamedTextures images = LoadHudSprites(archive);
+    const auto upload = [&](std::size_t i, float hotX = 0, float hotY = 0) {
+        return MakeSprite(m_target, m_mods, images[i].first, *images[i].second, palette.Colours, m_paletteTexture,
+                          hotX, hotY);
+    };
+    m_statusTexture = images[StatusIndex].second;
+    m_status = upload(StatusIndex);
     m_emptyTexture = archive.GetTexture(std::string(HudNames::EmptyRing));
-    m_ringPixels.assign(m_statusTexture->Pixels.begin(),
-                        m_statusTexture->Pixels.begin() +
-                            static_cast<std::ptrdiff_t>(m_statusTexture->Width * m_statusTexture->Height));
+    const auto ringSize = static_cast<std::ptrdiff_t>(m_statusTexture->Width * m_statusTexture->Height);
+    m_ringPixels.assign(m_statusTexture->Pixels.begin(), m_statusTexture->Pixels.begin() + ringSize);
     if (m_mods) {
-        m_statusReplacement = Engine::Render::FindOverlayReplacement(m_mods, statusName, *m_statusTexture,
+        m_statusReplacement = Engine::Render::FindOverlayReplacement(m_mods, images[StatusIndex].first, *m_statusTexture,
                                                                      palette.Colours);
         if (m_statusReplacement) {
             m_replacementPixels = m_statusReplacement->Rgba;
         }
     }
-
-    for (std::string_view name : {HudNames::Skull, HudNames::Digits}) {
-        const std::string entry(name);
-        const Sprite sprite =
-            MakeSprite(m_target, m_mods, entry, *archive.GetTexture(entry), palette.Colours, m_paletteTexture);
-        (name == HudNames::Skull ? m_skull : m_digits) = sprite;
-    }
-    std::shared_ptr<const Formats::SpriteAnimation> pickups = archive.GetSpriteAnimation(std::string(HudNames::Pickups));
-    for (std::uint32_t i = 0; i < pickups->FrameCount(); ++i) {
-        const auto index = static_cast<std::int32_t>(i);
-        const Formats::SpriteFrame& frame = pickups->GetFrame(index);
-        m_pickups.push_back(MakeSprite(m_target, m_mods, FrameName(HudNames::Pickups, index), *frame.Texture,
-                                       palette.Colours, m_paletteTexture, static_cast<float>(frame.OffsetX),
-                                       static_cast<float>(frame.OffsetY)));
+    m_skull = upload(SkullIndex);
+    m_digits = upload(DigitsIndex);
+    std::shared_ptr<const Formats::SpriteAnimation> pickups =
+        archive.GetSpriteAnimation(std::string(HudNames::Pickups));
+    for (std::size_t i = FirstPickupIndex; i < images.size(); ++i) {
+        const Formats::SpriteFrame& frame = pickups->GetFrame(static_cast<std::int32_t>(i - FirstPickupIndex));
+        m_pickups.push_back(upload(i, static_cast<float>(frame.OffsetX), static_cast<float>(frame.OffsetY)));
     }
     m_barFill = PaletteColour(palette, BarFillEntry);
     m_barFrame = PaletteColour(palette, BarFrameEntry);
@@ -204,7 +207,8 @@ void HudView::RefreshRing() {
             const auto sourceColumn = static_cast<std::size_t>(static_cast<std::int64_t>(c) * width / rw);
             const std::size_t source = sourceRow * static_cast<std::size_t>(width) + sourceColumn;
             const std::uint8_t b = m_ringPixels[source];
-            const std::size_t at = (static_cast<std::size_t>(r) * static_cast<std::size_t>(rw) + static_cast<std::size_t>(c)) * 4;
+            const std::size_t at =
+                (static_cast<std::size_t>(r) * static_cast<std::size_t>(rw) + static_cast<std::size_t>(c)) * 4;
             const std::uint8_t* colour = b != m_statusTexture->Pixels[source] ? &palette.Colours[b * 4u] : &own[at];
             std::copy_n(colour, 4, m_replacementPixels.begin() + static_cast<std::ptrdiff_t>(at));
         }

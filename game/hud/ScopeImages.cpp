@@ -96,7 +96,8 @@ std::shared_ptr<const Formats::Texture> CutScopeWindow(const Formats::Texture& f
         window.Pixels.size() < pixelsOf(window)) {
         throw ArgumentException("The scope frame or window picture does not have its screen size.");
     }
-    Formats::ByteVector pixels(frame.Pixels.begin(), frame.Pixels.begin() + static_cast<std::ptrdiff_t>(pixelsOf(frame)));
+    Formats::ByteVector pixels(frame.Pixels.begin(),
+                               frame.Pixels.begin() + static_cast<std::ptrdiff_t>(pixelsOf(frame)));
     for (std::int32_t y = 0; y < ScopeWindowHeight; ++y) {
         for (std::int32_t x = 0; x < ScopeWindowWidth; ++x) {
             const bool border = y == 0 || y == ScopeWindowHeight - 1 || x == 0 || x == ScopeWindowWidth - 1;

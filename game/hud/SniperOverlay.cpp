@@ -194,7 +194,8 @@ void SniperOverlay::Draw(float canvasWidth, std::int32_t health, bool blink, Vec
     }
     DrawRoundPanel(frame);
     if (!blink) {
-        const float x = statusCorner.X + ScopeWindowX + static_cast<float>(static_cast<std::int32_t>(statusSize.X) >> 1);
+        const float x =
+            statusCorner.X + ScopeWindowX + static_cast<float>(static_cast<std::int32_t>(statusSize.X) >> 1);
         const float y = statusCorner.Y + ScopeWindowY +
                         static_cast<float>((static_cast<std::int32_t>(statusSize.Y) -
                                             static_cast<std::int32_t>(m_digits.Height)) >> 1);

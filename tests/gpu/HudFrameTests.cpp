@@ -55,7 +55,8 @@ protected:
         target = std::make_unique<Level::RendererTarget>(*renderer);
         fonts.FontArchive();
         ui = std::make_unique<Menu::Ui>(std::make_shared<const Formats::QorData>(fonts.Root()));
-        archive = Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(Tests::BniFile(Tests::HudSprites())));
+        archive = Formats::Bni::FromBytes(
+            std::make_shared<const Formats::ByteVector>(Tests::BniFile(Tests::HudSprites())));
         auto dti = std::make_shared<Formats::Dti>();
         dti->Palette = Formats::Palette::FromRgb(Tests::GradientRgb(256));
         description = dti;
