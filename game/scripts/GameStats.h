@@ -4,6 +4,7 @@
 // it; the run state keeps the record of the last level for the statistics pages.
 
 #include <cstdint>
+#include <string>
 
 namespace Qor::Game::Scripts {
 
@@ -17,6 +18,10 @@ struct GameStats {
     std::int32_t Kills = 0;
     std::int32_t TownFlags = 0;
     bool StrikeUsed = false;
+
+    // Counts an object of an enemy type (the names match exactly): kind 1 a kill, any other kind
+    // one more enemy; other types count nothing.
+    void CountEnemy(const std::string& typeName, std::int32_t kind);
 };
 
 } // namespace Qor::Game::Scripts

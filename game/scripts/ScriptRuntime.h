@@ -1,0 +1,317 @@
+#pragma once
+// The native side of a level's scripts. One runtime exists per level session: it owns the level's
+// script-driven objects, one state record per arena, the statistics, the byte-code decoder and
+// the virtual machine, and the object motion; it runs every object's script once per 1/30 s tick,
+// knows which arenas are shown and active, tracks arenas across portals, spawns and removes
+// objects and keeps the mixer handles of the sounds that follow them.
+//
+// The runtime is what the virtual machine calls back (IScriptRuntime, whose shared banks are the
+// runtime's own GlobalVariables, GlobalFlags, AlarmTicks and Random). The object motion reaches
+// it through a small link object that the runtime owns, because the motion's interface names its
+// queries like the runtime's own members. The callbacks it installs on the player and its hooks
+// never keep the runtime alive; releasing it clears the references between the objects it made,
+// so that nothing of the level outlives it.
+
+#include "formats/geometry/Box.h"
+#include "formats/geometry/Model.h"
+#include "formats/levels/Cmi.h"
+#include "formats/levels/Dti.h"
+#include "formats/pictures/Bni.h"
+#include "formats/pictures/Texture.h"
+#include "formats/scripts/ScriptDecoder.h"
+#include "game/audio/SoundMixer.h"
+#include "game/collision/ArenaSpace.h"
+#include "game/collision/Bsp.h"
+#include "game/level/LevelData.h"
+#include "game/level/TriangleGroups.h"
+#include "game/objects/QorObject.h"
+#include "game/player/Yelt.h"
+#include "game/scripts/AnimatedTextures.h"
+#include "game/scripts/GameStats.h"
+#include "game/scripts/behaviours/IMotionRuntime.h"
+#include "game/scripts/behaviours/ObjectMotion.h"
+#include "game/scripts/vm/IScriptRuntime.h"
+#include "game/scripts/vm/ScriptVm.h"
+#include "runtime/math/Vector3.h"
+#include "runtime/text/Dictionary.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace Qor::Game::Scripts {
+
+class ScriptRuntime final : public IScriptRuntime {
+public:
+    using Object = Objects::QorObject;
+    using ObjectPtr = std::shared_ptr<Objects::QorObject>;
+    using ModelPtr = std::shared_ptr<const Formats::Model>;
+    using Spot = Formats::Dti::Spot;
+    using SpotList = std::vector<Spot>;
+
+    // One arena's script state, made on first use. Variables and Flags (banks 1 of the script
+    // variables and flags) come from the machine's record.
+    struct ArenaState : IScriptRuntime::ArenaState {
+        ArenaState(const std::string& name, std::int32_t start);
+
+        std::string Name;
+        // Runs the arena's controller script; not in Objects.
+        ObjectPtr Controller;
+        // Runs the hit scripts of the arena's triangle groups; not in Objects.
+        ObjectPtr HitScripts;
+        bool Started = false;
+        std::array<std::int32_t, 16> GroupHitFlags{};
+        std::array<std::int32_t, 16> GroupHitMasks{};
+        std::array<std::int32_t, 16> GroupHitScripts{};
+        std::array<std::int32_t, 16> GroupCounters{};
+    };
+
+    // The value passed to OnGameOver: 0 the level is finished, 1 it ended otherwise.
+    enum class GameOver : std::int32_t { Finished = 0, Ended = 1 };
+
+    // A portal of an arena, by arena name and portal id.
+    using PortalKey = std::pair<std::string, std::int32_t>;
+    struct PortalKeyHash {
+        std::size_t operator()(const PortalKey& key) const;
+    };
+    // A box model, by size and name.
+    struct BoxModelKey {
+        Vector3 Size;
+        std::string Name;
+        bool operator==(const BoxModelKey& other) const;
+    };
+    struct BoxModelKeyHash {
+        std::size_t operator()(const BoxModelKey& key) const;
+    };
+
+    // The tick length in seconds.
+    static constexpr float TickSeconds = 1.0f / 30.0f;
+    // Ticks of the town countdown for difficulties 0, 1 and 2.
+    static constexpr std::array<std::int32_t, 3> TownLimits = {81000, 54000, 36000};
+    // Flags of a pickup.
+    static constexpr std::uint32_t PickupFlags = 0x2008A6;
+    // Flags added to a pickup placed by a kind-4 spot.
+    static constexpr std::uint32_t PlacedPickupFlags = 0x2008A0;
+    static constexpr std::uint32_t DoorFlag = 0x100000;
+    static constexpr std::uint32_t CarrierFlag = 0x800000;
+    static constexpr std::uint32_t TemporaryFlags = 0x1000 | 0x4000;
+
+    // The object types that count as enemies, the box sizes of pickups drawn as sprites, and the
+    // leading operands that name animations per opcode.
+    static const std::unordered_set<std::string>& EnemyTypes;
+    static const std::unordered_map<std::string, Vector3> PickupSizes;
+    static const std::unordered_map<std::int32_t, std::int32_t> AnimationOperandCounts;
+
+    ScriptRuntime(std::shared_ptr<Level::LevelData> level, std::shared_ptr<Formats::Cmi> scriptFile,
+                  std::shared_ptr<Formats::Bni> sprites, std::shared_ptr<Collision::ArenaSpace> space,
+                  std::shared_ptr<Level::TriangleGroups> groups, std::shared_ptr<Audio::SoundMixer> mixer,
+                  std::shared_ptr<Yelt::Yelt> player, std::optional<std::int32_t> seed = std::nullopt);
+    // Takes back the callbacks installed on the player and clears the references between the
+    // objects the runtime made.
+    ~ScriptRuntime() override;
+    ScriptRuntime(const ScriptRuntime&) = delete;
+    ScriptRuntime& operator=(const ScriptRuntime&) = delete;
+
+    // Construction helpers and small queries.
+    static bool IsEnemyType(const std::string& typeName);
+    bool UsesOldScripts() const;
+    static std::int32_t LevelPosition(std::int32_t level);
+    void NoteStateFifteen(const Object& object);
+    // Frame count of a material (FindArenaMaterial), 0 when none is found.
+    std::int32_t MaterialFrameCount(const std::string& arena, const std::string& name) const;
+
+    // Update and the tick.
+    void Update(float dt);
+    void Tick();
+    float BlendFraction(float extra) const;
+    float TownTimeFraction() const;
+    void SelectTarget(ScriptObject& object) override;
+    void RunArenaScripts(const std::vector<ObjectPtr>& list, const std::string& arena);
+    void RunArenaController();
+    void CloseAllDoors();
+
+    // Arena states and switching.
+    std::shared_ptr<IScriptRuntime::ArenaState> GetArenaState(const std::string& arena) override;
+    // The full state record of an arena (GetArenaState without the machine's narrowing).
+    std::shared_ptr<ArenaState> ArenaStateOf(const std::string& arena);
+    void ShowArena(const std::string& arena);
+    void SetNeighbourArena(const std::string& arena);
+    void SpawnArenaObjects(const std::string& arena);
+    void TeleportPlayer(const std::string& arena, Vector3 position, float yaw);
+    void ActivateArenaCollision(const std::string& arena);
+    void CheckArenaTriggers();
+    void SwitchActiveArenas();
+    bool IsArenaActive(const std::string& arena) const;
+    const std::vector<std::string>& CollisionArenas();
+
+    // Removal and object sounds.
+    void DeleteObject(Object& object);
+    std::int32_t PlaySoundOnObject(const std::string& name, Object& object, std::int32_t policy, Vector3 offset);
+
+    // Portals and arena tracking.
+    const SpotList& GetArenaSpots(const std::string& arena);
+    void BuildPortalTable();
+    static bool PortalCrossed(const Spot& spot, Vector3 from, Vector3 to);
+    std::string TrackArena(const std::string& arena, Vector3 from, Vector3 to);
+    bool IsPortalNeighbour(const std::string& arena, const std::string& candidate);
+    std::string UpdateCurrentArena();
+    void UpdateObjectArena(Object& object);
+    std::string CameraArena(Vector3 camera);
+
+    // Spawning.
+    ModelPtr FindModel(const std::string& arena, const std::string& type) const;
+    ObjectPtr SpawnObject(const Object& source, const std::string& type, Vector3 position, float yaw,
+                          std::int32_t instance, std::int32_t restart, std::int32_t kind);
+    ObjectPtr SpawnPickup(const Object& source, const std::string& name, Vector3 position, std::int32_t restart);
+    ObjectPtr SpawnBoxObject(const Object& source, Vector3 position, Vector3 size, const std::string& name,
+                             std::int32_t restart);
+    static ModelPtr BuildBoxModel(Vector3 size, const std::string& name);
+    ObjectPtr SpawnExplosion(const std::string& arena, Vector3 point, float scale, float yaw, float heightAdd);
+    std::shared_ptr<const Formats::Texture> FindArenaMaterial(const std::string& arena, const std::string& name) const;
+    ObjectPtr FindObject(const std::string& name) const;
+
+    // Members in the order of the runtime's record.
+    std::shared_ptr<Level::LevelData> Level;
+    std::shared_ptr<Formats::Cmi> ScriptFile;
+    std::shared_ptr<Yelt::Yelt> Player;
+    std::shared_ptr<Audio::SoundMixer> Mixer;
+    std::shared_ptr<ScriptVm> Vm;
+    std::shared_ptr<ObjectMotion> Motion;
+    ObjectPtr ScopeTarget;
+    std::shared_ptr<GameStats> Stats;
+    Vector3 ShatterPoint;
+    Vector3 ShatterDirection{0, 0, 1};
+    Vector3 PlayerPosition;
+    Vector3 TargetPosition;
+    float TargetYaw = 0;
+    float PlayerYaw = 0;
+    Vector3 PlayerVelocity;
+    Vector3 CameraPosition;
+    ObjectPtr AlienTarget;
+    std::int32_t SkyMode = 0;
+    std::int32_t Option = 1;
+    float ShakeLevel = 0;
+    std::function<void(float)> OnShake;
+    std::shared_ptr<Scripts::AnimatedTextures> AnimatedTextures;
+    float HealthBarTime = 0;
+    ObjectPtr HealthBarObject;
+    std::int32_t HealthBarHealth = 0;
+    std::int32_t HealthBarMaxHealth = 0;
+    std::int32_t Sequence = 0;
+    ObjectPtr SequenceObject;
+    std::int32_t CameraMode = 0;
+    float CameraYaw = 0;
+    float CameraPitch = 0;
+    float CameraDistance = 0;
+    Vector3 CameraFocus;
+    std::int32_t CameraBlendTicks = 0;
+    Vector3 CameraEye;
+    bool LevelEnded = false;
+    std::function<void(GameOver)> OnGameOver;
+    std::function<void()> OnSequence;
+    std::function<void(std::int32_t)> OnStrike;
+    std::int32_t TownTicks = 0;
+    std::int32_t TownTotal = 0;
+    std::string CurrentArena;
+    std::string SecondArena;
+    bool SecondActive = false;
+    std::vector<std::string> RideArenas;
+    std::vector<ObjectPtr> Objects;
+    float CameraTrackPitch = 0;
+    std::int32_t CameraTrackTicks = 0;
+    std::function<void(const std::string&)> OnArenaVisible;
+    std::shared_ptr<Collision::ArenaSpace> Space;
+    std::shared_ptr<Formats::Bni> Sprites;
+    std::shared_ptr<Level::TriangleGroups> Groups;
+    Dictionary<std::string, std::shared_ptr<Collision::Bsp>> Bsps;
+    Dictionary<std::string, float> ArenaFloors;
+    Dictionary<PortalKey, std::string, PortalKeyHash> Portals;
+    Dictionary<std::string, std::shared_ptr<ArenaState>> ArenaStates;
+    Dictionary<std::int32_t, std::shared_ptr<const Formats::ModelAnimation>> Animations;
+    std::vector<ObjectPtr> BoxObjects;
+    Dictionary<const Object*, std::vector<std::int32_t>> SoundHandles;
+    std::vector<std::vector<std::int32_t>> HandleListPool;
+    std::vector<std::string> ShownArenaList;
+    std::vector<std::string> ActiveArenaList;
+    std::string LastMtoArena;
+    std::int32_t NextInstance = 1000;
+    Vector3 PreviousPlayerPosition;
+    bool Teleported = false;
+    float TickTime = 0;
+    std::int32_t TickCount = 0;
+    Dictionary<std::string, SpotList> SpotCache;
+    std::unordered_set<std::int32_t> GroupHitsThisTick;
+    std::vector<std::string> ShownArenaScratch;
+    std::vector<std::string> ActiveArenaScratch;
+    std::unordered_set<const Object*> RanThisTick;
+    std::function<void(const Formats::Texture&)> OnTextureChanged;
+    Dictionary<BoxModelKey, ModelPtr, BoxModelKeyHash> BoxModels;
+    std::vector<std::string> AllArenaNames;
+    std::array<std::string, 2> ArenaPair;
+    std::shared_ptr<Formats::Scripts::ScriptDecoder> Decoder;
+    std::int32_t BetaEventTicks = 0;
+
+private:
+    class MotionLink;
+
+    void InstallPlayerCallbacks();
+    void BuildArenaTrees();
+    void StartTownCountdown();
+    // Makes an object with its defaults and remembers it for the release.
+    ObjectPtr MakeObject();
+    void ClearObjectReferences();
+
+    // Tick steps.
+    void UpdateHealthBar();
+    void TrackPlayerArena();
+    void ChangePlayerArena(const std::string& arena);
+    void CarryPlayer(const Object& object, Vector3 oldPosition, float oldYaw);
+    ObjectPtr HeldDecoy() const;
+    bool MayThrowItem(std::int32_t kind) const;
+    std::optional<Vector3> CarrierPositionOf(const Collision::Solids::ISurface* surface) const;
+
+    // Arena switching steps.
+    void SwapConnectorsToward(const std::string& arena);
+    void ChooseSecondAfterTeleport(const std::string& target, const std::string& old);
+    std::string ArenaOfListEntry(std::int32_t index) const;
+    static bool TriggerFires(const Spot& spot, Vector3 from, Vector3 to);
+    bool ArchiveHas(const std::string& arena) const;
+    static bool IsNoArena(const std::string& arena);
+
+    // Operations of the runtime's later parts, standing in until they are built (see
+    // ScriptRuntimePending.cpp for the list).
+    void SequenceTick();
+    void OutOfTime();
+    void ProcessGroupHits();
+    void CollectPickups();
+    void FirePlayerGun();
+    void UpdateScopeTarget();
+    void UpdateBehaviours();
+    void UpdateRides();
+    void SyncRides();
+    bool IsRiding(const Object& object) const;
+    bool RideInProgress() const;
+    void CrashRide(const Object& object);
+    void ForgetItem(const Object& object);
+    void ThrowItem();
+    ObjectPtr HeldBomb() const;
+    void UpdateDoor(Object& object);
+    void CloseDoorNow(Object& object);
+    void FlipDoor(Object& object);
+    bool FireSpecialRound(std::int32_t kind);
+    Yelt::Yelt::SolidList SolidsInBox(const Formats::Box& box);
+    float FanPush(const std::string& arena, Vector3 point, float speed, std::int32_t mask, float dt);
+
+    std::unique_ptr<MotionLink> m_motionLink;
+    // Every object the runtime made, for clearing their references to each other at release.
+    std::vector<std::weak_ptr<Object>> m_madeObjects;
+};
+
+} // namespace Qor::Game::Scripts
