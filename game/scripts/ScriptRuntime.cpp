@@ -69,13 +69,14 @@ ScriptRuntime::ScriptRuntime(std::shared_ptr<Level::LevelData> level, std::share
                              std::shared_ptr<Yelt::Yelt> player, std::optional<std::int32_t> seed)
     : Stats(std::make_shared<GameStats>()) {
     Random = seed ? Qor::Random(*seed) : Qor::Random();
+    SharedRandom = std::shared_ptr<Qor::Random>(std::shared_ptr<void>(), &Random);
+    // The behaviours and the motion reach the runtime through its link, made first.
+    m_motionLink = std::make_unique<MotionLink>(*this);
+    Level = std::move(level);
     Player = std::move(player);
     Sprites = std::move(sprites);
-    InstallPlayerCallbacks();
-    AnimatedTextures = std::make_shared<Scripts::AnimatedTextures>(
-        [this](const std::string& arena, const std::string& name) { return MaterialFrameCount(arena, name); });
+    MakeBehaviours();
 
-    Level = std::move(level);
     ScriptFile = std::move(scriptFile);
     Mixer = std::move(mixer);
     Space = std::move(space);
@@ -84,12 +85,26 @@ ScriptRuntime::ScriptRuntime(std::shared_ptr<Level::LevelData> level, std::share
     Decoder = Formats::Scripts::ScriptDecoder::Create(*ScriptFile);
     Decoder->DecodeReachable(ScriptFile->EntryPoints);
     Vm = std::make_shared<ScriptVm>(*this, Decoder);
-    m_motionLink = std::make_unique<MotionLink>(*this);
     Motion = std::make_shared<ObjectMotion>(*m_motionLink);
+    Behaviors = std::make_shared<ObjectBehaviors>(*m_motionLink);
 
     BuildArenaTrees();
     BuildPortalTable();
     StartTownCountdown();
+}
+
+void ScriptRuntime::MakeBehaviours() {
+    Rides = std::make_shared<Scripts::Rides>(*m_motionLink);
+    Items = std::make_shared<Scripts::Items>(Sprites, *m_motionLink);
+    SniperRounds = std::make_shared<Scripts::SniperRounds>(*m_motionLink);
+    AirStrike = std::make_shared<Scripts::AirStrike>(*m_motionLink);
+    InstallPlayerCallbacks();
+    Effects = std::make_shared<Scripts::Effects>(SharedRandom);
+    AnimatedTextures = std::make_shared<Scripts::AnimatedTextures>(
+        [this](const std::string& arena, const std::string& name) { return MaterialFrameCount(arena, name); });
+    Fans = std::make_shared<Scripts::Fans>(Level->Dti->ArenaInfos, SharedRandom);
+    Debris = std::make_shared<Scripts::Debris>(SharedRandom);
+    InstallBehaviourCallbacks();
 }
 
 ScriptRuntime::~ScriptRuntime() {
@@ -103,6 +118,13 @@ ScriptRuntime::~ScriptRuntime() {
         Player->CarrierPosition = nullptr;
     }
     ClearObjectReferences();
+    // The behaviours hold the link by reference: they go before it.
+    Rides.reset();
+    Items.reset();
+    SniperRounds.reset();
+    AirStrike.reset();
+    EndLevel.reset();
+    Behaviors.reset();
     Motion.reset();
     Vm.reset();
 }
@@ -129,6 +151,30 @@ void ScriptRuntime::InstallPlayerCallbacks() {
     };
     Player->CarrierPosition = [this](const Collision::Solids::ISurface* surface) {
         return CarrierPositionOf(surface);
+    };
+}
+
+void ScriptRuntime::InstallBehaviourCallbacks() {
+    // Like the player's, these hold the runtime by its address; the runtime owns their holders.
+    auto frameCount = [this](const std::string& arena, const std::string& name) {
+        return MaterialFrameCount(arena, name);
+    };
+    auto raycast = [this](const std::string& arena, Vector3 from, Vector3 to) {
+        return RaycastArena(arena, from, to);
+    };
+    Effects->frameCountOf = frameCount;
+    Effects->raycast = raycast;
+    Fans->particle = [this](const std::string& arena, Vector3 point) {
+        Debris->Spawn(arena, point, 1, 0.5f, 48, 16, 1.0f, 1);
+    };
+    Fans->IsLive = [this](const std::string& arena) { return IsArenaActive(arena); };
+    Debris->raycast = raycast;
+    Debris->emitTrail = [this](const std::string& arena, Vector3 point) { Effects->SpawnTrail(arena, point); };
+    Debris->fanLift = [this](const std::string& arena, Vector3 point, float speed, float step) {
+        return FanPush(arena, point, speed, 8, step);
+    };
+    Debris->groupTriangles = [this](const std::string& arena, std::int32_t group) {
+        return TriangleGroupDebris(arena, group);
     };
 }
 
@@ -202,6 +248,34 @@ void ScriptRuntime::ClearObjectReferences() {
         clear(*state->Controller);
         clear(*state->HitScripts);
     }
+}
+
+std::optional<Scripts::Debris::Group> ScriptRuntime::TriangleGroupDebris(const std::string& arena,
+                                                                        std::int32_t group) const {
+    const auto found = Level->FindArena(arena);
+    const auto triangles = group != 0 && found && Groups ? Groups->Find(arena, group) : nullptr;
+    if (!triangles) {
+        return std::nullopt;
+    }
+    Scripts::Debris::Group result;
+    // The names stay the arena's: the list shares ownership with it.
+    result.textureNames = std::shared_ptr<const std::vector<std::string>>(found, &found->Materials);
+    for (std::int32_t c : triangles->Triangles) {
+        // A triangle with a corner outside the vertex list has nothing to shatter.
+        if (c < 0 || c >= found->TriangleCount() || found->IsTriangleMarked(c)) {
+            continue;
+        }
+        const auto t = static_cast<std::size_t>(c);
+        Scripts::Debris::Group::Triangle piece;
+        for (std::size_t k = 0; k < 3; ++k) {
+            piece.corners[k] = found->Vertices[static_cast<std::size_t>(found->Indices[3 * t + k])];
+            const Formats::TexCoord& uv = found->TexCoords[3 * t + k];
+            piece.texelCoordinates[k] = {uv.U, uv.V};
+        }
+        piece.material = triangles->HasTexture ? triangles->Texture : found->TriangleMaterials[t];
+        result.triangles.push_back(piece);
+    }
+    return result;
 }
 
 bool ScriptRuntime::IsEnemyType(const std::string& typeName) {

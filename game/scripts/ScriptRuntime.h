@@ -28,8 +28,17 @@
 #include "game/player/Yelt.h"
 #include "game/scripts/AnimatedTextures.h"
 #include "game/scripts/GameStats.h"
+#include "game/scripts/behaviours/AirStrike.h"
+#include "game/scripts/behaviours/Debris.h"
+#include "game/scripts/behaviours/Effects.h"
+#include "game/scripts/behaviours/EndLevel.h"
+#include "game/scripts/behaviours/Fans.h"
 #include "game/scripts/behaviours/IMotionRuntime.h"
+#include "game/scripts/behaviours/Items.h"
+#include "game/scripts/behaviours/ObjectBehaviors.h"
 #include "game/scripts/behaviours/ObjectMotion.h"
+#include "game/scripts/behaviours/Rides.h"
+#include "game/scripts/behaviours/SniperRounds.h"
 #include "game/scripts/vm/IScriptRuntime.h"
 #include "game/scripts/vm/ScriptVm.h"
 #include "runtime/math/Vector3.h"
@@ -173,6 +182,9 @@ public:
     ObjectPtr SpawnBoxObject(const Object& source, Vector3 position, Vector3 size, const std::string& name,
                              std::int32_t restart);
     static ModelPtr BuildBoxModel(Vector3 size, const std::string& name);
+    // The triangles of an arena's triangle group for the debris to shatter; none for group 0,
+    // an unknown arena or group.
+    std::optional<Scripts::Debris::Group> TriangleGroupDebris(const std::string& arena, std::int32_t group) const;
     ObjectPtr SpawnExplosion(const std::string& arena, Vector3 point, float scale, float yaw, float heightAdd);
     std::shared_ptr<const Formats::Texture> FindArenaMaterial(const std::string& arena, const std::string& name) const;
     ObjectPtr FindObject(const std::string& name) const;
@@ -184,8 +196,20 @@ public:
     std::shared_ptr<Audio::SoundMixer> Mixer;
     std::shared_ptr<ScriptVm> Vm;
     std::shared_ptr<ObjectMotion> Motion;
+    std::shared_ptr<ObjectBehaviors> Behaviors;
+    std::shared_ptr<Scripts::Effects> Effects;
+    std::shared_ptr<Scripts::Debris> Debris;
+    std::shared_ptr<Scripts::SniperRounds> SniperRounds;
     ObjectPtr ScopeTarget;
+    std::shared_ptr<Scripts::AirStrike> AirStrike;
+    std::shared_ptr<Scripts::Rides> Rides;
+    std::shared_ptr<Scripts::Items> Items;
+    std::shared_ptr<Scripts::Fans> Fans;
     std::shared_ptr<GameStats> Stats;
+    std::shared_ptr<Scripts::EndLevel> EndLevel;
+    // The machine's generator (IScriptRuntime::Random) as the behaviours share it; it does not
+    // own the generator, which lives as long as the runtime and so as long as the behaviours.
+    std::shared_ptr<Qor::Random> SharedRandom;
     Vector3 ShatterPoint;
     Vector3 ShatterDirection{0, 0, 1};
     Vector3 PlayerPosition;
@@ -261,7 +285,9 @@ public:
 private:
     class MotionLink;
 
+    void MakeBehaviours();
     void InstallPlayerCallbacks();
+    void InstallBehaviourCallbacks();
     void BuildArenaTrees();
     void StartTownCountdown();
     // Makes an object with its defaults and remembers it for the release.
@@ -298,7 +324,7 @@ private:
     void SyncRides();
     bool IsRiding(const Object& object) const;
     bool RideInProgress() const;
-    void CrashRide(const Object& object);
+    void CrashRide(Object& object);
     void ForgetItem(const Object& object);
     void ThrowItem();
     ObjectPtr HeldBomb() const;
@@ -308,6 +334,7 @@ private:
     bool FireSpecialRound(std::int32_t kind);
     Yelt::Yelt::SolidList SolidsInBox(const Formats::Box& box);
     float FanPush(const std::string& arena, Vector3 point, float speed, std::int32_t mask, float dt);
+    std::optional<RayHit> RaycastArena(const std::string& arena, Vector3 from, Vector3 to);
 
     std::unique_ptr<MotionLink> m_motionLink;
     // Every object the runtime made, for clearing their references to each other at release.

@@ -1,19 +1,19 @@
 // Operations the tick, the constructor's callbacks and the object motion call that belong to
-// parts of the runtime not built yet. Each one does nothing (or answers "none") until its part
-// arrives; they are gathered here so that the list of what is missing stays in one place:
+// parts of the runtime not built yet, and the runtime's hand-over to its behaviours. The
+// stand-ins do nothing (or answer "none") until their part arrives; they are gathered here so
+// that the list of what is missing stays in one place:
 //   - camera sequences, special events and the time-out: SequenceTick, OutOfTime;
-//   - group hits, geometry queries and ray casts: ProcessGroupHits, the motion's Raycast;
+//   - group hits, geometry queries and ray casts: ProcessGroupHits, RaycastArena and the
+//     motion's Raycast;
 //   - pickups, the player's gun and the scope target: CollectPickups, FirePlayerGun,
 //     UpdateScopeTarget;
 //   - special rounds: FireSpecialRound;
 //   - solids in a box: SolidsInBox;
-//   - doors: UpdateDoor, CloseDoorNow (FlipDoor already changes the door's side);
-//   - object death, object sounds and objects acting on the player: the motion's DestroyObject,
-//     KillObject, PlayObjectSound, PlaySoundAt, PlayerBox, HurtPlayer, WorldBox;
-//   - the behaviours the runtime owns (rides, thrown items, effects, debris, fans, sniper rounds,
-//     the air strike and the end-of-level break-up): UpdateBehaviours, UpdateRides, SyncRides,
-//     IsRiding, RideInProgress, CrashRide, ForgetItem, ThrowItem, HeldBomb, HeldDecoy, FanPush,
-//     and the motion's UpdateItem and UpdateSpinner.
+//   - doors: FlipDoor changes the door's side here until the doors' behaviour does it;
+//   - object death, object sounds and objects acting on the player: the motion's DestroyObject
+//     (deletes), KillObject, PlayObjectSound, PlaySoundAt, PlayerBox, HurtPlayer, WorldBox.
+// The behaviours themselves (rides, items, effects, debris, fans, sniper rounds, the air strike,
+// the end of the level, the door behaviours) are called as they are; their own steps are theirs.
 
 #include "game/scripts/ScriptRuntime.h"
 #include "game/scripts/ScriptRuntimeMotionLink.h"
@@ -30,26 +30,59 @@ void ScriptRuntime::ProcessGroupHits() {
 void ScriptRuntime::CollectPickups() {}
 void ScriptRuntime::FirePlayerGun() {}
 void ScriptRuntime::UpdateScopeTarget() {}
-void ScriptRuntime::UpdateBehaviours() {}
-void ScriptRuntime::UpdateRides() {}
-void ScriptRuntime::SyncRides() {}
-bool ScriptRuntime::IsRiding(const Object&) const {
-    return false;
+std::optional<RayHit> ScriptRuntime::RaycastArena(const std::string&, Vector3, Vector3) {
+    return std::nullopt;
+}
+
+// The behaviours.
+
+void ScriptRuntime::UpdateBehaviours() {
+    Items->UpdateRibbons();
+    Effects->Update(1);
+    Fans->Update();
+    Debris->Update(1);
+    SniperRounds->Update(1);
+    AirStrike->Update(1);
+    if (EndLevel) {
+        EndLevel->Update(1);
+    }
+}
+void ScriptRuntime::UpdateRides() {
+    Rides->Update();
+}
+void ScriptRuntime::SyncRides() {
+    Rides->Sync();
+}
+bool ScriptRuntime::IsRiding(const Object& object) const {
+    return Rides->IsRiding(object);
 }
 bool ScriptRuntime::RideInProgress() const {
-    return false;
+    return Rides->ride != nullptr;
 }
-void ScriptRuntime::CrashRide(const Object&) {}
-void ScriptRuntime::ForgetItem(const Object&) {}
-void ScriptRuntime::ThrowItem() {}
+void ScriptRuntime::CrashRide(Object& object) {
+    Rides->Crash(object);
+}
+void ScriptRuntime::ForgetItem(const Object& object) {
+    Items->Forget(object);
+}
+void ScriptRuntime::ThrowItem() {
+    Items->Throw();
+}
 ScriptRuntime::ObjectPtr ScriptRuntime::HeldBomb() const {
-    return nullptr;
+    return Items->bomb;
 }
 ScriptRuntime::ObjectPtr ScriptRuntime::HeldDecoy() const {
-    return nullptr;
+    return Items->decoy;
 }
-void ScriptRuntime::UpdateDoor(Object&) {}
-void ScriptRuntime::CloseDoorNow(Object&) {}
+void ScriptRuntime::UpdateDoor(Object& object) {
+    Behaviors->UpdateDoor(object);
+}
+void ScriptRuntime::CloseDoorNow(Object& object) {
+    Behaviors->CloseDoorNow(object);
+}
+float ScriptRuntime::FanPush(const std::string& arena, Vector3 point, float speed, std::int32_t mask, float dt) {
+    return Fans->Push(arena, point, speed, mask, dt);
+}
 
 void ScriptRuntime::FlipDoor(Object& object) {
     std::swap(object.Arena, object.Connects);
@@ -65,12 +98,9 @@ bool ScriptRuntime::FireSpecialRound(std::int32_t) {
 Yelt::Yelt::SolidList ScriptRuntime::SolidsInBox(const Formats::Box&) {
     return {};
 }
-float ScriptRuntime::FanPush(const std::string&, Vector3, float, std::int32_t, float) {
-    return std::numeric_limits<float>::quiet_NaN();
-}
 
-// The object motion's link: the arena floors and trees are the runtime's own; the rest waits for
-// the parts named above.
+// The object motion's link: the arena floors and trees are the runtime's own; the thrown items'
+// steps are the items'; the rest waits for the parts named above.
 
 float ScriptRuntime::MotionLink::ArenaFloor(const std::string& arena) {
     float floor = -1000.0f;
@@ -101,7 +131,11 @@ Formats::Box ScriptRuntime::MotionLink::PlayerBox() const {
     return {p, p};
 }
 void ScriptRuntime::MotionLink::HurtPlayer(std::int32_t) {}
-void ScriptRuntime::MotionLink::UpdateItem(Objects::QorObject&) {}
-void ScriptRuntime::MotionLink::UpdateSpinner(Objects::QorObject&) {}
+void ScriptRuntime::MotionLink::UpdateItem(Objects::QorObject& object) {
+    m_runtime.Items->UpdateItem(object);
+}
+void ScriptRuntime::MotionLink::UpdateSpinner(Objects::QorObject& object) {
+    m_runtime.Items->UpdateSpinner(object);
+}
 
 } // namespace Qor::Game::Scripts

@@ -44,6 +44,9 @@ struct RuntimeRig {
             Space->Add(Level->Arenas[i], &Level->FlagsOf(i));
         }
         Groups = std::make_shared<Level::TriangleGroups>(Level);
+        for (const auto& arena : Level->Arenas) {
+            Groups->AddArena(arena);
+        }
         Mixer = std::make_shared<Audio::SoundMixer>(
             Engine, [this](const std::string& name) -> std::optional<Audio::SoundMixer::Entry> {
                 const auto found = Sounds.find(name);

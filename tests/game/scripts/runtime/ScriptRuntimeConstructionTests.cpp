@@ -149,3 +149,56 @@ TEST(ScriptRuntimeConstructionTests, ReleasingTheRuntimeLetsEveryObjectOfTheLeve
 
 } // namespace
 } // namespace Qor::Game::Scripts::RuntimeTests
+
+namespace Qor::Game::Scripts::RuntimeTests {
+namespace {
+
+TEST(ScriptRuntimeConstructionTests, TriangleGroupDebrisListsTheGroupsTriangles) {
+    RuntimeRig rig;
+    ScriptRuntime& runtime = *rig.Runtime;
+    auto group = runtime.TriangleGroupDebris("HALL", 1);
+    ASSERT_TRUE(group);
+    ASSERT_TRUE(group->textureNames);
+    EXPECT_EQ(*group->textureNames, (std::vector<std::string>{"FLOOR"}));
+    EXPECT_EQ(group->textureNames.get(), &rig.Level->FindArena("HALL")->Materials) << "the arena's own list";
+    ASSERT_EQ(group->triangles.size(), 1u);
+    const auto& triangle = group->triangles[0];
+    EXPECT_EQ(triangle.corners[1], (Vector3{10, 0, 0}));
+    EXPECT_EQ(triangle.corners[2], (Vector3{10, 10, 0}));
+    EXPECT_EQ(triangle.texelCoordinates[1].X, 1.0f);
+    EXPECT_EQ(triangle.material, 0);
+
+    rig.Groups->SetTexture("HALL", 1, 5);
+    EXPECT_EQ(runtime.TriangleGroupDebris("HALL", 1)->triangles[0].material, 5) << "the group's override";
+    EXPECT_FALSE(runtime.TriangleGroupDebris("HALL", 0)) << "group 0 is no group";
+    EXPECT_FALSE(runtime.TriangleGroupDebris("HALL", 2));
+    EXPECT_FALSE(runtime.TriangleGroupDebris("ATTIC", 1));
+    // The debris reaches it through its callback.
+    EXPECT_TRUE(runtime.Debris->groupTriangles("HALL", 1));
+}
+
+TEST(ScriptRuntimeConstructionTests, TheBehavioursCallbacksReachTheRuntime) {
+    RuntimeRig rig;
+    ScriptRuntime& runtime = *rig.Runtime;
+    rig.WalkTo({5, 5, 0});
+    EXPECT_TRUE(runtime.Fans->IsLive("HALL"));
+    EXPECT_FALSE(runtime.Fans->IsLive("CAVE"));
+    EXPECT_EQ(runtime.Effects->frameCountOf("YARD", "GRASS"), 2);
+    EXPECT_EQ(runtime.Effects->frameCountOf("YARD", "NONE"), 0);
+    EXPECT_EQ(runtime.Effects->random.get(), &runtime.Random) << "one generator for the level";
+    EXPECT_EQ(runtime.Debris->random.get(), &runtime.Random);
+    EXPECT_EQ(runtime.Fans->random.get(), &runtime.Random);
+
+    // The bomb slot: the trigger lets a held bomb's animation run on.
+    auto bomb = std::make_shared<Objects::QorObject>();
+    bomb->AnimationEndFrame = 4;
+    runtime.Items->bomb = bomb;
+    EXPECT_FALSE(rig.Player->MayThrow(1)) << "nothing is thrown while a bomb is held";
+    rig.Player->TriggerItem();
+    EXPECT_EQ(bomb->AnimationEndFrame, Objects::QorObject::AnimationRunning);
+    bomb->Dead = true;
+    EXPECT_TRUE(rig.Player->MayThrow(1));
+}
+
+} // namespace
+} // namespace Qor::Game::Scripts::RuntimeTests
