@@ -305,6 +305,7 @@ private:
 
     // Arena switching steps.
     void SwapConnectorsToward(const std::string& arena);
+    void AddArenaToSpace(const std::string& arena);
     void ChooseSecondAfterTeleport(const std::string& target, const std::string& old);
     std::string ArenaOfListEntry(std::int32_t index) const;
     static bool TriggerFires(const Spot& spot, Vector3 from, Vector3 to);

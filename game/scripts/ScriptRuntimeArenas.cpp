@@ -169,9 +169,7 @@ void ScriptRuntime::TeleportPlayer(const std::string& arena, Vector3 position, f
         if (OnArenaVisible) {
             OnArenaVisible(arena);
         }
-        if (auto found = Level->FindArena(arena)) {
-            Space->Add(found);
-        }
+        AddArenaToSpace(arena);
         const std::string old = CurrentArena;
         CurrentArena = arena;
         ChooseSecondAfterTeleport(arena, old);
@@ -213,8 +211,14 @@ void ScriptRuntime::ActivateArenaCollision(const std::string& arena) {
     if (OnArenaVisible) {
         OnArenaVisible(arena);
     }
+    AddArenaToSpace(arena);
+}
+
+void ScriptRuntime::AddArenaToSpace(const std::string& arena) {
+    // The collision world reads the session's copy of the arena's triangle flags.
     if (auto found = Level->FindArena(arena)) {
-        Space->Add(found);
+        const auto index = Level->IndexOf(*found);
+        Space->Add(found, index ? &Level->FlagsOf(*index) : nullptr);
     }
 }
 

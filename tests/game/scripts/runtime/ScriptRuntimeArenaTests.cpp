@@ -219,3 +219,45 @@ TEST(ScriptRuntimeArenaTests, ConnectorsChangeSideTowardTheArenaShown) {
 
 } // namespace
 } // namespace Qor::Game::Scripts::RuntimeTests
+
+namespace Qor::Game::Scripts::RuntimeTests {
+namespace {
+
+TEST(ScriptRuntimeArenaTests, ANeighbourTriggerSetsTheSecondArenaOrHidesIt) {
+    Tests::LevelFixture level = Tests::RuntimeLevel();
+    auto& hall = level.Description.Arenas[0].Spots;
+    hall.push_back(Tests::TriggerSpot(3, 1, {1, 0, 0}, {2, 10, 0}));  // x 1..2 names YARD
+    hall.push_back(Tests::TriggerSpot(3, 9, {3, 0, 0}, {4, 10, 0}));  // x 3..4 names no arena
+    hall.push_back(Tests::TriggerSpot(3, -1, {5, 0, 0}, {6, 10, 0})); // x 5..6: a negative index, neither
+    RuntimeRig rig(level);
+    ScriptRuntime& runtime = *rig.Runtime;
+    rig.WalkTo({0.5f, 5, 0});
+    rig.WalkTo({1.5f, 5, 0});
+    EXPECT_EQ(runtime.SecondArena, "YARD");
+    EXPECT_FALSE(runtime.SecondActive);
+    EXPECT_EQ(runtime.ShownArenaList, (Names{"HALL", "YARD"}));
+    EXPECT_EQ(runtime.ActiveArenaList, (Names{"HALL"}));
+    rig.WalkTo({3.5f, 5, 0});
+    EXPECT_EQ(runtime.SecondArena, "");
+    EXPECT_FALSE(runtime.SecondActive);
+    rig.WalkTo({4.5f, 5, 0});
+    runtime.SetNeighbourArena("CAVE");
+    rig.WalkTo({5.5f, 5, 0});
+    EXPECT_EQ(runtime.SecondArena, "");
+}
+
+TEST(ScriptRuntimeArenaTests, TheOlderDialectFindsThePlayersArenaByBoxAndPortal) {
+    RuntimeRig rig;
+    ScriptRuntime& runtime = *rig.Runtime;
+    runtime.PlayerPosition = {25, 5, 0};
+    EXPECT_EQ(runtime.UpdateCurrentArena(), "YARD") << "with no current arena, the box holding the player";
+    runtime.CurrentArena = "HALL";
+    EXPECT_EQ(runtime.UpdateCurrentArena(), "YARD") << "a portal neighbour of the current arena";
+    runtime.PlayerPosition = {45, 5, 0};
+    EXPECT_EQ(runtime.UpdateCurrentArena(), "HALL") << "the cave is no neighbour of the hall";
+    runtime.PlayerPosition = {100, 100, 100};
+    EXPECT_EQ(runtime.UpdateCurrentArena(), "HALL");
+}
+
+} // namespace
+} // namespace Qor::Game::Scripts::RuntimeTests
