@@ -261,3 +261,36 @@ TEST(ScriptRuntimeArenaTests, TheOlderDialectFindsThePlayersArenaByBoxAndPortal)
 
 } // namespace
 } // namespace Qor::Game::Scripts::RuntimeTests
+
+namespace Qor::Game::Scripts::RuntimeTests {
+namespace {
+
+TEST(ScriptRuntimeArenaTests, ATeleportOutsideTheArenaArchiveShowsTheArchiveArenaThatLeadsThere) {
+    // ANNEX is collision geometry of the object archive, not in the arena archive; the yard's
+    // portal 3 leads to it.
+    Tests::LevelFixture level = Tests::RuntimeLevel();
+    level.Objects.push_back({"ANNEX", 0, 0, Tests::DataFolderBuilder::GeometryEntry(Tests::FloorGeometry(60, 70, "ROCK"))});
+    level.Description.Arenas[1].Spots.push_back(Tests::PortalSpot(3, 1, {55, 0, -1}, {55, 10, 20}));
+    level.Description.Arenas.push_back({"ANNEX", 0.0f, {Tests::PortalSpot(3, 0, {55, 0, -1}, {55, 10, 20})}});
+    RuntimeRig rig(level);
+    ScriptRuntime& runtime = *rig.Runtime;
+    ASSERT_TRUE(rig.Level->FindArena("ANNEX"));
+    rig.WalkTo({5, 5, 0});
+
+    runtime.TeleportPlayer("ANNEX", {65, 5, 0}, 0);
+    EXPECT_EQ(runtime.CurrentArena, "ANNEX");
+    EXPECT_EQ(runtime.SecondArena, "YARD");
+    EXPECT_EQ(runtime.LastMtoArena, "YARD");
+    rig.Tick();
+    EXPECT_EQ(runtime.ShownArenaList, (Names{"ANNEX", "YARD"}));
+
+    // Back in the yard and out again: the yard's portal leads there, so the second stays.
+    runtime.TeleportPlayer("YARD", {25, 5, 0}, 0);
+    runtime.SetNeighbourArena("CAVE");
+    runtime.LastMtoArena = "YARD";
+    runtime.TeleportPlayer("ANNEX", {65, 5, 0}, 0);
+    EXPECT_EQ(runtime.SecondArena, "CAVE");
+}
+
+} // namespace
+} // namespace Qor::Game::Scripts::RuntimeTests

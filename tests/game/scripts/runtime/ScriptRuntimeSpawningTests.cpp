@@ -52,13 +52,13 @@ TEST(ScriptRuntimeSpawningTests, ASpawnScriptRunsOnceAndTheCallersRestartStays) 
     EXPECT_EQ(runtime.Stats->Enemies, 2);
 }
 
-TEST(ScriptRuntimeSpawningTests, AnObjectSpawnedDuringATickFirstRunsInTheNext) {
+TEST(ScriptRuntimeSpawningTests, AnObjectSpawnedBetweenTicksRunsInTheNext) {
     RuntimeRig rig;
     ScriptRuntime& runtime = *rig.Runtime;
     rig.WalkTo({5, 5, 0});
     auto controller = runtime.ArenaStateOf("HALL")->Controller;
     // Placed like GUARD #5, so its script counts with it.
-    auto late = runtime.SpawnObject(*controller, "GUARD", {}, 0, 9, rig.Scripts->ObjectScripts.At("HALL$GUARD_5"), 0);
+    runtime.SpawnObject(*controller, "GUARD", {}, 0, 9, rig.Scripts->ObjectScripts.At("HALL$GUARD_5"), 0);
     const float before = rig.Global(1);
     rig.Tick();
     EXPECT_EQ(rig.Global(1), before + 2);
