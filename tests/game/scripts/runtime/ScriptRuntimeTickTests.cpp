@@ -172,3 +172,34 @@ TEST(ScriptRuntimeTickTests, ASequenceStopsEverythingButTheSequence) {
 
 } // namespace
 } // namespace Qor::Game::Scripts::RuntimeTests
+
+namespace Qor::Game::Scripts::RuntimeTests {
+namespace {
+
+TEST(ScriptRuntimeTickTests, ThePlayerRidesTheObjectItStandsOn) {
+    RuntimeRig rig;
+    ScriptRuntime& runtime = *rig.Runtime;
+    rig.WalkTo({5, 5, 0});
+    auto guard = rig.FindInstance(5);
+    ASSERT_TRUE(guard);
+    guard->Velocity = {30, 0, 0}; // one unit per tick
+    guard->Friction = 0;
+    rig.Player->standing_on = guard.get();
+    rig.Player->on_ground = true;
+    rig.Player->position = {2, 6, 0};
+    rig.Tick();
+    EXPECT_NEAR(guard->Position.X, 3.0f, 1e-4f);
+    EXPECT_NEAR(rig.Player->position.X, 3.0f, 1e-4f) << "carried on the ground";
+
+    // In the air the player goes along only with a carrier.
+    rig.Player->on_ground = false;
+    rig.Tick();
+    EXPECT_NEAR(rig.Player->position.X, 3.0f, 1e-4f);
+    guard->Flags |= ScriptRuntime::CarrierFlag;
+    rig.Tick();
+    EXPECT_NEAR(rig.Player->position.X, 4.0f, 1e-4f) << "the carrier's move of this tick";
+    EXPECT_EQ(runtime.TickCount, 4);
+}
+
+} // namespace
+} // namespace Qor::Game::Scripts::RuntimeTests
