@@ -22,6 +22,7 @@
 #include "game/audio/SoundMixer.h"
 #include "game/collision/ArenaSpace.h"
 #include "game/collision/Bsp.h"
+#include "game/hud/Messages.h"
 #include "game/level/LevelData.h"
 #include "game/level/TriangleGroups.h"
 #include "game/objects/QorObject.h"
@@ -207,6 +208,8 @@ public:
     std::shared_ptr<Scripts::Fans> Fans;
     std::shared_ptr<GameStats> Stats;
     std::shared_ptr<Scripts::EndLevel> EndLevel;
+    // The HUD's message queue; none until the level screen sets it.
+    std::shared_ptr<Hud::Messages> Messages;
     // The machine's generator (IScriptRuntime::Random) as the behaviours share it; it does not
     // own the generator, which lives as long as the runtime and so as long as the behaviours.
     std::shared_ptr<Qor::Random> SharedRandom;

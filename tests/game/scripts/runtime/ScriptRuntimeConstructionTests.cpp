@@ -26,6 +26,7 @@ TEST(ScriptRuntimeConstructionTests, BuildsATreeAndAFloorPerArenaAndThePortalTab
     EXPECT_TRUE(runtime.CurrentArena.empty());
     EXPECT_TRUE(runtime.Objects.empty());
     EXPECT_EQ(runtime.NextInstance, 1000);
+    EXPECT_FALSE(runtime.Messages) << "the level screen attaches the HUD's queue later";
     EXPECT_FALSE(runtime.UsesOldScripts());
     EXPECT_GT(runtime.Decoder->CacheSize(), 0u) << "the scripts reachable from the entries are decoded";
 }
