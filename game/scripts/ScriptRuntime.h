@@ -175,6 +175,10 @@ public:
     void UpdateObjectArena(Object& object);
     std::string CameraArena(Vector3 camera);
 
+    // The scripts' camera (ScriptRuntimeCamera.cpp): true while a sequence runs and its camera
+    // eye is not the origin.
+    bool CutsceneCameraActive() const;
+
     // Spawning.
     ModelPtr FindModel(const std::string& arena, const std::string& type) const;
     ObjectPtr SpawnObject(const Object& source, const std::string& type, Vector3 position, float yaw,
