@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-namespace Qor::Game::Tests {
+namespace Qor::Game::ViewerTests {
 
 using Yelt::Tests::Dt;
 
@@ -62,4 +62,4 @@ public:
     Yelt::FollowCamera Camera{std::shared_ptr<Collision::ArenaSpace>(std::shared_ptr<void>(), &Space), 5};
 };
 
-} // namespace Qor::Game::Tests
+} // namespace Qor::Game::ViewerTests

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace Qor::Game::Tests {
+namespace Qor::Game::ViewerTests {
 namespace {
 
 using Qor::Tests::CameraArena::Name;
@@ -452,4 +452,4 @@ TEST(FollowCameraTests, ViewUsesTheWideFieldForNarrowWindows) {
 }
 
 } // namespace
-} // namespace Qor::Game::Tests
+} // namespace Qor::Game::ViewerTests
