@@ -36,7 +36,7 @@ inline Vector3 Project(const Matrix4x4& m, Vector3 p) {
 class CameraRig : public Yelt::Tests::PlayerRig {
 public:
     explicit CameraRig(const std::string& arena = Qor::Tests::PlayerArena::Name) {
-        if (arena == Qor::Tests::CameraArena::Name) {
+        if (arena == Qor::Tests::CameraArena::Name || arena == Qor::Tests::CameraArena::BackName) {
             auto bytes = std::make_shared<const std::vector<std::uint8_t>>(Qor::Tests::CameraArena::MtoBytes());
             Space.Add(Formats::Mto::Read(bytes)->GetArena(arena));
             Space.SetActive({arena});

@@ -270,6 +270,8 @@ TEST(FollowCameraTests, AWallBehindThePlayerPushesItAwayWhereFloorWillHoldIt) {
         {"floor to the side", Name, {1, Qor::Tests::CameraArena::SideLaneY, 0}, 0,
          Vector2{static_cast<float>(side), static_cast<float>(side / 2)}},
         {"in the air no floor is needed", Name, {1, Qor::Tests::CameraArena::NarrowLaneY, 0}, 0, Vector2{1, 0}, true},
+        {"a wall stored facing away", Qor::Tests::CameraArena::BackName, {1, Qor::Tests::CameraArena::WideLaneY, 0}, 0,
+         Vector2{1, 0}},
         {"the yard's wall facing the player", Qor::Tests::PlayerArena::Name, {148, 0, 0}, 180, Vector2{-1, 0}},
         {"in a sequence", Name, {1, Qor::Tests::CameraArena::WideLaneY, 0}, 0, std::nullopt, false, true},
         {"dead", Name, {1, Qor::Tests::CameraArena::WideLaneY, 0}, 0, std::nullopt, false, false, true},
