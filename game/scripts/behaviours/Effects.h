@@ -1,8 +1,12 @@
 #pragma once
-// The level's sprite effects: effects attached to object parts with their sparks, splash sparks,
-// bubbles, plain animations and debris trails. The record, its callbacks and the queries the
-// views read are complete; spawning and the per-tick update come with the effects' behaviour, so
-// for now no effect is made and the queries answer for an empty list.
+// The level's sprite effects: spurts attached to object parts with the sparks they throw, splash
+// sparks, rising bubbles that pop, plain animations and the puffs of smoking debris. Each effect
+// is a point with an animated sprite of its arena's sprite set; the effects view draws every live
+// effect as a camera-facing quad. Times, speeds and frame rates are per script tick, and every
+// random draw comes from the runtime's generator in a fixed order, so a seeded level replays the
+// same effects.
+//
+// Without frameCountOf nothing is made; without raycast effects move freely through the world.
 
 #include "game/objects/QorObject.h"
 #include "game/scripts/behaviours/MotionMath.h"
@@ -59,18 +63,35 @@ public:
     using ArenaRaycast = std::function<std::optional<RayHit>(const std::string& arena, Vector3 from, Vector3 to)>;
 
     static constexpr std::size_t MaxEffects = 96;
+    // Kinds of effect.
+    static constexpr std::int32_t AttachedKind = 0;
+    static constexpr std::int32_t SparkKind = 1;
+    static constexpr std::int32_t BubbleKind = 2;
+    static constexpr std::int32_t AnimationKind = 3;
+    static constexpr std::int32_t TrailKind = 4;
 
     explicit Effects(std::shared_ptr<Random> random) : random(std::move(random)) {}
 
-    // The common constructor of all kinds; empty when nothing was made (always, for now).
+    // The common constructor of all kinds; empty at MaxEffects live effects, without frameCountOf
+    // or for a sprite the arena lacks. The caller sets remaining on what it gets.
     EffectPtr Spawn(const std::string& arena, const std::string& name, std::int32_t kind, Vector3 position,
                     float scale, float frameRate);
+    // A spurt at the object's model point part that throws sparks toward directionPart; at most
+    // one per (object, part). The object must be owned by a shared pointer.
     void AttachTo(Objects::QorObject& object, std::int32_t part, std::int32_t directionPart);
     void Detach(Objects::QorObject& object, std::int32_t part);
+    // Removes the effect and the attachment that names it.
     void Remove(const EffectPtr& effect);
+    // The scripts' blob of a spark: a falling, bouncing "SL_MED" or "SL_SMA" (one draw).
     void SpawnSpark(const std::string& arena, Vector3 position, Vector3 velocity, float scale);
+    void SpawnBlob(const std::string& arena, Vector3 position, Vector3 velocity, float scale) {
+        SpawnSpark(arena, position, velocity, scale);
+    }
+    // A puff that stays 11 ticks.
     void SpawnTrail(const std::string& arena, Vector3 position);
+    // A rising bubble of a drawn size that pops on contact or after 64 ticks.
     void SpawnBubbles(const std::string& arena, Vector3 position);
+    // One tick over a copy of the list: effects spawned meanwhile are first updated next tick.
     void Update(float dt);
 
     // True when a live effect belongs to the arena.
@@ -81,6 +102,15 @@ public:
     // The sprite frame the effect shows.
     static std::int32_t FrameIndex(const Effect& effect);
 
+private:
+    void UpdateAttached(Effect& effect, float dt);
+    void UpdateBubble(Effect& effect, float dt);
+    // Moves the effect by velocity x dt; true when the ray test stopped it at a surface.
+    bool Move(Effect& effect, float dt);
+    // "SL_MED" or "SL_SMA" by one draw.
+    const char* SparkName();
+
+public:
     FrameCountSource frameCountOf;
     ArenaRaycast raycast;
     std::shared_ptr<Random> random;

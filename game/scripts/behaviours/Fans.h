@@ -1,8 +1,9 @@
 #pragma once
-// The level's air fans: boxes of rising air on marker spots of an arena, placed by the scripts.
-// The record, its callbacks and the snapshot form are complete; the fans' own rules (creation on
-// a spot, lift, particles) come with their behaviour, and until then no fan is made and Push
-// answers NaN ("no fan acts here"), which every caller reads as no lift.
+// The level's air fans: boxes of rising air that the scripts place on the fan spots (kind 7) of an
+// arena. Whatever falls or flies through a box (grown 5 units upward) is lifted toward an upward
+// speed given by the fan's type, strength and the height in the box; the player, script objects
+// and debris ask Push for it every step, each with its own mask bit. Live fans puff a particle one
+// tick in eight. The fan list is part of the level snapshot.
 
 #include "formats/levels/Dti.h"
 #include "runtime/math/Random.h"
@@ -35,15 +36,39 @@ public:
     using ParticleCallback = std::function<void(const std::string& arena, Vector3 point)>;
     using LiveTest = std::function<bool(const std::string& arena)>;
 
+    // Spot kind of a fan hotspot.
+    static constexpr std::int32_t FanSpotKind = 7;
+    // Mask bits of the callers of Push.
+    static constexpr std::int32_t PlayerBit = 1;
+    static constexpr std::int32_t ObjectBit = 2;
+    static constexpr std::int32_t DebrisBit = 8;
+    // The wanted speed above a fan's top: no lift.
+    static constexpr float NoLift = -64.0f;
+
+    // spots: per arena name its marker spots, as the level lists them.
     Fans(std::vector<Formats::Dti::ArenaInfo> spots, std::shared_ptr<Random> random);
 
+    // A fan on the arena's kind-7 spot of that id; a missing spot writes an error line and makes
+    // none. Type 6 reads strength as a rise time over the spot's height. A strength that comes out
+    // not finite is 0.
     void Add(const std::string& arena, std::int32_t id, const std::string& name, std::int32_t param,
              std::int32_t type, float strength);
+    void Create(const std::string& arena, std::int32_t id, const std::string& name, std::int32_t param,
+                std::int32_t type, float strength) {
+        Add(arena, id, name, param, type, strength);
+    }
+    // Erases the first fan of that arena and name.
     void Remove(const std::string& arena, const std::string& name);
+    // Sets or clears the player bit of every fan of that arena and name.
     void Enable(const std::string& arena, const std::string& name, bool on);
-    // The new vertical speed at the point, or NaN when no fan whose mask shares a bit with bits
-    // acts there.
-    float Push(const std::string& arena, Vector3 point, float verticalSpeed, std::int32_t bits, float dt) const;
+    void SetEnabled(const std::string& arena, const std::string& name, bool on) { Enable(arena, name, on); }
+    // The new vertical speed at the point after every fan of the arena whose mask shares a bit
+    // with bits and whose box holds the point has acted, or NaN when none did. Not const: type-6
+    // fans move their shared wobble.
+    float Push(const std::string& arena, Vector3 point, float verticalSpeed, std::int32_t bits, float dt);
+    // One fan's lift of the vertical speed vz at height z.
+    float Lift(const Fan& fan, float z, float vz, float dt);
+    // Particles of the live fans; IsLive must be set.
     void Update();
 
     // One object per fan in order: "name", "arena", "param", "type", "strength", "mask" and

@@ -121,7 +121,6 @@ TEST(BehaviourShellTest, EveryQueryGivesItsEmptyAnswer) {
     strike.Update(1);
     effects.SpawnSpark("A", {}, {}, 1);
     effects.Update(1);
-    debris.Spawn("A", {}, 16, 1, 48, 16, 1, 0);
     debris.Update(1);
     end.Start(runtime);
     end.Update(1);
