@@ -97,10 +97,17 @@ public:
     // True when a live effect belongs to the arena.
     bool AnyInArena(const std::string& arena) const;
     bool HasEffectIn(const std::string& arena) const { return AnyInArena(arena); }
-    // The effect's position blended from its last update's start by the fraction t.
+    // The effect's position blended from its last update's start by the fraction t; a jump of
+    // more than 50 units in one update is not blended.
     static Vector3 BlendPosition(const Effect& effect, float t);
     // The sprite frame the effect shows.
     static std::int32_t FrameIndex(const Effect& effect);
+
+    FrameCountSource frameCountOf;
+    ArenaRaycast raycast;
+    std::shared_ptr<Random> random;
+    std::vector<EffectPtr> effects;
+    Dictionary<AttachKey, EffectPtr, AttachKeyHash> attached;
 
 private:
     void UpdateAttached(Effect& effect, float dt);
@@ -109,13 +116,6 @@ private:
     bool Move(Effect& effect, float dt);
     // "SL_MED" or "SL_SMA" by one draw.
     const char* SparkName();
-
-public:
-    FrameCountSource frameCountOf;
-    ArenaRaycast raycast;
-    std::shared_ptr<Random> random;
-    std::vector<EffectPtr> effects;
-    Dictionary<AttachKey, EffectPtr, AttachKeyHash> attached;
 };
 
 } // namespace Qor::Game::Scripts
