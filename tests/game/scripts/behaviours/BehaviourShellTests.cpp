@@ -112,8 +112,6 @@ TEST(BehaviourShellTest, EveryQueryGivesItsEmptyAnswer) {
     // The steps change nothing yet.
     fans.Add("A", 1, "FAN1", 0, 1, 40);
     fans.Update();
-    rides.Update();
-    rides.Sync();
     rounds.Update(1);
     strike.Update(1);
     effects.SpawnSpark("A", {}, {}, 1);
