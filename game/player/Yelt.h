@@ -260,6 +260,18 @@ public:
     Vector3 EyePosition() const;
     Vector3 AimDirection() const;
 
+    // Rides: the plain ride's jump off, the board's move, gun and the release from a ride.
+    // The jump off a plain ride: shown again, thrown up at 40 and forward at 20.001, in the air.
+    void DismountJump();
+    // The board's move by v dt with the arena space's move-and-slide, the slope push or gravity,
+    // the fall update and the contact list.
+    void SnowboardMove(Vector3 velocity, float dt);
+    // The gun's loop sound and muzzle flash as on foot.
+    void RideGun(const Input& input, float dt);
+    // The release from a board or a bomber: no controller, no ride animation or bomber view,
+    // shown, with the given speeds, standing still.
+    void EndRide(float forwardSpeed, float sideSpeed);
+
     // State selection and animation clocks.
     void ChooseState(float forwardInput, float sideInput, float dt);
     bool UpdateLocks(float dt);

@@ -3,6 +3,7 @@
 #include "game/flow/LevelOrder.h"
 #include "game/scripts/EnemyTypes.h"
 #include "game/scripts/ScriptRuntimeMotionLink.h"
+#include "game/scripts/ScriptRuntimeRideLink.h"
 #include "runtime/math/ScalarMath.h"
 
 #include <algorithm>
@@ -72,6 +73,7 @@ ScriptRuntime::ScriptRuntime(std::shared_ptr<Level::LevelData> level, std::share
     SharedRandom = std::shared_ptr<Qor::Random>(std::shared_ptr<void>(), &Random);
     // The behaviours and the motion reach the runtime through its link, made first.
     m_motionLink = std::make_unique<MotionLink>(*this);
+    m_rideLink = std::make_unique<RideLink>(*this, *m_motionLink);
     Level = std::move(level);
     Player = std::move(player);
     Sprites = std::move(sprites);
@@ -94,7 +96,7 @@ ScriptRuntime::ScriptRuntime(std::shared_ptr<Level::LevelData> level, std::share
 }
 
 void ScriptRuntime::MakeBehaviours() {
-    Rides = std::make_shared<Scripts::Rides>(*m_motionLink);
+    Rides = std::make_shared<Scripts::Rides>(*m_rideLink);
     Items = std::make_shared<Scripts::Items>(Sprites, *m_motionLink);
     SniperRounds = std::make_shared<Scripts::SniperRounds>(*m_motionLink);
     AirStrike = std::make_shared<Scripts::AirStrike>(*m_motionLink);
@@ -116,6 +118,8 @@ ScriptRuntime::~ScriptRuntime() {
         Player->SolidsQuery = nullptr;
         Player->FanLift = nullptr;
         Player->CarrierPosition = nullptr;
+        // A ride controller steers through this runtime: none may outlive it.
+        Player->RideController = nullptr;
     }
     ClearObjectReferences();
     // The behaviours hold the link by reference: they go before it.

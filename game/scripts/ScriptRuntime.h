@@ -291,6 +291,7 @@ public:
 
 private:
     class MotionLink;
+    class RideLink;
 
     void MakeBehaviours();
     void InstallPlayerCallbacks();
@@ -345,6 +346,7 @@ private:
     std::optional<RayHit> RaycastArena(const std::string& arena, Vector3 from, Vector3 to);
 
     std::unique_ptr<MotionLink> m_motionLink;
+    std::unique_ptr<RideLink> m_rideLink;
     // Every object the runtime made, for clearing their references to each other at release.
     std::vector<std::weak_ptr<Object>> m_madeObjects;
 };

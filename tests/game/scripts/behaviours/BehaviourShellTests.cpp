@@ -63,7 +63,6 @@ TEST(BehaviourShellTest, EveryQueryGivesItsEmptyAnswer) {
     auto object = std::make_shared<QorObject>();
     object->Arena = "A";
     Fans fans({}, random);
-    Rides rides(runtime);
     SniperRounds rounds(runtime);
     AirStrike strike(runtime);
     Items items(nullptr, runtime);
@@ -87,8 +86,6 @@ TEST(BehaviourShellTest, EveryQueryGivesItsEmptyAnswer) {
     const Case cases[] = {
         {"Fans::Push", [&] { return std::isnan(fans.Push("A", {}, -3, 2, TickSeconds)); }},
         {"Fans::Save", [&] { return fans.Save() == nlohmann::json::array(); }},
-        {"Rides::IsRiding", [&] { return !rides.IsRiding(*object) && !rides.ride; }},
-        {"Rides::IsInBomberView", [&] { return !rides.IsInBomberView(*object); }},
         {"SniperRounds::Fire", [&] { return !rounds.Fire(0, {}, 0, 0, object); }},
         {"SniperRounds::BlendedPosition", [&] { return rounds.BlendedPosition(2, 0.5f).Kind == 0; }},
         {"SniperRounds::FlyingObjects", [&] { return rounds.FlyingObjects().empty() && rounds.Lights().empty(); }},
@@ -115,8 +112,6 @@ TEST(BehaviourShellTest, EveryQueryGivesItsEmptyAnswer) {
     // The steps change nothing yet.
     fans.Add("A", 1, "FAN1", 0, 1, 40);
     fans.Update();
-    rides.Update();
-    rides.Sync();
     rounds.Update(1);
     strike.Update(1);
     effects.SpawnSpark("A", {}, {}, 1);
