@@ -19,6 +19,8 @@ constexpr std::int32_t kIndestructibleHealth = 65000;
 // HitEvent of a hit that if_hit does not count (a touch by another object of the type).
 constexpr std::int32_t kTouchHit = -3;
 constexpr std::uint32_t kCarrierFlag = 0x800000;
+// The leading byte of set_scale's growing form.
+constexpr std::int32_t kScaleMarker = 255;
 
 void SetBit(std::uint32_t& word, std::uint32_t bit, bool on) {
     word = on ? (word | bit) : (word & ~bit);
@@ -147,13 +149,17 @@ std::uint32_t ScriptVm::MaskParts(const ScriptObject& object, const OperandList&
 std::int32_t ScriptVm::SetScale(ScriptObject& object, const Instruction& instruction) {
     const Operand& operand = OperandAt(instruction, 0);
     const OperandList& items = operand.AsList();
-    if (items.size() != 2 || !items[0].IsFloat()) {
+    // The growing form: [target, rate], or as the byte code holds it, its marker byte 255 first.
+    std::size_t first = 0;
+    if (items.size() == 3 && items[0].IsInt() && items[0].Int() == kScaleMarker) {
+        first = 1;
+    } else if (items.size() != 2 || !items[0].IsFloat()) {
         object.Scale = ReadValue(object, operand);
         return instruction.Next;
     }
     // Grows by the rate per second, shrinks at half of it, and stops at the target.
-    const float target = items[0].AsSingle();
-    const float rate = items[1].AsSingle();
+    const float target = items[first].AsSingle();
+    const float rate = items[first + 1].AsSingle();
     if (object.Scale < target) {
         object.Scale = std::min(object.Scale * (rate * kTick + 1.0f), target);
     } else if (object.Scale > target) {
