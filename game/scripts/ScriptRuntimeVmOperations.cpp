@@ -1,12 +1,13 @@
 // The operations the script machine's opcode effects call. Those whose pieces exist go to them:
-// the obedience rule, triangle groups and their hit scripts, the object motion's paths and route
-// planning, the sniper rounds; those that ask the object motion's questions (kill, boxes, ray
-// casts, hurting the player) share the motion link's answers. The rest belong to parts of the
-// runtime not built yet and stand in with "none" answers until their part arrives:
+// the obedience rule, triangle groups and their hit scripts, the object the player stands on, the
+// object motion's paths and route planning, the sniper rounds; those that ask what the object
+// motion asks too (kill, boxes, ray casts, hurting the player) share the motion link's answers.
+// The rest belong to parts of the runtime not built yet and stand in with "none" answers until
+// their part arrives:
 //   - projectiles and commands to other objects: FireProjectile, CommandObjects;
 //   - model animations of the script data: GetAnimation;
 //   - the enemy scripts' queries of the player and the level: CanSeePlayer, IsPlayerLookingAt,
-//     PlayerGroundObject, PointNearTarget (the target itself), FindCoverSpot (none found);
+//     PointNearTarget (the target itself), FindCoverSpot (none found);
 //   - object sounds: PlayObjectSound, SetLoopSound.
 
 #include "game/scripts/ScriptRuntime.h"
@@ -56,7 +57,7 @@ bool ScriptRuntime::IsPlayerLookingAt(Object&, std::int32_t, std::int32_t, std::
 }
 
 const ScriptRuntime::Object* ScriptRuntime::PlayerGroundObject() const {
-    return nullptr;
+    return Player ? dynamic_cast<const Object*>(Player->standing_on) : nullptr;
 }
 
 bool ScriptRuntime::RayHits(Vector3 from, Vector3 to) {

@@ -47,6 +47,16 @@ TEST(ScriptRuntimeVmOperations, ObjectsObeyByRankUnlessTheirOwnLeaderOutranks) {
     EXPECT_TRUE(rig.Runtime->Obeys(*commander, *other));
 }
 
+TEST(ScriptRuntimeVmOperations, TheGroundObjectIsTheObjectThePlayerStandsOn) {
+    RuntimeRig rig;
+    auto object = std::make_shared<ScriptObject>();
+    EXPECT_EQ(rig.Runtime->PlayerGroundObject(), nullptr);
+
+    rig.Player->standing_on = object.get();
+
+    EXPECT_EQ(rig.Runtime->PlayerGroundObject(), object.get());
+}
+
 TEST(ScriptRuntimeVmOperations, GroupHitScriptsGoIntoTheArenasState) {
     RuntimeRig rig;
 
