@@ -1,5 +1,6 @@
 // Stepping speed of the script virtual machine: 1,000 objects, each running 999 instructions of
-// the flow, variable and flag opcodes and then end_frame per step.
+// the flow, variable and flag opcodes and then end_frame per step; and 1,000 objects running the
+// object-state, motion, aiming and object-count opcodes among 1,000 level objects.
 
 #include "formats/scripts/ScriptDecoder.h"
 #include "game/scripts/vm/ScriptVm.h"
@@ -69,6 +70,65 @@ void BM_StepObjects(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kObjects * kInstructionsPerStep);
 }
 BENCHMARK(BM_StepObjects)->Unit(benchmark::kMillisecond);
+
+// Each block runs ten effects on the object's own fields, its motion and its aim; the step ends
+// with one count of the arena's objects.
+constexpr int kEffectBlocks = 20;
+constexpr int kEffectsPerStep = kEffectBlocks * 10 + 1;
+
+ScriptAssembler EffectScript() {
+    ScriptAssembler a;
+    a.Label("start");
+    for (int i = 0; i < kEffectBlocks; ++i) {
+        a.Op(56).I16(1);                                       // add_health +1
+        a.Op(116).I32(0x4);                                    // flags_set
+        a.Op(53).U8(3).F32(20.0f);                             // set_speed
+        a.Op(39).U8(2).U8(0);                                  // push_forward by own variable 0
+        a.Op(93).F32(2.0f).F32(10.0f).F32(5.0f).F32(0.0f);    // accel_toward_point
+        a.Op(40).U8(3).F32(90.0f);                             // turn_yaw
+        a.Op(104).F32(70.0f);                                  // aim_target_inaccurate: two draws
+        a.Op(105).F32(180.0f).F32(90.0f).F32(1.0f).F32(2.0f).F32(0.0f); // turn_to_target_offset3d
+        a.Op(62).Cond(1, 30.0f).NoAction();                    // if_target_angle
+        a.Op(127).Cond(2, 0.0f).NoAction();                    // if_health
+    }
+    a.Op(119).Pstr("XB").Cond(2, 0.0f).NoAction();             // if_count_alive over the level
+    a.EndFrame();
+    return a;
+}
+
+void BM_StepObjectEffects(benchmark::State& state) {
+    const ScriptAssembler code = EffectScript();
+    Qor::Tests::ScriptRuntimeStandIn runtime(1);
+    runtime.TargetPosition = {40, 30, 2};
+    auto decoder = std::make_shared<ScriptDecoder>(code.Build());
+    decoder->DecodeReachable({code.At("start")});
+    ScriptVm vm(runtime, decoder);
+    std::vector<std::shared_ptr<ScriptObject>> objects;
+    for (int i = 0; i < kObjects; ++i) {
+        auto object = std::make_shared<ScriptObject>();
+        object->TypeName = i % 2 == 0 ? "XB" : "GUARD";
+        object->InstanceId = i;
+        object->Arena = i % 4 < 2 ? "ARENA1" : "ARENA2";
+        object->Position = {static_cast<float>(i % 40), static_cast<float>(i / 40), 0};
+        objects.push_back(object);
+    }
+    runtime.Objects = objects;
+    const std::int32_t start = code.At("start");
+
+    for (auto _ : state) {
+        for (const auto& object : objects) {
+            object->Restart = start;
+            object->Health = 100;
+            vm.Step(*object);
+        }
+        benchmark::ClobberMemory();
+    }
+    if (vm.InstructionCount() != kEffectsPerStep || objects.back()->Restart != start) {
+        state.SkipWithError("the script did not run as built");
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects * kEffectsPerStep);
+}
+BENCHMARK(BM_StepObjectEffects)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

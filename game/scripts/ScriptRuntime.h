@@ -149,6 +149,43 @@ public:
 
     // Arena states and switching.
     std::shared_ptr<IScriptRuntime::ArenaState> GetArenaState(const std::string& arena) override;
+
+    // What the machine's opcode effects ask of the runtime (IScriptRuntime); the operations of
+    // parts not built yet stand in as ScriptRuntimeVmOperations.cpp lists.
+    Vector3 GetPlayerPosition() const override { return PlayerPosition; }
+    Vector3 GetTargetPosition() const override { return TargetPosition; }
+    float GetTargetYaw() const override { return TargetYaw; }
+    const std::string& GetCurrentArena() const override { return CurrentArena; }
+    const std::vector<ObjectPtr>& GetObjects() const override { return Objects; }
+    void KillObject(Object& object, float force) override;
+    ObjectPtr FireProjectile(Object& shooter, const Formats::Scripts::OperandList& origin, const std::string& type,
+                             std::int32_t script) override;
+    void CommandObjects(Object& commander, std::int32_t command, std::int32_t parameter, Vector3 destination,
+                        std::int32_t selector, const std::string& name, float distance, std::int32_t number) override;
+    bool Obeys(const Object& commander, const Object& other) const override;
+    Formats::Box WorldBox(Object& object) override;
+    Formats::Box PlayerBox() const override;
+    IScriptRuntime::AnimationPtr GetAnimation(Object& object, std::int32_t position) override;
+    bool CanSeePlayer(Object& object, std::int32_t range, std::int32_t angle) override;
+    bool IsPlayerLookingAt(Object& object, std::int32_t nearDistance, std::int32_t farDistance,
+                           std::int32_t angle) override;
+    const Object* PlayerGroundObject() const override;
+    bool RayHits(Vector3 from, Vector3 to) override;
+    void HurtPlayer(std::int32_t damage) override;
+    Vector3 PointNearTarget(Object& object, float distance, float angle) override;
+    void FindCoverSpot(Object& object) override;
+    void MoveNearTarget(Object& object) override;
+    std::int32_t PathCount(std::int32_t path) override;
+    std::int32_t KeyframeFrame(std::int32_t path, std::int32_t i) override;
+    Vector3 PathKeyframe(std::int32_t path, float time) override;
+    void StartPath(Object& object, std::int32_t path, float time, Vector3 origin) override;
+    void StartRoundPath(std::int32_t path) override;
+    void SetGroupState(const std::string& arena, std::int32_t group, std::int32_t state) override;
+    void SetGroupHitScript(const std::string& arena, std::int32_t slot, std::int32_t mask,
+                           std::int32_t script) override;
+    void PlayObjectSound(Object& object, const std::string& sound, std::int32_t flags,
+                         const Formats::Scripts::Operand& position) override;
+    void SetLoopSound(Object& object, const std::string& sound) override;
     // The full state record of an arena (GetArenaState without the machine's narrowing).
     std::shared_ptr<ArenaState> ArenaStateOf(const std::string& arena);
     void ShowArena(const std::string& arena);

@@ -2,15 +2,21 @@
 // What the script virtual machine needs of the level's script runtime: the banks of variables and
 // flags that all objects share, the level's random generator, and the operations the opcode
 // effects call. The shared banks are plain fields, so that the runtime keeps them under its own
-// names; the operations are virtual, so that tests can run scripts against a small stand-in.
+// names; the operations and the runtime's other state (player, target, current arena, objects)
+// are virtual, so that tests can run scripts against a small stand-in and the runtime answers
+// them from its own fields.
 
+#include "formats/geometry/Box.h"
+#include "formats/scripts/Operand.h"
 #include "game/scripts/vm/ScriptObject.h"
 #include "runtime/math/Random.h"
+#include "runtime/math/Vector3.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Qor::Game::Scripts {
 
@@ -31,6 +37,81 @@ public:
     // The arena's shared state, created on first use and kept by the runtime while the level runs
     // (the machine keeps references into it only for the instruction being executed).
     virtual std::shared_ptr<ArenaState> GetArenaState(const std::string& arena) = 0;
+
+    using ObjectPtr = std::shared_ptr<ScriptObject>;
+    using AnimationPtr = ScriptObject::AnimationPtr;
+
+    // State of the tick: the player's position (copied at the start of the tick), the target
+    // and its yaw (set by SelectTarget), the arena the player is in, and the level's objects,
+    // newest first, the dead ones included (searches skip them).
+    virtual Vector3 GetPlayerPosition() const = 0;
+    virtual Vector3 GetTargetPosition() const = 0;
+    virtual float GetTargetYaw() const = 0;
+    virtual const std::string& GetCurrentArena() const = 0;
+    virtual const std::vector<ObjectPtr>& GetObjects() const = 0;
+
+    // Objects.
+    // Health to 0, then the death script from the next step, or the object destroyed.
+    virtual void KillObject(ScriptObject& object, float force) = 0;
+    // Removes the object at once and marks it Dead.
+    virtual void DeleteObject(ScriptObject& object) = 0;
+    // A new object of the type in the spawner's arena; none when the type has no model. A
+    // negative instance number takes the runtime's next one.
+    virtual ObjectPtr SpawnObject(const ScriptObject& spawner, const std::string& type, Vector3 position, float yaw,
+                                  std::int32_t instance, std::int32_t script, std::int32_t flags) = 0;
+    // A projectile of the type from the shooter's origin ([flag, part name or point index]);
+    // none when the spawn fails.
+    virtual ObjectPtr FireProjectile(ScriptObject& shooter, const Formats::Scripts::OperandList& origin,
+                                     const std::string& type, std::int32_t script) = 0;
+    // Hands a command to the objects the selector picks.
+    virtual void CommandObjects(ScriptObject& commander, std::int32_t command, std::int32_t parameter,
+                                Vector3 destination, std::int32_t selector, const std::string& name, float distance,
+                                std::int32_t number) = 0;
+    // True when the other object obeys the commander's commands.
+    virtual bool Obeys(const ScriptObject& commander, const ScriptObject& other) const = 0;
+    // The object's box in world space; the player's collision box.
+    virtual Formats::Box WorldBox(ScriptObject& object) = 0;
+    virtual Formats::Box PlayerBox() const = 0;
+    // The model animation stored at a position of the script data; none for 0.
+    virtual AnimationPtr GetAnimation(ScriptObject& object, std::int32_t position) = 0;
+
+    // The player and the world.
+    virtual bool CanSeePlayer(ScriptObject& object, std::int32_t range, std::int32_t angle) = 0;
+    virtual bool IsPlayerLookingAt(ScriptObject& object, std::int32_t nearDistance, std::int32_t farDistance,
+                                   std::int32_t angle) = 0;
+    // The object the player stands on, or null.
+    virtual const ScriptObject* PlayerGroundObject() const = 0;
+    // Whether the segment hits the collision geometry of the active arenas (Raycast finds a hit).
+    virtual bool RayHits(Vector3 from, Vector3 to) = 0;
+    virtual void HurtPlayer(std::int32_t damage) = 0;
+    // Nothing for an empty arena name.
+    virtual void TeleportPlayer(const std::string& arena, Vector3 position, float yaw) = 0;
+    // A point at the distance and angle from the script target.
+    virtual Vector3 PointNearTarget(ScriptObject& object, float distance, float angle) = 0;
+    // Sets MoveDestination to a cover spot and MoveCommand to 43, or MoveCommand to 0.
+    virtual void FindCoverSpot(ScriptObject& object) = 0;
+
+    // Motion: moves toward MoveDestination, and the level's script paths.
+    virtual void MoveNearTarget(ScriptObject& object) = 0;
+    virtual std::int32_t PathCount(std::int32_t path) = 0;
+    // The frame number of keyframe i of the path.
+    virtual std::int32_t KeyframeFrame(std::int32_t path, std::int32_t i) = 0;
+    // The path's position at a time.
+    virtual Vector3 PathKeyframe(std::int32_t path, float time) = 0;
+    // Puts the object on the path at the time, offset by the origin.
+    virtual void StartPath(ScriptObject& object, std::int32_t path, float time, Vector3 origin) = 0;
+    // The player's sniper round in flight follows the path, when it may.
+    virtual void StartRoundPath(std::int32_t path) = 0;
+
+    // Arenas and sounds.
+    virtual void SetGroupState(const std::string& arena, std::int32_t group, std::int32_t state) = 0;
+    // The mask and hit script of a triangle group's slot (0 to 15) in the arena's state.
+    virtual void SetGroupHitScript(const std::string& arena, std::int32_t slot, std::int32_t mask,
+                                   std::int32_t script) = 0;
+    virtual void ShowArena(const std::string& arena) = 0;
+    virtual void PlayObjectSound(ScriptObject& object, const std::string& sound, std::int32_t flags,
+                                 const Formats::Scripts::Operand& position) = 0;
+    virtual void SetLoopSound(ScriptObject& object, const std::string& sound) = 0;
 
     // Variable scope 0.
     std::array<float, 4> GlobalVariables{};

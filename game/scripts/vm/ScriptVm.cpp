@@ -92,13 +92,65 @@ std::int32_t ScriptVm::Execute(ScriptObject& object, const Instruction& instruct
     }
     switch (instruction.Id) {
     case 1: return SetRestart(object, instruction);
+    case 2: FollowPath(object, instruction); return instruction.Next;
+    case 3: return PlayAnimation(object, instruction, false);
+    case 4: SendCommand(object, instruction); return instruction.Next;
+    case 6: return SetMoveCommand(object, instruction);
+    case 8: return SetYaw(object, instruction);
     case 9: return StopScript(object);
+    case 10: return IfCountObjects(object, instruction);
+    case 11: return SetObjectField(object, instruction);
     case 12: return GotoPicked(object, instruction);
     case 13: return TakeAction(object, instruction, false); // if_cheat_key never holds
+    case 14: return IfSeesPlayer(object, instruction);
+    case 15: return SetMoveCommand(object, instruction);
+    case 16: return SetHealth(object, instruction);
+    case 17: return IfAnimation(object, instruction);
     case 18: return IfTimer(object, instruction);
+    case 19: return AnimationEndFrame(object, instruction);
+    case 20: return SetObjectField(object, instruction);
+    case 21: return PathStopAt(object, instruction);
+    case 22: return IfHit(object, instruction);
+    case 23: return SetFlagByOperand(object, instruction);
+    case 24: return SetFrameSound(object, instruction);
+    case 25:
+    case 26: return SetObjectField(object, instruction);
     case 27: return IfAlarm(object, instruction);
+    case 28: return CallRuntime(object, instruction);
+    case 29: return SpawnChain(object, instruction);
+    case 31:
+    case 32: return SetPartsMask(object, instruction);
+    case 33: return IfPathFrame(object, instruction);
+    case 34: return IfNoLeader(object, instruction);
+    case 35:
+    case 36: return SetFlagByOperand(object, instruction);
+    case 37:
+    case 38: return IfMotion(object, instruction);
+    case 39: return Accelerate(object, instruction);
+    case 40: return TurnYaw(object, instruction);
+    case 41: return SetFlagByOperand(object, instruction);
+    case 42: return IfHitPart(object, instruction);
+    case 43: return MoveNearTargetPoint(object, instruction);
+    case 44: return IfMotion(object, instruction);
+    case 45: return IfTargetDistance(object, instruction);
+    case 46: return FindCover(object, instruction);
     case 47: return IfChance(object, instruction);
     case 48: return IfChancePerSecond(object, instruction);
+    case 49: return ReleaseChildren(object, instruction);
+    case 50:
+    case 51:
+    case 52:
+    case 53: return SetMotionValue(object, instruction);
+    case 54: return IfMotion(object, instruction);
+    case 55: return SetMotionValue(object, instruction);
+    case 56: return AddHealth(object, instruction);
+    case 57: return IfSeesPlayer(object, instruction);
+    case 58: return SetMotionValue(object, instruction);
+    case 59: return PlayAnimation(object, instruction, true);
+    case 60: return SetYaw(object, instruction);
+    case 61: return Fire(object, instruction);
+    case 62: return IfTargetAngle(object, instruction);
+    case 63: return SetFlagByOperand(object, instruction);
     case 64: return Wait(object, instruction);
     case 65: return SetVariable(object, instruction);
     case 66: return AddVariable(object, instruction);
@@ -108,11 +160,64 @@ std::int32_t ScriptVm::Execute(ScriptObject& object, const Instruction& instruct
     case 70: return ChangeFlag(object, instruction);
     case 71:
     case 72: return IfFlag(object, instruction);
+    case 73: return SetObjectField(object, instruction);
+    case 74: return AttachTo(object, instruction);
+    case 75: return SetMoveCommand(object, instruction);
     case 76: return SetDeathScript(object, instruction);
     case 77: return instruction.Next; // debug_msg shows nothing
+    case 78: return MoveTo(object, instruction);
+    case 79: return SetObjectField(object, instruction);
+    case 80:
+    case 81: return Accelerate(object, instruction);
+    case 82: return SetMotionValue(object, instruction);
+    case 83: return SetScale(object, instruction);
+    case 84: return SetMotionValue(object, instruction);
+    case 85: return SetFlagByOperand(object, instruction);
+    case 86: return Spawn(object, instruction);
+    case 87: return IfPlayerLooksAtMe(object, instruction);
+    case 88: return SetMoveX(object, instruction);
+    case 89: return PlaySound(object, instruction);
+    case 91: return SetMotionValue(object, instruction);
+    case 92: return IfAnimation(object, instruction);
+    case 93: return Accelerate(object, instruction);
     case 94: return GotoWeighted(object, instruction);
     case 95: return GosubWeighted(object, instruction);
+    case 96: return IfPlayerInside(object, instruction);
+    case 97: return SetFlagByOperand(object, instruction);
+    case 98: return CallRuntime(object, instruction);
+    case 99: return GroupOnHit(object, instruction);
+    case 100: return CallRuntime(object, instruction);
+    case 101: AimAtTarget(object, 100.0f, false); return instruction.Next;
+    case 102: return IfMotion(object, instruction);
+    case 103: return IfPlayerInside(object, instruction);
+    case 104: AimAtTarget(object, OperandAt(instruction, 0).AsSingle(), true); return instruction.Next;
+    case 105:
+        TurnToTargetOffset(object, OperandAt(instruction, 0).AsSingle(), OperandAt(instruction, 1).AsSingle(),
+                           OperandAt(instruction, 2).AsSingle(), OperandAt(instruction, 3).AsSingle(), true,
+                           OperandAt(instruction, 4).AsSingle());
+        return instruction.Next;
+    case 106: return SetObjectField(object, instruction);
+    case 107: return CallRuntime(object, instruction);
+    case 108: return IfTouchingPlayer(object, instruction);
+    case 109: return CallRuntime(object, instruction);
+    case 110: return DeleteSelf(object);
+    case 111: return SetObjectField(object, instruction);
+    case 112: return TeleportPlayer(object, instruction);
+    case 113: return Spawn(object, instruction);
+    case 114: return IfPlayerOnMe(object, instruction);
+    case 115: return IfWall(object, instruction);
+    case 116:
+    case 117: return SetObjectField(object, instruction);
+    case 118: return AnimationEndFrame(object, instruction);
+    case 119: return IfCountObjects(object, instruction);
+    case 120: return SetObjectField(object, instruction);
+    case 121: return IfFloorBelow(object, instruction);
+    case 122: return TurnPitch(object, instruction);
+    case 123: return IfNotInPlayerArena(object, instruction);
+    case 124: return SetObjectField(object, instruction);
     case 125: return ClearGosubStack(object, instruction);
+    case 126: return AimPitchAtTarget(object, instruction);
+    case 127: return IfHealth(object, instruction);
     default: return Unhandled(object, instruction);
     }
 }
@@ -271,6 +376,11 @@ std::int32_t ScriptVm::PickWeighted(const OperandList& list) {
         }
     }
     return 0;
+}
+
+const std::string& ScriptVm::Text(const Operand& operand) {
+    static const std::string empty;
+    return operand.IsString() ? operand.String() : empty;
 }
 
 const ScriptVm::Operand& ScriptVm::OperandAt(const Instruction& instruction, std::size_t index) {

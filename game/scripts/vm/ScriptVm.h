@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace Qor::Game::Scripts {
@@ -24,6 +25,7 @@ public:
     using Instruction = Formats::Scripts::Instruction;
     using Operand = Formats::Scripts::Operand;
     using OperandList = Formats::Scripts::OperandList;
+    using ObjectPtr = std::shared_ptr<ScriptObject>;
 
     // Instructions one step runs at most; reaching one more stops the script.
     static constexpr std::int32_t kInstructionLimit = 1000;
@@ -64,6 +66,34 @@ public:
     // One target of a list of [weight, target] groups, drawn by weight; 0 when no weight counts.
     std::int32_t PickWeighted(const OperandList& list);
 
+    // How many live objects of the object's arena, other than itself, have the type (ignoring
+    // case) and either obey the object or are alive.
+    enum class CountMode { Obeying, Alive };
+    std::int32_t CountObjects(const ScriptObject& object, const std::string& type, CountMode mode) const;
+    // True when the name is the other object's type, an underscore and its instance number,
+    // ignoring case.
+    static bool MatchesObjectName(const std::string& name, const ScriptObject& other);
+    // The hidden-parts mask with the named parts ("ALL" for every part) hidden, or shown again
+    // unless locked.
+    enum class MaskMode { Set, Clear };
+    static std::uint32_t MaskParts(const ScriptObject& object, const OperandList& names, MaskMode mode);
+    // The greatest instance number of the live objects the object leads; -1 when none.
+    std::int32_t LastChildNumber(const ScriptObject& object) const;
+    // The object's newest live follower in its arena that still moves as a chain child.
+    ObjectPtr FindNewestChild(const ScriptObject& object) const;
+
+    // Puts the object on a path as follow_path's operands say.
+    void FollowPath(ScriptObject& object, const Instruction& instruction);
+    // Turns the object toward the script target (always, or when more than 2 units away) and
+    // pitches it at a point 3 units above it, spread by the generator unless accuracy is 100.
+    void AimAtTarget(ScriptObject& object, float accuracy, bool turnAlways);
+    // Turns (and pitches) the object by at most rate per second toward a point offset from the
+    // script target.
+    void TurnToTargetOffset(ScriptObject& object, float rate, float accuracy, float side, float forward,
+                            bool withPitch, float height);
+    // Hands command_objects' command to the objects its selector picks.
+    void SendCommand(ScriptObject& object, const Instruction& instruction);
+
     // Per dispatch id, how many instructions reached the default case, in order of first arrival.
     const Dictionary<std::int32_t, std::int32_t>& UnhandledCounts() const { return m_unhandledCounts; }
     // The number, from 1, of the instruction being executed in the current step.
@@ -102,6 +132,74 @@ private:
     std::int32_t ClearGosubStack(ScriptObject& object, const Instruction& instruction);
     // The entry of a variable opcode's scope and index operands, the index clamped into 0 to 3.
     float& VariableOperand(ScriptObject& object, const Instruction& instruction);
+
+    // The text of a string operand; empty for any other.
+    static const std::string& Text(const Operand& operand);
+
+    // Object state, health and hits.
+    std::int32_t SetHealth(ScriptObject& object, const Instruction& instruction);
+    std::int32_t AddHealth(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfHit(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfHitPart(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfHealth(ScriptObject& object, const Instruction& instruction);
+    // The opcodes that set or clear one Flags bit by a byte operand.
+    std::int32_t SetFlagByOperand(ScriptObject& object, const Instruction& instruction);
+    std::int32_t SetFrameSound(ScriptObject& object, const Instruction& instruction);
+    std::int32_t SetPartsMask(ScriptObject& object, const Instruction& instruction);
+    std::int32_t SetScale(ScriptObject& object, const Instruction& instruction);
+    // The opcodes that store one operand in a plain field.
+    std::int32_t SetObjectField(ScriptObject& object, const Instruction& instruction);
+    std::int32_t DeleteSelf(ScriptObject& object);
+
+    // Tests of the player, the target and other objects.
+    std::int32_t IfCountObjects(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfSeesPlayer(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfNoLeader(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfTargetDistance(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfTargetAngle(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfPlayerLooksAtMe(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfPlayerInside(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfTouchingPlayer(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfPlayerOnMe(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfWall(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfFloorBelow(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfNotInPlayerArena(ScriptObject& object, const Instruction& instruction);
+
+    // Movement commands, speeds and velocity.
+    std::int32_t SetMoveCommand(ScriptObject& object, const Instruction& instruction);
+    std::int32_t MoveNearTargetPoint(ScriptObject& object, const Instruction& instruction);
+    std::int32_t FindCover(ScriptObject& object, const Instruction& instruction);
+    // The tests of the motion state: vertical speed, a finished move, the destination's distance.
+    std::int32_t IfMotion(ScriptObject& object, const Instruction& instruction);
+    // The opcodes that store a "value" operand in a motion field.
+    std::int32_t SetMotionValue(ScriptObject& object, const Instruction& instruction);
+    std::int32_t AttachTo(ScriptObject& object, const Instruction& instruction);
+    std::int32_t MoveTo(ScriptObject& object, const Instruction& instruction);
+    // The opcodes that add to Push or Velocity.
+    std::int32_t Accelerate(ScriptObject& object, const Instruction& instruction);
+    std::int32_t SetMoveX(ScriptObject& object, const Instruction& instruction);
+
+    // Paths, turning and aiming.
+    std::int32_t SetYaw(ScriptObject& object, const Instruction& instruction);
+    std::int32_t PathStopAt(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfPathFrame(ScriptObject& object, const Instruction& instruction);
+    std::int32_t TurnYaw(ScriptObject& object, const Instruction& instruction);
+    std::int32_t TurnPitch(ScriptObject& object, const Instruction& instruction);
+    std::int32_t AimPitchAtTarget(ScriptObject& object, const Instruction& instruction);
+
+    // Spawning, commands, arenas, animation and sound.
+    std::int32_t PlayAnimation(ScriptObject& object, const Instruction& instruction, bool loop);
+    std::int32_t IfAnimation(ScriptObject& object, const Instruction& instruction);
+    std::int32_t SpawnChain(ScriptObject& object, const Instruction& instruction);
+    std::int32_t ReleaseChildren(ScriptObject& object, const Instruction& instruction);
+    std::int32_t Fire(ScriptObject& object, const Instruction& instruction);
+    std::int32_t Spawn(ScriptObject& object, const Instruction& instruction);
+    std::int32_t PlaySound(ScriptObject& object, const Instruction& instruction);
+    std::int32_t GroupOnHit(ScriptObject& object, const Instruction& instruction);
+    std::int32_t TeleportPlayer(ScriptObject& object, const Instruction& instruction);
+    std::int32_t AnimationEndFrame(ScriptObject& object, const Instruction& instruction);
+    // The opcodes that hand one or two operands to a runtime operation.
+    std::int32_t CallRuntime(ScriptObject& object, const Instruction& instruction);
 
     Dictionary<std::int32_t, std::int32_t> m_unhandledCounts;
     std::int32_t m_instructionCount = 0;
