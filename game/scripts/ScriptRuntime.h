@@ -209,7 +209,7 @@ public:
 
     // Animations and preloading.
     // The animation a script names by its data position; none for position 0 or none found.
-    AnimationPtr GetAnimation(const Object& object, std::int32_t position);
+    AnimationPtr GetAnimation(Object& object, std::int32_t position);
     AnimationPtr FindArenaAnimation(const std::string& arena, const std::string& name) const;
     // The script file's object models in the order of its model table.
     std::vector<ModelPtr> ListTemplates() const;

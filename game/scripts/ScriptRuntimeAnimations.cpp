@@ -42,7 +42,7 @@ std::vector<std::string> PartNames(const Formats::Model& model) {
 
 } // namespace
 
-ScriptRuntime::AnimationPtr ScriptRuntime::GetAnimation(const Object& object, std::int32_t position) {
+ScriptRuntime::AnimationPtr ScriptRuntime::GetAnimation(Object& object, std::int32_t position) {
     const Formats::ByteSpan data = *ScriptFile->Bytes;
     // A position outside the script's bytes names nothing.
     if (position == 0 || !Formats::Bytes::InBounds(position, 4, data.size())) {
@@ -98,7 +98,7 @@ void ScriptRuntime::Preload() {
         animations.push_back(std::move(animation));
     }
     // Script animations are asked for as an object without an arena would ask.
-    const Object noArena;
+    Object noArena;
     const Formats::ByteSpan data = *ScriptFile->Bytes;
     for (const Formats::Scripts::CachedInstruction& entry : Decoder->CachedInstructions()) {
         if (!entry.Instruction) {

@@ -189,7 +189,7 @@ TEST(DoorTests, ClosingAtOnceRunsTheAnimationToItsEndWithoutSound) {
     EXPECT_EQ(door.DoorState, Door::DoorClosed);
 }
 
-TEST(DoorTests, TheDoorStepRunsBeforeTheDoorsScriptInTheTick) {
+TEST(DoorTests, TheTickStepsTheDoorsOfTheCurrentArena) {
     DoorRig rig;
     auto& door = *rig.DoorObject;
     rig.Player->position = {9, 5, 0};
