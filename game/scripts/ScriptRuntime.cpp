@@ -88,7 +88,7 @@ ScriptRuntime::ScriptRuntime(std::shared_ptr<Level::LevelData> level, std::share
     Decoder->DecodeReachable(ScriptFile->EntryPoints);
     Vm = std::make_shared<ScriptVm>(*this, Decoder);
     Motion = std::make_shared<ObjectMotion>(*m_motionLink);
-    Behaviors = std::make_shared<ObjectBehaviors>(*m_motionLink);
+    Behaviors = std::make_shared<ObjectBehaviors>(*this);
 
     BuildArenaTrees();
     BuildPortalTable();

@@ -18,6 +18,7 @@
 #include "formats/levels/Dti.h"
 #include "formats/pictures/Bni.h"
 #include "formats/pictures/Texture.h"
+#include "formats/scripts/Operand.h"
 #include "formats/scripts/ScriptDecoder.h"
 #include "game/audio/SoundMixer.h"
 #include "game/collision/ArenaSpace.h"
@@ -50,6 +51,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -63,6 +65,8 @@ public:
     using Object = Objects::QorObject;
     using ObjectPtr = std::shared_ptr<Objects::QorObject>;
     using ModelPtr = std::shared_ptr<const Formats::Model>;
+    using AnimationPtr = std::shared_ptr<const Formats::ModelAnimation>;
+    using TexturePtr = std::shared_ptr<const Formats::Texture>;
     using Spot = Formats::Dti::Spot;
     using SpotList = std::vector<Spot>;
 
@@ -201,6 +205,88 @@ public:
     // Removal and object sounds.
     void DeleteObject(Object& object);
     std::int32_t PlaySoundOnObject(const std::string& name, Object& object, std::int32_t policy, Vector3 offset);
+    // A one-shot at a fixed point; the mixer's handle.
+    std::int32_t PlaySoundAt(const std::string& name, Vector3 point);
+    // The play_sound opcode: flags pick the policy (or stopping) and where the sound plays; the
+    // position operand is a list of three numbers or a model point number.
+    void PlayObjectSound(Object& object, const std::string& name, std::int32_t flags,
+                         const Formats::Scripts::Operand& position = {});
+    // Replaces the object's loop sound; the new handle, 0 when nothing started.
+    std::int32_t SetLoopSound(Object& object, const std::string& name);
+    // 1 while a voice plays the name (matched in upper case), else 0.
+    std::int32_t IsSoundPlaying(const std::string& name) const;
+
+    // Arena geometry queries and triangle-group hits.
+    // The current and second arena while there is a current arena, else every arena with a tree.
+    std::span<const std::string> ActiveArenas();
+    // The nearest hit of the segment over the active arenas.
+    std::optional<RayHit> Raycast(Vector3 from, Vector3 to);
+    // The hit of the segment on one arena's tree; none for an arena without a tree.
+    std::optional<RayHit> RaycastArena(const std::string& arena, Vector3 from, Vector3 to);
+    // Whether the segment hits the arena's tree, with the arena's own skip flags.
+    bool HasFloorAt(const std::string& arena, Vector3 from, Vector3 to);
+    // A box of the half size swept along the segment; the first active arena that stops it answers.
+    std::optional<RayHit> SweepArenas(Vector3 from, Vector3 to, Vector3 halfSize);
+    std::shared_ptr<Collision::Bsp> GetArenaBsp(const std::string& arena) const;
+    // The lowest height of the arena, -1000 for an unknown arena.
+    float ArenaFloor(const std::string& arena) const;
+    // The group of the floor just below the player, 0 for none.
+    std::int32_t GroupUnderPlayer();
+    // A hit of the kind mask on a triangle group: 1 when the group's hit script ran, plus 2 when
+    // the group reports an effect.
+    std::int32_t GroupHit(const std::string& arena, std::int32_t group, std::int32_t amount, std::int32_t kindMask,
+                          std::int32_t value);
+    std::int32_t GroupHitAt(const RayHit& hit, std::int32_t amount, std::int32_t kindMask, std::int32_t value);
+    // The group hits of the player's touches since the last tick.
+    void ProcessGroupHits();
+    // The centre of each triangle of a group still there; empty for an unknown or gone group.
+    std::vector<Vector3> GroupTriangleCentres(const std::string& arena, std::int32_t group) const;
+    void SetGroupState(const std::string& arena, std::int32_t group, std::int32_t state);
+    void SetGroupTexture(const std::string& arena, std::int32_t group, std::int32_t texture);
+
+    // Animations and preloading.
+    // The animation a script names by its data position; none for position 0 or none found.
+    AnimationPtr GetAnimation(Object& object, std::int32_t position);
+    AnimationPtr FindArenaAnimation(const std::string& arena, const std::string& name) const;
+    // The script file's object models in the order of its model table.
+    std::vector<ModelPtr> ListTemplates() const;
+    // Reads every model and animation the level can use and fills the objects' mesh and box caches.
+    void Preload();
+
+    // Object death.
+    void KillObject(Object& object, float direction);
+    void StartDeathScript(Object& object);
+    void ExplodeObject(Object& object, float direction);
+    void ExplosionDebris(Object& object);
+    // An object fallen far below its arena: its death script below the arena, else removal.
+    void KillFallenObject(Object& object);
+    void SpawnDebrisAt(const std::string& arena, Vector3 point);
+    // The world box of the object's box (its local box when none is given), turned by its yaw and
+    // scaled; the point box of its position without a model.
+    Formats::Box WorldBox(const Object& object, const std::optional<Formats::Box>& box = std::nullopt) const;
+
+    // Bullet holes.
+    // A point's weights against a triangle's three corners.
+    using Weights = std::array<float, 3>;
+    struct TriangleAt {
+        std::int32_t Triangle = -1;
+        Weights PointWeights{};
+    };
+    using MaterialFilter = std::function<bool(std::int32_t material)>;
+    // Paints a hole where the object's last shot struck it.
+    void StampBulletHole(Object& object);
+    // The texture of that name for the arena's materials; a stamped texture's session copy.
+    TexturePtr FindArenaTexture(const std::string& arena, const std::string& name) const;
+    static std::optional<TriangleAt> NearestTriangle(const Formats::Model::Part& part,
+                                                     const std::vector<Vector3>& vertices, Vector3 point,
+                                                     const MaterialFilter& filter);
+    static Weights TriangleWeights(Vector3 point, Vector3 a, Vector3 b, Vector3 c);
+    // Paints the image's opaque texels centred at (u, v), wrapping round the texture's edges.
+    static void StampTexture(Formats::Texture& texture, float u, float v, const Formats::Texture& hole);
+
+    // The cow drop of the SW_VOZ pickup.
+    void DropCow();
+    ObjectPtr PickCowTarget();
 
     // Portals and arena tracking.
     const SpotList& GetArenaSpots(const std::string& arena);
@@ -325,6 +411,8 @@ public:
     std::array<std::string, 2> ArenaPair;
     std::shared_ptr<Formats::Scripts::ScriptDecoder> Decoder;
     std::int32_t BetaEventTicks = 0;
+    // The session's copies of the textures that bullet holes were stamped into, by original.
+    std::unordered_map<TexturePtr, std::shared_ptr<Formats::Texture>> StampedTextures;
 
 private:
     class MotionLink;
@@ -361,7 +449,6 @@ private:
     // ScriptRuntimePending.cpp for the list).
     void SequenceTick();
     void OutOfTime();
-    void ProcessGroupHits();
     void CollectPickups();
     void FirePlayerGun();
     void UpdateScopeTarget();
@@ -380,7 +467,9 @@ private:
     bool FireSpecialRound(std::int32_t kind);
     Yelt::Yelt::SolidList SolidsInBox(const Formats::Box& box);
     float FanPush(const std::string& arena, Vector3 point, float speed, std::int32_t mask, float dt);
-    std::optional<RayHit> RaycastArena(const std::string& arena, Vector3 from, Vector3 to);
+
+    // The arena's own texture, before any stamp.
+    TexturePtr FindArchiveTexture(const std::string& arena, const std::string& name) const;
 
     std::unique_ptr<MotionLink> m_motionLink;
     std::unique_ptr<RideLink> m_rideLink;

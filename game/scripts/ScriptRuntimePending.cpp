@@ -3,15 +3,11 @@
 // stand-ins do nothing (or answer "none") until their part arrives; they are gathered here so
 // that the list of what is missing stays in one place:
 //   - camera sequences, special events and the time-out: SequenceTick, OutOfTime;
-//   - group hits, geometry queries and ray casts: ProcessGroupHits, RaycastArena and the
-//     motion's Raycast;
 //   - pickups, the player's gun and the scope target: CollectPickups, FirePlayerGun,
 //     UpdateScopeTarget;
 //   - special rounds: FireSpecialRound;
 //   - solids in a box: SolidsInBox;
-//   - doors: FlipDoor changes the door's side here until the doors' behaviour does it;
-//   - object death, object sounds and objects acting on the player: the motion's DestroyObject
-//     (deletes), KillObject, PlayObjectSound, PlaySoundAt, PlayerBox, HurtPlayer, WorldBox.
+//   - objects acting on the player: the motion's PlayerBox and HurtPlayer.
 // The behaviours themselves (rides, items, effects, debris, fans, sniper rounds, the air strike,
 // the end of the level, the door behaviours) are called as they are; their own steps are theirs.
 
@@ -24,15 +20,9 @@ namespace Qor::Game::Scripts {
 
 void ScriptRuntime::SequenceTick() {}
 void ScriptRuntime::OutOfTime() {}
-void ScriptRuntime::ProcessGroupHits() {
-    GroupHitsThisTick.clear();
-}
 void ScriptRuntime::CollectPickups() {}
 void ScriptRuntime::FirePlayerGun() {}
 void ScriptRuntime::UpdateScopeTarget() {}
-std::optional<RayHit> ScriptRuntime::RaycastArena(const std::string&, Vector3, Vector3) {
-    return std::nullopt;
-}
 
 // The behaviours.
 
@@ -85,11 +75,7 @@ float ScriptRuntime::FanPush(const std::string& arena, Vector3 point, float spee
 }
 
 void ScriptRuntime::FlipDoor(Object& object) {
-    std::swap(object.Arena, object.Connects);
-    object.Yaw += 180;
-    if (object.Yaw >= 360) {
-        object.Yaw -= 360;
-    }
+    Behaviors->FlipDoor(object);
 }
 
 bool ScriptRuntime::FireSpecialRound(std::int32_t) {
@@ -99,33 +85,36 @@ Yelt::Yelt::SolidList ScriptRuntime::SolidsInBox(const Formats::Box&) {
     return {};
 }
 
-// The object motion's link: the arena floors and trees are the runtime's own; the thrown items'
-// steps are the items'; the rest waits for the parts named above.
+// The object motion's link: the arena queries, object deaths, world boxes and sounds are the
+// runtime's own; the thrown items' steps are the items'; the rest waits for the parts named above.
 
 float ScriptRuntime::MotionLink::ArenaFloor(const std::string& arena) {
-    float floor = -1000.0f;
-    m_runtime.ArenaFloors.TryGetValue(arena, floor);
-    return floor;
+    return m_runtime.ArenaFloor(arena);
 }
 
 std::shared_ptr<Collision::Bsp> ScriptRuntime::MotionLink::GetArenaBsp(const std::string& arena) {
-    std::shared_ptr<Collision::Bsp> bsp;
-    m_runtime.Bsps.TryGetValue(arena, bsp);
-    return bsp;
+    return m_runtime.GetArenaBsp(arena);
 }
 
-std::optional<RayHit> ScriptRuntime::MotionLink::Raycast(Vector3, Vector3) {
-    return std::nullopt;
+std::optional<RayHit> ScriptRuntime::MotionLink::Raycast(Vector3 from, Vector3 to) {
+    return m_runtime.Raycast(from, to);
 }
 void ScriptRuntime::MotionLink::DestroyObject(Objects::QorObject& object) {
-    m_runtime.DeleteObject(object);
+    m_runtime.KillFallenObject(object);
 }
-void ScriptRuntime::MotionLink::KillObject(Objects::QorObject&, float) {}
+void ScriptRuntime::MotionLink::KillObject(Objects::QorObject& object, float direction) {
+    m_runtime.KillObject(object, direction);
+}
 Formats::Box ScriptRuntime::MotionLink::WorldBox(Objects::QorObject& object) {
-    return {object.Position, object.Position};
+    return m_runtime.WorldBox(object);
 }
-void ScriptRuntime::MotionLink::PlayObjectSound(Objects::QorObject&, const std::string&, std::int32_t) {}
-void ScriptRuntime::MotionLink::PlaySoundAt(const std::string&, Vector3) {}
+void ScriptRuntime::MotionLink::PlayObjectSound(Objects::QorObject& object, const std::string& name,
+                                                std::int32_t flags) {
+    m_runtime.PlayObjectSound(object, name, flags);
+}
+void ScriptRuntime::MotionLink::PlaySoundAt(const std::string& name, Vector3 point) {
+    m_runtime.PlaySoundAt(name, point);
+}
 Formats::Box ScriptRuntime::MotionLink::PlayerBox() const {
     const Vector3 p = m_runtime.Player->position;
     return {p, p};
