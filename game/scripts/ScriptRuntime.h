@@ -161,7 +161,6 @@ public:
     float GetTargetYaw() const override { return TargetYaw; }
     const std::string& GetCurrentArena() const override { return CurrentArena; }
     const std::vector<ObjectPtr>& GetObjects() const override { return Objects; }
-    void KillObject(Object& object, float force) override;
     ObjectPtr FireProjectile(Object& shooter, const Formats::Scripts::OperandList& origin, const std::string& type,
                              std::int32_t script) override;
     void CommandObjects(Object& commander, std::int32_t command, std::int32_t parameter, Vector3 destination,
@@ -169,7 +168,6 @@ public:
     bool Obeys(const Object& commander, const Object& other) const override;
     Formats::Box WorldBox(Object& object) override;
     Formats::Box PlayerBox() const override;
-    IScriptRuntime::AnimationPtr GetAnimation(Object& object, std::int32_t position) override;
     bool CanSeePlayer(Object& object, std::int32_t range, std::int32_t angle) override;
     bool IsPlayerLookingAt(Object& object, std::int32_t nearDistance, std::int32_t farDistance,
                            std::int32_t angle) override;
@@ -184,12 +182,8 @@ public:
     Vector3 PathKeyframe(std::int32_t path, float time) override;
     void StartPath(Object& object, std::int32_t path, float time, Vector3 origin) override;
     void StartRoundPath(std::int32_t path) override;
-    void SetGroupState(const std::string& arena, std::int32_t group, std::int32_t state) override;
     void SetGroupHitScript(const std::string& arena, std::int32_t slot, std::int32_t mask,
                            std::int32_t script) override;
-    void PlayObjectSound(Object& object, const std::string& sound, std::int32_t flags,
-                         const Formats::Scripts::Operand& position) override;
-    void SetLoopSound(Object& object, const std::string& sound) override;
     // The full state record of an arena (GetArenaState without the machine's narrowing).
     std::shared_ptr<ArenaState> ArenaStateOf(const std::string& arena);
     void ShowArena(const std::string& arena);
@@ -210,9 +204,9 @@ public:
     // The play_sound opcode: flags pick the policy (or stopping) and where the sound plays; the
     // position operand is a list of three numbers or a model point number.
     void PlayObjectSound(Object& object, const std::string& name, std::int32_t flags,
-                         const Formats::Scripts::Operand& position = {});
+                         const Formats::Scripts::Operand& position = {}) override;
     // Replaces the object's loop sound; the new handle, 0 when nothing started.
-    std::int32_t SetLoopSound(Object& object, const std::string& name);
+    std::int32_t SetLoopSound(Object& object, const std::string& name) override;
     // 1 while a voice plays the name (matched in upper case), else 0.
     std::int32_t IsSoundPlaying(const std::string& name) const;
 
@@ -241,12 +235,12 @@ public:
     void ProcessGroupHits();
     // The centre of each triangle of a group still there; empty for an unknown or gone group.
     std::vector<Vector3> GroupTriangleCentres(const std::string& arena, std::int32_t group) const;
-    void SetGroupState(const std::string& arena, std::int32_t group, std::int32_t state);
+    void SetGroupState(const std::string& arena, std::int32_t group, std::int32_t state) override;
     void SetGroupTexture(const std::string& arena, std::int32_t group, std::int32_t texture);
 
     // Animations and preloading.
     // The animation a script names by its data position; none for position 0 or none found.
-    AnimationPtr GetAnimation(Object& object, std::int32_t position);
+    AnimationPtr GetAnimation(Object& object, std::int32_t position) override;
     AnimationPtr FindArenaAnimation(const std::string& arena, const std::string& name) const;
     // The script file's object models in the order of its model table.
     std::vector<ModelPtr> ListTemplates() const;
@@ -254,7 +248,7 @@ public:
     void Preload();
 
     // Object death.
-    void KillObject(Object& object, float direction);
+    void KillObject(Object& object, float direction) override;
     void StartDeathScript(Object& object);
     void ExplodeObject(Object& object, float direction);
     void ExplosionDebris(Object& object);

@@ -106,7 +106,7 @@ void ScriptRuntime::MotionLink::KillObject(Objects::QorObject& object, float dir
     m_runtime.KillObject(object, direction);
 }
 Formats::Box ScriptRuntime::MotionLink::WorldBox(Objects::QorObject& object) {
-    return m_runtime.WorldBox(object);
+    return m_runtime.WorldBox(static_cast<const Objects::QorObject&>(object), std::nullopt);
 }
 void ScriptRuntime::MotionLink::PlayObjectSound(Objects::QorObject& object, const std::string& name,
                                                 std::int32_t flags) {

@@ -1,23 +1,18 @@
 // The operations the script machine's opcode effects call. Those whose pieces exist go to them:
 // the obedience rule, triangle groups and their hit scripts, the object the player stands on, the
 // object motion's paths and route planning, the sniper rounds; those that ask what the object
-// motion asks too (kill, boxes, ray casts, hurting the player) share the motion link's answers.
-// The rest belong to parts of the runtime not built yet and stand in with "none" answers until
-// their part arrives:
+// motion asks too (boxes, ray casts, hurting the player) share the motion link's answers; killing,
+// animations, triangle-group states and object sounds are the runtime's own operations. The rest
+// belong to parts of the runtime not built yet and stand in with "none" answers until their part
+// arrives:
 //   - projectiles and commands to other objects: FireProjectile, CommandObjects;
-//   - model animations of the script data: GetAnimation;
 //   - the enemy scripts' queries of the player and the level: CanSeePlayer, IsPlayerLookingAt,
-//     PointNearTarget (the target itself), FindCoverSpot (none found);
-//   - object sounds: PlayObjectSound, SetLoopSound.
+//     PointNearTarget (the target itself), FindCoverSpot (none found).
 
 #include "game/scripts/ScriptRuntime.h"
 #include "game/scripts/ScriptRuntimeMotionLink.h"
 
 namespace Qor::Game::Scripts {
-
-void ScriptRuntime::KillObject(Object& object, float force) {
-    m_motionLink->KillObject(object, force);
-}
 
 ScriptRuntime::ObjectPtr ScriptRuntime::FireProjectile(Object&, const Formats::Scripts::OperandList&,
                                                        const std::string&, std::int32_t) {
@@ -37,15 +32,11 @@ bool ScriptRuntime::Obeys(const Object& commander, const Object& other) const {
 }
 
 Formats::Box ScriptRuntime::WorldBox(Object& object) {
-    return m_motionLink->WorldBox(object);
+    return WorldBox(static_cast<const Object&>(object), std::nullopt);
 }
 
 Formats::Box ScriptRuntime::PlayerBox() const {
     return m_motionLink->PlayerBox();
-}
-
-IScriptRuntime::AnimationPtr ScriptRuntime::GetAnimation(Object&, std::int32_t) {
-    return nullptr;
 }
 
 bool ScriptRuntime::CanSeePlayer(Object&, std::int32_t, std::int32_t) {
@@ -100,21 +91,11 @@ void ScriptRuntime::StartRoundPath(std::int32_t path) {
     SniperRounds->FollowPath(path);
 }
 
-void ScriptRuntime::SetGroupState(const std::string& arena, std::int32_t group, std::int32_t state) {
-    if (Groups) {
-        Groups->SetState(arena, group, state);
-    }
-}
-
 void ScriptRuntime::SetGroupHitScript(const std::string& arena, std::int32_t slot, std::int32_t mask,
                                       std::int32_t script) {
     const auto state = ArenaStateOf(arena);
     state->GroupHitMasks.at(static_cast<std::size_t>(slot)) = mask;
     state->GroupHitScripts.at(static_cast<std::size_t>(slot)) = script;
 }
-
-void ScriptRuntime::PlayObjectSound(Object&, const std::string&, std::int32_t, const Formats::Scripts::Operand&) {}
-
-void ScriptRuntime::SetLoopSound(Object&, const std::string&) {}
 
 } // namespace Qor::Game::Scripts

@@ -111,7 +111,8 @@ public:
     virtual void ShowArena(const std::string& arena) = 0;
     virtual void PlayObjectSound(ScriptObject& object, const std::string& sound, std::int32_t flags,
                                  const Formats::Scripts::Operand& position) = 0;
-    virtual void SetLoopSound(ScriptObject& object, const std::string& sound) = 0;
+    // Replaces the object's loop sound; the new voice handle, 0 when nothing started.
+    virtual std::int32_t SetLoopSound(ScriptObject& object, const std::string& sound) = 0;
 
     // Variable scope 0.
     std::array<float, 4> GlobalVariables{};
