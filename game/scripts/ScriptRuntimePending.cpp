@@ -7,7 +7,8 @@
 //     motion's Raycast;
 //   - pickups, the player's gun and the scope target: CollectPickups, FirePlayerGun,
 //     UpdateScopeTarget;
-//   - special rounds: FireSpecialRound;
+//   - the rounds' and the strike's services (ScriptRuntimeStrike.cpp): group hits, bullet
+//     impacts, box sweeps and the one-hit damage rule;
 //   - solids in a box: SolidsInBox;
 //   - doors: FlipDoor changes the door's side here until the doors' behaviour does it;
 //   - object death, object sounds and objects acting on the player: the motion's DestroyObject
@@ -92,9 +93,6 @@ void ScriptRuntime::FlipDoor(Object& object) {
     }
 }
 
-bool ScriptRuntime::FireSpecialRound(std::int32_t) {
-    return false;
-}
 Yelt::Yelt::SolidList ScriptRuntime::SolidsInBox(const Formats::Box&) {
     return {};
 }
