@@ -134,7 +134,10 @@ void RoundsAndStrikeTick(benchmark::State& state) {
     auto reset = [&] {
         for (std::size_t r = 0; r < 3; ++r) {
             rounds.slots[r]->state = Game::Scripts::SniperRounds::Free;
-            rounds.Fire(0, {Left - 30, Bottom + Spacing * static_cast<float>(r), 2}, 0, 0, nullptr);
+            const float y = Bottom + Spacing * static_cast<float>(r);
+            const float ground = Bench::BenchArena::TileHeight(static_cast<std::int32_t>((Left - 30) / 10),
+                                                               static_cast<std::int32_t>(y / 10));
+            rounds.Fire(0, {Left - 30, y, ground + 2}, 0, 0, nullptr);
         }
         strike.plane->Dead = false;
         strike.travelled = planeStart;
