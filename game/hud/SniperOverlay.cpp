@@ -216,7 +216,7 @@ void SniperOverlay::DrawRoundViews(const FrameTransform& frame) const {
     for (std::size_t i = 0; i < count; ++i) {
         const RoundView& view = m_scope->Views[i];
         const Rect box{BoxPositions[i].X, BoxPositions[i].Y, BoxWidth, BoxHeight};
-        switch (view.Kind) {
+        switch (view.Mode) {
         case LiveView:
             break;
         case FirstColourView:
@@ -228,7 +228,7 @@ void SniperOverlay::DrawRoundViews(const FrameTransform& frame) const {
         case StrikeView: {
             frame.FillRect(box, Black);
             // Without strike frames, or with a counter that cannot choose one, the box stays black.
-            const float step = view.Counter * 0.5f;
+            const float step = view.Time * 0.5f;
             if (m_strikeFrames.empty() || !(step >= 0) || step >= 2147483647.0f) {
                 break;
             }

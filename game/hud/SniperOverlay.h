@@ -13,6 +13,7 @@
 #include "formats/pictures/Texture.h"
 #include "game/hud/FrameTransform.h"
 #include "game/hud/Sprite.h"
+#include "game/scripts/behaviours/SniperRounds.h"
 #include "runtime/math/Vector2.h"
 
 #include <array>
@@ -29,11 +30,9 @@ class IRenderTarget;
 
 namespace Qor::Game::Hud {
 
-// What the overlay reads of one of the sniper view's round views.
-struct RoundView {
-    std::int32_t Kind = 0;
-    float Counter = 0; // animation counter
-};
+// One of the sniper view's round views: the rounds' own record; the overlay reads its mode and
+// its time (the animation counter of an ended round).
+using RoundView = Scripts::SniperRounds::RoundView;
 
 // The scope as the sniper view blends it for one frame.
 struct ScopeSnapshot {

@@ -41,6 +41,7 @@
 #include "game/scripts/behaviours/ObjectMotion.h"
 #include "game/scripts/behaviours/Rides.h"
 #include "game/scripts/behaviours/SniperRounds.h"
+#include "game/scripts/behaviours/StrikeScene.h"
 #include "game/scripts/vm/IScriptRuntime.h"
 #include "game/scripts/vm/ScriptVm.h"
 #include "runtime/math/Vector3.h"
@@ -296,6 +297,10 @@ public:
     // eye is not the origin.
     bool CutsceneCameraActive() const;
 
+    // The strike cutscene: a new scene replaces the old one; OnStrike hears 0 at its start and 1
+    // at its end (at once when it cannot start).
+    void PlayStrikeScene(StrikeScene::Kind kind, StrikeScene::Plane plane);
+
     // Spawning.
     ModelPtr FindModel(const std::string& arena, const std::string& type) const;
     ObjectPtr SpawnObject(const Object& source, const std::string& type, Vector3 position, float yaw,
@@ -365,6 +370,7 @@ public:
     std::function<void(GameOver)> OnGameOver;
     std::function<void()> OnSequence;
     std::function<void(std::int32_t)> OnStrike;
+    std::shared_ptr<Scripts::StrikeScene> StrikeScene;
     std::int32_t TownTicks = 0;
     std::int32_t TownTotal = 0;
     std::string CurrentArena;
@@ -411,6 +417,7 @@ public:
 private:
     class MotionLink;
     class RideLink;
+    class StrikeSceneLink;
 
     void MakeBehaviours();
     void InstallPlayerCallbacks();

@@ -1,12 +1,14 @@
 #pragma once
-// How the object motion reaches the script runtime: a link the runtime owns, forwarding each of
-// the motion's queries and services to the runtime's members and operations.
+// How the object motion, the sniper rounds and the air strike reach the script runtime: a link
+// the runtime owns, forwarding each of their queries and services to the runtime's members and
+// operations (the rounds' and the strike's part is in ScriptRuntimeStrike.cpp).
 
 #include "game/scripts/ScriptRuntime.h"
+#include "game/scripts/behaviours/IRoundsRuntime.h"
 
 namespace Qor::Game::Scripts {
 
-class ScriptRuntime::MotionLink final : public IMotionRuntime<Objects::QorObject> {
+class ScriptRuntime::MotionLink final : public IRoundsRuntime {
 public:
     explicit MotionLink(ScriptRuntime& runtime) : m_runtime(runtime) {}
 
@@ -40,6 +42,25 @@ public:
     }
     void UpdateItem(Objects::QorObject& object) override;
     void UpdateSpinner(Objects::QorObject& object) override;
+
+    ModelPtr FindModel(const std::string& arena, const std::string& type) override;
+    ObjectPtr SpawnOwnedObject(const std::string& type, Vector3 position, float yaw) override;
+    ObjectPtr SpawnExplosion(const std::string& arena, Vector3 point, float scale, float yaw,
+                             float heightAdd) override;
+    std::int32_t GroupHitAt(const RayHit& hit, std::int32_t amount, std::int32_t mask, std::int32_t value) override;
+    void Ricochet(Vector3 point, std::int32_t count, std::int32_t style, const std::string& sound) override;
+    std::optional<RayHit> SweepArenas(Vector3 from, Vector3 to, Vector3 halfExtents) override;
+    std::int32_t OneHitDamageFor(Objects::QorObject& object, std::int32_t amount) override;
+    void Blast(Vector3 point, std::int32_t damage, float radius, std::int32_t partMask, std::int32_t hitType,
+               const ObjectPtr& directHit, std::int32_t flag) override;
+    GameStats& Statistics() override;
+    void CountKill(const std::string& typeName) override;
+    void PlayStrikeScene(std::int32_t kind, std::int32_t plane) override;
+    std::int32_t PlaySound(const std::string& name, Audio::PlayPolicy policy) override;
+    std::int32_t PlayTrackingSound(const std::string& name, std::function<Vector3()> position,
+                                   Audio::PlayPolicy policy) override;
+    std::int32_t LevelPosition() const override;
+    std::optional<float> ArenaTop(const std::string& arena) const override;
 
 private:
     ScriptRuntime& m_runtime;

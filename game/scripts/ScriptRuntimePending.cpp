@@ -5,7 +5,8 @@
 //   - camera sequences, special events and the time-out: SequenceTick, OutOfTime;
 //   - pickups, the player's gun and the scope target: CollectPickups, FirePlayerGun,
 //     UpdateScopeTarget;
-//   - special rounds: FireSpecialRound;
+//   - the rounds' and the strike's services (ScriptRuntimeStrike.cpp): group hits, bullet
+//     impacts, box sweeps and the one-hit damage rule;
 //   - solids in a box: SolidsInBox;
 //   - objects acting on the player: the motion's PlayerBox and HurtPlayer.
 // The behaviours themselves (rides, items, effects, debris, fans, sniper rounds, the air strike,
@@ -78,9 +79,6 @@ void ScriptRuntime::FlipDoor(Object& object) {
     Behaviors->FlipDoor(object);
 }
 
-bool ScriptRuntime::FireSpecialRound(std::int32_t) {
-    return false;
-}
 Yelt::Yelt::SolidList ScriptRuntime::SolidsInBox(const Formats::Box&) {
     return {};
 }

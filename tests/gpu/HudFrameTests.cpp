@@ -109,7 +109,7 @@ protected:
         scope.Ammo = {2, 0, 1, 0, 3};
         scope.Selected = 5;
         scope.Strike = ScopeSnapshot::ValidTarget;
-        scope.Views = {{2, 0}, {4, 2}, {3, 0}};
+        scope.Views = {{2, {}, {}, 0}, {4, {}, {}, 2}, {3, {}, {}, 0}};
         for (int i = 0; i < 40; ++i) {
             hud->Sniper()->Update(1 / 60.0f, scope); // aperture about two thirds shut, bar full grown
         }

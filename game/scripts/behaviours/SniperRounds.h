@@ -1,32 +1,22 @@
 #pragma once
-// The sniper's special rounds: plain and homing shots, grenades and the lobbed grenade, three
-// slots at most. The record and the queries the sniper view and the lighting read are complete;
-// firing and the flight come with the rounds' behaviour, so for now every slot stays free and
-// Fire answers false.
+// The sniper's special rounds: a plain shot, a homing shot, two grenades and the lobbed grenade,
+// three in the air at most. A round flies through the active arenas' collision and the script
+// objects of the current arena, homes in on its target's head, bounces (the lobbed grenade),
+// explodes or damages what it hits, and goes on reporting its end for a while so that the sniper
+// view can follow it. Each round may carry an object of its own (not in the runtime's list) that
+// shows its model.
 
 #include "game/objects/QorObject.h"
-#include "game/scripts/behaviours/IMotionRuntime.h"
+#include "game/scripts/behaviours/IRoundsRuntime.h"
 #include "runtime/math/Matrix4x4.h"
 #include "runtime/math/Vector3.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <utility>
+#include <optional>
+#include <string_view>
 #include <vector>
-
-namespace Qor::Game::Hud {
-
-// One round slot as the sniper view draws it: kind 0 an empty slot, 1 a round in flight (its
-// blended position and flight direction), 2 to 4 an ended round (counter 30 minus its end ticks).
-struct RoundView {
-    std::int32_t Kind = 0;
-    Vector3 Position;
-    Vector3 Direction;
-    std::int32_t Counter = 0;
-};
-
-} // namespace Qor::Game::Hud
 
 namespace Qor::Game::Scripts {
 
@@ -42,6 +32,7 @@ public:
         float yaw = 0;
         float pitch = 0;
         float roll = 0;
+        // Kind 4: the horizontal speed.
         float speed = 0;
         float verticalSpeed = 0;
         float lifetime = 0;
@@ -63,28 +54,66 @@ public:
         bool hasPrevious = false;
     };
 
-    static constexpr std::size_t Slots = 3;
+    // A slot as the sniper view draws it. Mode 0 nothing, 1 a round in flight (its blended tracer
+    // start and flight direction), 2 it hit an object that survived, 3 another end, 4 spent; an
+    // ended round's time counts up from 30 minus its end ticks.
+    struct RoundView {
+        std::int32_t Mode = 0;
+        Vector3 Point;
+        Vector3 Direction;
+        float Time = 0;
+    };
 
-    explicit SniperRounds(MotionRuntime& runtime) : runtime(runtime) {}
+    // An object hit by a segment: where and which part (-1 the box without a model).
+    struct ObjectHit {
+        ObjectPtr Object;
+        std::int32_t Part = -1;
+        Vector3 Point;
+    };
 
-    // Starts a round in a free slot; false when none is free. Not built yet: always false.
+    enum State : std::int32_t { Free = 0, Flying = 1, Killed = 2, HitSurvivor = 3, Spent = 4, Exploded = 5 };
+
+    static constexpr std::size_t SlotCount = 3;
+    static constexpr std::array<std::string_view, 5> RoundNames = {"SW_SHOT", "SW_HOME", "SW_SGREN", "SW_HGREN",
+                                                                  "SW_LGREN"};
+
+    explicit SniperRounds(IRoundsRuntime& runtime);
+
+    // Starts a round of the kind (0 to 4) in the first free slot; false when none is free.
     bool Fire(std::int32_t kind, Vector3 point, float yaw, float pitch, const ObjectPtr& target);
+    // Per tick; the runtime passes 1.
     void Update(float dt);
-    // The script operation bomb_follow_path (not built yet).
+    // The script operation bomb_follow_path: the lobbed grenade that last bounced follows the
+    // script path from then on.
     void FollowPath(std::int32_t path);
 
-    // The slot as the sniper view draws it; std::out_of_range for a slot beyond the three.
-    Hud::RoundView BlendedPosition(std::int32_t slot, float t) const;
+    // The slot as the sniper view draws it at the blend fraction t; std::out_of_range for a slot
+    // beyond the three.
+    RoundView BlendedPosition(std::int32_t slot, float t) const;
     // The round object's world matrix blended between its last two ticks.
-    static Matrix4x4 BlendedPose(const Objects::QorObject& round, float t);
-    // The objects of the rounds in flight.
-    const std::vector<ObjectPtr>& FlyingObjects() const { return flying; }
-    // The rounds in flight as (object, position), for the point lights.
-    std::vector<std::pair<ObjectPtr, Vector3>> Lights() const;
+    Matrix4x4 BlendedPose(const Objects::QorObject& object, float t) const;
+    // The model objects of the rounds in flight, in slot order.
+    const std::vector<ObjectPtr>& FlyingObjects();
 
-    std::array<Round, Slots> rounds{};
-    MotionRuntime& runtime;
+    // The steps of a round's flight.
+    ObjectPtr MakeModelObject(std::int32_t kind);
+    void Fly(Round& round, float dt, float secs);
+    void Lob(Round& round, float secs);
+    void Home(Round& round, float secs);
+    void Straight(Round& round, float secs);
+    void Explode(Round& round, float radius, const ObjectPtr& object);
+    std::optional<ObjectHit> FindObjectHit(Vector3 from, Vector3 to);
+    void HitObject(Round& round, const ObjectPtr& object, std::int32_t part, Vector3 point);
+    static std::optional<ObjectHit> PartHit(const ObjectPtr& object, Vector3 from, Vector3 to);
+
+    IRoundsRuntime& runtime;
+    std::array<std::shared_ptr<Round>, SlotCount> slots;
+    std::shared_ptr<Round> lastBounced;
     std::vector<ObjectPtr> flying;
+
+private:
+    void End(Round& round, std::int32_t state, float endTimer, float linger);
+    void MoveModelObject(Round& round);
 };
 
 } // namespace Qor::Game::Scripts

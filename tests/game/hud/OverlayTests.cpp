@@ -209,7 +209,7 @@ TEST(SniperOverlayTests, TheApertureTintsOutsideItsCircle) {
 TEST(SniperOverlayTests, RoundViewBoxesAreFilledByKind) {
     ScopeFixture f;
     ScopeSnapshot scope = Snapshot();
-    scope.Views = {{1, 0}, {2, 0}, {3, 0}, {2, 0}};
+    scope.Views = {{1, {}, {}, 0}, {2, {}, {}, 0}, {3, {}, {}, 0}, {2, {}, {}, 0}};
     f.Overlay.Update(0.1f, scope);
     std::vector<Draw2D> draws = f.Frame();
     const auto entry = [&](std::size_t i) {
@@ -223,7 +223,7 @@ TEST(SniperOverlayTests, RoundViewBoxesAreFilledByKind) {
     EXPECT_EQ(Tests::OfKind(draws, DrawKind2D::Fill).size(), 4u + 2u); // frame, two boxes
 
     // Strike frames: counter 3 shows frame 1 centred in its box; a negative counter none.
-    scope.Views = {{4, 3.0f}, {4, -1.0f}, {9, 0}};
+    scope.Views = {{4, {}, {}, 3.0f}, {4, {}, {}, -1.0f}, {9, {}, {}, 0}};
     f.Overlay.Update(0.1f, scope);
     draws = f.Frame();
     EXPECT_TRUE(f.HasFill(draws, {92, 70, 140, 70}, Black));

@@ -28,7 +28,7 @@ using Game::Objects::QorObject;
 using namespace Game::Scripts;
 
 // The runtime side for behaviours of real script objects; nothing is asked of it here.
-class QuietRuntime : public MotionRuntime {
+class QuietRuntime : public IRoundsRuntime {
 public:
     std::vector<std::shared_ptr<QorObject>> List;
     std::string Arena = "A";
@@ -55,6 +55,24 @@ public:
     float FanPush(const std::string&, Vector3, float, std::int32_t, float) override { return std::nanf(""); }
     void UpdateItem(QorObject&) override {}
     void UpdateSpinner(QorObject&) override {}
+    ModelPtr FindModel(const std::string&, const std::string&) override { return nullptr; }
+    ObjectPtr SpawnOwnedObject(const std::string&, Vector3, float) override { return nullptr; }
+    ObjectPtr SpawnExplosion(const std::string&, Vector3, float, float, float) override { return nullptr; }
+    std::int32_t GroupHitAt(const RayHit&, std::int32_t, std::int32_t, std::int32_t) override { return 0; }
+    void Ricochet(Vector3, std::int32_t, std::int32_t, const std::string&) override {}
+    std::optional<RayHit> SweepArenas(Vector3, Vector3, Vector3) override { return std::nullopt; }
+    std::int32_t OneHitDamageFor(QorObject&, std::int32_t amount) override { return amount; }
+    void Blast(Vector3, std::int32_t, float, std::int32_t, std::int32_t, const ObjectPtr&, std::int32_t) override {}
+    GameStats& Statistics() override { return Stats; }
+    void CountKill(const std::string&) override {}
+    void PlayStrikeScene(std::int32_t, std::int32_t) override {}
+    std::int32_t PlaySound(const std::string&, Game::Audio::PlayPolicy) override { return 0; }
+    std::int32_t PlayTrackingSound(const std::string&, std::function<Vector3()>, Game::Audio::PlayPolicy) override {
+        return 0;
+    }
+    std::int32_t LevelPosition() const override { return 0; }
+    std::optional<float> ArenaTop(const std::string&) const override { return std::nullopt; }
+    GameStats Stats;
 };
 
 TEST(BehaviourShellTest, EveryQueryGivesItsEmptyAnswer) {
@@ -86,12 +104,11 @@ TEST(BehaviourShellTest, EveryQueryGivesItsEmptyAnswer) {
     const Case cases[] = {
         {"Fans::Push", [&] { return std::isnan(fans.Push("A", {}, -3, 2, TickSeconds)); }},
         {"Fans::Save", [&] { return fans.Save() == nlohmann::json::array(); }},
-        {"SniperRounds::Fire", [&] { return !rounds.Fire(0, {}, 0, 0, object); }},
-        {"SniperRounds::BlendedPosition", [&] { return rounds.BlendedPosition(2, 0.5f).Kind == 0; }},
-        {"SniperRounds::FlyingObjects", [&] { return rounds.FlyingObjects().empty() && rounds.Lights().empty(); }},
+        {"SniperRounds::BlendedPosition", [&] { return rounds.BlendedPosition(2, 0.5f).Mode == 0; }},
+        {"SniperRounds::FlyingObjects", [&] { return rounds.FlyingObjects().empty(); }},
         {"AirStrike::IsFlying", [&] { return !strike.IsFlying() && !strike.used; }},
-        {"AirStrike::Call", [&] { return !strike.Call({}, {1, 0, 0}); }},
-        {"AirStrike::FindTarget", [&] { return !strike.FindTarget({}, {1, 0, 0}) && !strike.FindPath({}, {1, 0, 0}); }},
+        {"AirStrike::Call without a target", [&] { return !strike.Call({}, {1, 0, 0}); }},
+        {"AirStrike::FindTarget without a world", [&] { return !strike.FindTarget({}, {1, 0, 0}); }},
         {"Items slots", [&] { return !items.bomb && !items.decoy; }},
         {"Items::Models without an archive", [&] { return items.Models().empty(); }},
         {"Effects::AnyInArena", [&] { return !effects.AnyInArena("A") && !effects.HasEffectIn("A"); }},
