@@ -2,7 +2,7 @@
 // parts of the runtime not built yet, and the runtime's hand-over to its behaviours. The
 // stand-ins do nothing (or answer "none") until their part arrives; they are gathered here so
 // that the list of what is missing stays in one place:
-//   - camera sequences, special events and the time-out: SequenceTick, OutOfTime;
+//   - the strike scene: PlayStrikeScene;
 //   - group hits, geometry queries and ray casts: ProcessGroupHits, RaycastArena and the
 //     motion's Raycast;
 //   - pickups, the player's gun and the scope target: CollectPickups, FirePlayerGun,
@@ -22,8 +22,7 @@
 
 namespace Qor::Game::Scripts {
 
-void ScriptRuntime::SequenceTick() {}
-void ScriptRuntime::OutOfTime() {}
+void ScriptRuntime::PlayStrikeScene(std::int32_t, std::int32_t) {}
 void ScriptRuntime::ProcessGroupHits() {
     GroupHitsThisTick.clear();
 }
