@@ -3,7 +3,9 @@
 #include "game/hud/Messages.h"
 #include "game/scripts/behaviours/MotionMath.h"
 
+#include "fixtures/ArchiveWriter.h"
 #include "fixtures/FontWriter.h"
+#include "fixtures/PictureWriter.h"
 #include "fixtures/RecordingRenderTarget.h"
 #include "fixtures/SpriteWriter.h"
 
@@ -27,8 +29,22 @@ struct EventRig : RuntimeRig {
     }
 
     ScriptRuntime::ObjectPtr Guard() const { return FindInstance(5); }
-    ScriptRuntime::ObjectPtr Other() const { return FindInstance(6); }
-    ScriptRuntime::ObjectPtr Xb() const { return FindInstance(7); }
+    // An XB spawned in HALL: its spawn script counts in global 0.
+    ScriptRuntime::ObjectPtr Other() {
+        if (!m_other) {
+            m_other = Runtime->SpawnObject(*Guard(), "XB", {4, 4, 0}, 0, 0, 0, 0);
+        }
+        return m_other;
+    }
+    ScriptRuntime::ObjectPtr m_other;
+    ScriptRuntime::ObjectPtr OfType(const std::string& type) const {
+        for (const auto& object : Runtime->Objects) {
+            if (object->TypeName == type) {
+                return object;
+            }
+        }
+        return nullptr;
+    }
 
     // The level's number of the arena, for its session flags.
     std::size_t HallIndex() const { return *Level->IndexOf(*Level->FindArena("HALL")); }
@@ -86,24 +102,29 @@ TEST(ScriptRuntimeEventTests, DuringSequence52TheBoltsRunUnseenAndOtherTypesStop
     EventRig rig;
     ScriptRuntime& runtime = *rig.Runtime;
     rig.Guard()->TypeName = "BOLT";
-    rig.Xb()->Arena = "HALL"; // an enemy of another type in the current arena
-    rig.Other()->TypeName = "XBN";
+    const auto other = rig.Other();
+    ASSERT_TRUE(other);
+    ASSERT_EQ(other->Arena, "HALL"); // another type in the current arena
+    const auto xbn = rig.OfType("MEDKIT");
+    ASSERT_TRUE(xbn);
+    xbn->TypeName = "XBN";
     rig.Player->firing = true;
     runtime.SpecialEvent(*rig.Guard(), 52);
     ASSERT_EQ(runtime.Sequence, 52);
-    EXPECT_EQ(runtime.SequenceObject, rig.Other());
+    EXPECT_EQ(runtime.SequenceObject, xbn);
     EXPECT_EQ(runtime.CameraMode, 0);
     EXPECT_TRUE(rig.Player->in_sequence);
     EXPECT_FALSE(rig.Player->firing);
 
     const float bolt = rig.Global(1);
-    const float xb = rig.Global(3);
+    const float guard = rig.Global(0);
     const float controller = runtime.ArenaStateOf("HALL")->Variables[0];
     rig.Tick();
     EXPECT_EQ(rig.Global(1), bolt + 1) << "the bolt runs its script";
     EXPECT_FALSE(rig.Guard()->Visible);
-    EXPECT_EQ(rig.Global(3), xb) << "another type does not run";
-    EXPECT_FALSE(rig.Xb()->Visible);
+    EXPECT_EQ(rig.Global(0), guard) << "another type does not run";
+    EXPECT_FALSE(other->Visible);
+    EXPECT_TRUE(xbn->Visible);
     EXPECT_EQ(runtime.ArenaStateOf("HALL")->Variables[0], controller) << "no controllers in a sequence";
     EXPECT_FALSE(rig.Player->visible);
     EXPECT_NE(runtime.CameraEye, Vector3()) << "the sequence camera moved";
@@ -314,11 +335,13 @@ TEST(ScriptRuntimeEventTests, TheEndOfTheLevelReportsItsGameOverOnceWithOrWithou
     for (const bool takeoff : {false, true}) {
         EventRig rig;
         ScriptRuntime& runtime = *rig.Runtime;
+        // A sprite archive of the player's take-off of three frames, or one without it.
+        const auto frame = Tests::CodedFrame(1, 1, {1}, 0, 0);
+        std::vector<Tests::ArchiveEntry> entries = {{"ICON", Tests::PictureRecord(2, 1, {7, 8})}};
         if (takeoff) {
-            const auto frame = Tests::CodedFrame(1, 1, {1}, 0, 0);
-            runtime.Sprites = Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(
-                Tests::DataFolderBuilder::SpriteArchiveBytes({{"K_TAKEOF", Tests::SpriteEntry({frame, frame, frame})}})));
+            entries.push_back({"K_TAKEOF", Tests::SpriteEntry({frame, frame, frame})});
         }
+        runtime.Sprites = Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(Tests::BniFile(entries)));
         std::vector<ScriptRuntime::GameOver> reports;
         runtime.OnGameOver = [&](ScriptRuntime::GameOver value) { reports.push_back(value); };
         runtime.SpecialEvent(*rig.Guard(), 0);
