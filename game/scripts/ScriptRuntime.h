@@ -316,6 +316,17 @@ public:
     std::shared_ptr<const Formats::Texture> FindArenaMaterial(const std::string& arena, const std::string& name) const;
     ObjectPtr FindObject(const std::string& name) const;
 
+    // Special events, camera sequences and the end of the level.
+    // A level script's special event: ends the level (codes 0 to 50), starts, changes or ends
+    // a camera sequence; other codes do nothing. The caller is the object whose script raised it.
+    void SpecialEvent(ScriptObject& caller, std::int32_t code);
+    // One step of the scripted camera that follows the sequence object.
+    void SequenceCamera();
+    // Starts the break-up of the level, once per level session.
+    void EndTheLevel();
+    // Raises this tick's camera shake to at least the level (a NaN stays) and tells the hook.
+    void RaiseShake(float level);
+
     // Members in the order of the runtime's record.
     std::shared_ptr<Level::LevelData> Level;
     std::shared_ptr<Formats::Cmi> ScriptFile;
@@ -445,6 +456,14 @@ private:
     static bool TriggerFires(const Spot& spot, Vector3 from, Vector3 to);
     bool ArchiveHas(const std::string& arena) const;
     static bool IsNoArena(const std::string& arena);
+
+    // Sequence steps.
+    void StartSequence(std::int32_t sequence, ObjectPtr object);
+    void EndSequence();
+    // The first live object of that type, or none.
+    ObjectPtr FirstLiveOfType(const std::string& type) const;
+    // Whether the object runs its script during the sequence tick; sets its Visible.
+    bool SequenceRuns(Object& object) const;
 
     // Operations of the runtime's later parts, standing in until they are built (see
     // ScriptRuntimePending.cpp for the list).

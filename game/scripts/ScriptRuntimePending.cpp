@@ -2,7 +2,6 @@
 // parts of the runtime not built yet, and the runtime's hand-over to its behaviours. The
 // stand-ins do nothing (or answer "none") until their part arrives; they are gathered here so
 // that the list of what is missing stays in one place:
-//   - camera sequences, special events and the time-out: SequenceTick, OutOfTime;
 //   - pickups, the player's gun and the scope target: CollectPickups, FirePlayerGun,
 //     UpdateScopeTarget;
 //   - the rounds' and the strike's services (ScriptRuntimeStrike.cpp): group hits, bullet
@@ -19,8 +18,6 @@
 
 namespace Qor::Game::Scripts {
 
-void ScriptRuntime::SequenceTick() {}
-void ScriptRuntime::OutOfTime() {}
 void ScriptRuntime::CollectPickups() {}
 void ScriptRuntime::FirePlayerGun() {}
 void ScriptRuntime::UpdateScopeTarget() {}

@@ -1,12 +1,11 @@
 #pragma once
 // The end-of-level break-up: the player lifts off while the triangles of the arena he stands in
 // are torn out, highest first, and spiral up around him; then the camera tilts down, the screen
-// fades to white and the done callback reports the end. The record, the log line and what the
-// level view draws from (Name, torn, pieces) are complete; the break-up's own steps come with
-// its behaviour, so for now Start and Update leave everything as it is.
+// fades to white and the done callback reports the end. The runtime makes it once per level
+// session and updates it once per script tick; the level view draws the torn pieces from Name,
+// torn and pieces.
 
 #include "formats/geometry/Arena.h"
-#include "game/scripts/behaviours/IMotionRuntime.h"
 #include "runtime/math/Vector3.h"
 
 #include <cstdint>
@@ -17,6 +16,8 @@
 #include <vector>
 
 namespace Qor::Game::Scripts {
+
+class ScriptRuntime;
 
 class EndLevel {
 public:
@@ -32,9 +33,19 @@ public:
     EndLevel() = default;
     explicit EndLevel(std::int32_t takeoffFrames) : takeoffFrames(takeoffFrames) {}
 
-    // Begins the break-up (not built yet).
-    void Start(MotionRuntime& runtime);
-    // One tick (not built yet).
+    // The player's rise above which the camera tilts and the screen fades.
+    static constexpr float TiltRise = 3.0f;
+    // Pieces higher than this above the player leave the list.
+    static constexpr float PieceCeiling = 500.0f;
+    // The flash level at which the break-up ends.
+    static constexpr float LastFlash = 300.0f;
+    // The follow camera's arena value when the arena has no record.
+    static constexpr float DefaultArenaPitch = 4.0f;
+
+    // Holds the runtime's current arena, queues its triangles to tear, takes the player's
+    // control and fixes the camera, and shakes it.
+    void Start(ScriptRuntime& runtime);
+    // One script tick: tear, fly the pieces, lift and turn the player, then tilt, then flash.
     void Update(float dt);
     // The arena being torn apart; empty when the break-up holds none.
     const std::string& Name() const { return name; }
@@ -51,13 +62,22 @@ public:
     float tilt = 0;
     std::int32_t takeoffFrames = 0;
     std::deque<std::int32_t> queue;
-    MotionRuntime* runtime = nullptr;
+    ScriptRuntime* runtime = nullptr;
     std::shared_ptr<const Formats::Arena> arena;
     float rise = 0;
     float spin = 0;
     float flash = 0;
     float elapsed = 0;
     bool done = false;
+
+private:
+    // The arena's visible, drawable triangles, highest corner first, equal heights in index order.
+    std::deque<std::int32_t> ChoosePieces() const;
+    void TearPieces(std::int32_t count);
+    void UpdatePieces(Vector3 centre, float dt);
+    void LiftPlayer(float dt);
+    // The tilt the camera ends at: half of (-60 - the arena's follow-camera value).
+    float TargetTilt() const;
 };
 
 } // namespace Qor::Game::Scripts

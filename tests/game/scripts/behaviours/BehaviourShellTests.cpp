@@ -134,8 +134,7 @@ TEST(BehaviourShellTest, EveryQueryGivesItsEmptyAnswer) {
     effects.SpawnSpark("A", {}, {}, 1);
     effects.Update(1);
     debris.Update(1);
-    end.Start(runtime);
-    end.Update(1);
+    end.Update(1); // not started: no runtime to act on
     EXPECT_TRUE(fans.fans.empty());
     EXPECT_TRUE(effects.effects.empty());
     EXPECT_TRUE(debris.pieces.empty());

@@ -82,7 +82,7 @@ TEST(ScriptRuntimeTickTests, CountersRunDownAndStopAtZero) {
     EXPECT_EQ(runtime.BetaEventTicks, 0);
     EXPECT_EQ(runtime.CameraTrackTicks, 0);
     EXPECT_EQ(runtime.TownTicks, 0);
-    EXPECT_EQ(runtime.ShakeLevel, 0.0f);
+    EXPECT_EQ(runtime.ShakeLevel, 5.0f) << "reset for the tick, then raised by the time-out";
     rig.Tick();
     EXPECT_EQ(runtime.TownTicks, 0);
     EXPECT_EQ(runtime.AlarmTicks, 0);
