@@ -1,7 +1,8 @@
 // The strike cutscene's start, the special rounds the player fires from the scope, and the
 // runtime services the sniper rounds and the air strike reach through the runtime's link.
-// Group hits, bullet impacts, box sweeps and the one-hit damage rule belong to parts of the
-// runtime not built yet: until then they answer "nothing hit" and the full amount.
+// Group hits and box sweeps are the runtime's own queries. Bullet impacts and the one-hit damage
+// rule belong to parts of the runtime not built yet: until then an impact shows nothing and a hit
+// does its full amount.
 
 #include "game/scripts/ScriptRuntime.h"
 #include "game/scripts/ScriptRuntimeMotionLink.h"
@@ -85,14 +86,15 @@ ScriptRuntime::ObjectPtr ScriptRuntime::MotionLink::SpawnExplosion(const std::st
     return m_runtime.SpawnExplosion(arena, point, scale, yaw, heightAdd);
 }
 
-std::int32_t ScriptRuntime::MotionLink::GroupHitAt(const RayHit&, std::int32_t, std::int32_t, std::int32_t) {
-    return 0;
+std::int32_t ScriptRuntime::MotionLink::GroupHitAt(const RayHit& hit, std::int32_t amount, std::int32_t mask,
+                                                   std::int32_t value) {
+    return m_runtime.GroupHitAt(hit, amount, mask, value);
 }
 
 void ScriptRuntime::MotionLink::Ricochet(Vector3, std::int32_t, std::int32_t, const std::string&) {}
 
-std::optional<RayHit> ScriptRuntime::MotionLink::SweepArenas(Vector3, Vector3, Vector3) {
-    return std::nullopt;
+std::optional<RayHit> ScriptRuntime::MotionLink::SweepArenas(Vector3 from, Vector3 to, Vector3 halfExtents) {
+    return m_runtime.SweepArenas(from, to, halfExtents);
 }
 
 std::int32_t ScriptRuntime::MotionLink::OneHitDamageFor(Objects::QorObject&, std::int32_t amount) {

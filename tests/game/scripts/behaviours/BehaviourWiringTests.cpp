@@ -6,6 +6,7 @@
 
 #include "fixtures/PictureWriter.h"
 #include "fixtures/RuntimeLevelBuilder.h"
+#include "game/collision/CollisionFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,35 @@ TEST(BehaviourWiringTest, AShatteredGroupFliesWithTheArenasMaterials) {
     runtime.Debris->Shatter("HALL", 2, 1, 20, 2, {5, 5, -5}, {});
     runtime.Debris->Shatter("YARD", 1, 1, 20, 2, {5, 5, -5}, {});
     EXPECT_EQ(runtime.Debris->pieces.size(), 4u);
+}
+
+TEST(BehaviourWiringTest, ASparkBouncesOffTheWallOfABoxRoomThroughTheRuntimesRays) {
+    // HALL as a closed room of 10 x 10 x 20, the spark sprites in the level's archive.
+    Tests::LevelFixture level = Tests::RuntimeLevel();
+    level.Arenas[0].Geometry = Tests::Collision::ChainGeometry(Tests::Collision::BoxRoom({0, 0, 0}, {10, 10, 20}));
+    level.Arenas[0].Geometry.Materials = {"FLOOR"};
+    level.Textures.push_back({"SL_MED", 0x10000, 0, Tests::AnimatedRecord(4, 1, 1, {1, 2, 3, 4})});
+    level.Textures.push_back({"SL_SMA", 0x10000, 0, Tests::AnimatedRecord(2, 1, 1, {1, 2})});
+    RuntimeRig rig(level);
+    ScriptRuntime& runtime = *rig.Runtime;
+    rig.WalkTo({5, 5, 1});
+    runtime.Effects->SpawnSpark("HALL", {9, 5, 10}, {2, 0.25f, 0}, 1);
+    ASSERT_EQ(runtime.Effects->effects.size(), 1u);
+    const Effects::EffectPtr spark = runtime.Effects->effects.front();
+    spark->remaining = 40; // longer than its sprite's life, so that it outlives the bounce
+    rig.Tick();
+    // It stops just short of the wall at x = 10 along its step, keeps 0.4 of its speed into the
+    // wall reversed and its speed along it, and pays 20 ticks for the bounce.
+    EXPECT_FLOAT_EQ(spark->position.X, 10 - 0.01f * 2 / std::sqrt(4 + 0.0625f));
+    EXPECT_FLOAT_EQ(spark->velocity.X, -0.8f);
+    EXPECT_FLOAT_EQ(spark->velocity.Y, 0.25f);
+    EXPECT_EQ(spark->velocity.Z, 0.0f);
+    EXPECT_EQ(spark->remaining, 40 - 1 - 20);
+    // The next tick it flies back into the room and falls again.
+    rig.Tick();
+    ASSERT_EQ(runtime.Effects->effects.size(), 1u);
+    EXPECT_LT(spark->position.X, 9.9f);
+    EXPECT_LT(spark->velocity.Z, 0.0f);
 }
 
 } // namespace

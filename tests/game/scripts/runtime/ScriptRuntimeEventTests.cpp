@@ -1,5 +1,6 @@
 #include "RuntimeRig.h"
 
+#include "game/collision/CollisionFixtures.h"
 #include "game/hud/Messages.h"
 #include "game/scripts/behaviours/MotionMath.h"
 
@@ -449,6 +450,79 @@ TEST(ScriptRuntimeEventTests, WithoutAKnownArenaThePlayerStillSpinsRisesTiltsAnd
     EXPECT_EQ(breakUp.rise, rise);
     EXPECT_EQ(rig.Player->position, position);
     EXPECT_EQ(reports, 1);
+}
+
+// A level of two arenas: HALL (x 0..10) of six floor quads at several heights and materials, and
+// YARD (x 20..30) whose one quad lies higher than all of HALL's. Quad k is triangles 2k and 2k + 1.
+//   0: z 2, "FLOOR" (a texture)     1: z 0, "FLOOR"          2: z 2, "PEN_7" (a palette colour)
+//   3: z 5, "NOSUCH" (no texture)   4: z 3, colour code 300 (none)   5: z 1, colour code 3
+Tests::LevelFixture TwoArenaLevel() {
+    namespace C = Tests::Collision;
+    Tests::LevelFixture level = Tests::RuntimeLevel();
+    level.Arenas.pop_back();
+    level.Description.Arenas.pop_back();
+    level.Description.Arenas[1].Spots.erase(level.Description.Arenas[1].Spots.begin() + 1); // the portal to CAVE
+    level.Scripts.Arenas.pop_back();
+    level.Scripts.ObjectScripts.pop_back();
+
+    struct Quad {
+        float x0, y0, z;
+        std::int16_t material;
+    };
+    const Quad quads[] = {{0, 0, 2, 0}, {5, 0, 0, 0}, {0, 5, 2, 2}, {5, 5, 5, 1}, {2, 2, 3, -300}, {6, 6, 1, -3}};
+    std::vector<C::Face> faces;
+    for (const Quad& q : quads) {
+        faces.push_back(C::Floor(q.x0, q.y0, q.x0 + 4, q.y0 + 4, q.z));
+    }
+    Tests::GeometryFixture hall = C::ChainGeometry(faces);
+    hall.Materials = {"FLOOR", "NOSUCH", "PEN_7"};
+    for (std::size_t k = 0; k < std::size(quads); ++k) {
+        hall.Triangles[2 * k].Material = hall.Triangles[2 * k + 1].Material = quads[k].material;
+    }
+    level.Arenas[0].Geometry = hall;
+    level.Arenas[1].Geometry = C::ChainGeometry({C::Floor(20, 0, 30, 10, 9)});
+    level.Arenas[1].Geometry.Materials = {"GRASS"};
+    return level;
+}
+
+TEST(ScriptRuntimeEventTests, TheBreakUpQueuesTheCurrentArenasDrawableTrianglesWithEqualHeightsInIndexOrder) {
+    RuntimeRig rig(TwoArenaLevel());
+    ScriptRuntime& runtime = *rig.Runtime;
+    rig.WalkTo({5, 5, 1});
+    ASSERT_EQ(runtime.CurrentArena, "HALL");
+    runtime.SpecialEvent(*rig.FindInstance(5), 0);
+    ASSERT_TRUE(runtime.EndLevel);
+    const std::deque<std::int32_t> expected{0, 1, 4, 5, 10, 11, 2, 3};
+    EXPECT_EQ(runtime.EndLevel->queue, expected);
+    for (int tick = 0; tick < 200 && !runtime.EndLevel->done; ++tick) {
+        rig.Tick();
+    }
+    EXPECT_EQ(runtime.EndLevel->torn, std::vector<std::int32_t>(expected.begin(), expected.end()))
+        << "the undrawable quads and YARD are never torn";
+}
+
+TEST(ScriptRuntimeEventTests, TheTakeOffShowsForItsFramesAndWithoutThemTheFloatFromTheFirstTick) {
+    struct Case {
+        std::int32_t takeoffFrames;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {0, {"K_FLOATC", "K_FLOATC", "K_FLOATC"}},
+        {2, {"K_TAKEOF", "K_FLOATC", "K_FLOATC"}},
+        {3, {"K_TAKEOF", "K_TAKEOF", "K_FLOATC"}},
+    };
+    for (const Case& c : cases) {
+        EventRig rig;
+        EndLevel breakUp(c.takeoffFrames);
+        breakUp.Start(*rig.Runtime);
+        std::vector<std::string> names;
+        for (int tick = 0; tick < 3; ++tick) {
+            breakUp.Update(1);
+            ASSERT_TRUE(rig.Player->ride_animation) << c.takeoffFrames;
+            names.push_back(rig.Player->ride_animation->Name);
+        }
+        EXPECT_EQ(names, c.names) << c.takeoffFrames;
+    }
 }
 
 } // namespace
