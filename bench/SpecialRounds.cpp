@@ -1,134 +1,118 @@
-// One tick of the sniper rounds and the air strike: three plain rounds, each entering the first
-// box of its row among 200 modelled objects on the shared benchmark arena, and a bomber on its
-// path over the grid short of its bombing stretch. Rounds and plane are put back before every
-// measured tick, outside the timing.
+// One tick of the sniper rounds and the air strike of a script runtime whose current arena is the
+// shared benchmark arena (the runtime test level's HALL replaced by it): three plain rounds, each
+// entering the first box of its row among 200 modelled objects, and a bomber on its path over the
+// grid short of its bombing stretch. Rounds and plane are put back before every measured tick,
+// outside the timing.
 
 #include "bench/BenchArena.h"
-#include "game/collision/Bsp.h"
-#include "game/objects/QorObject.h"
-#include "game/scripts/behaviours/AirStrike.h"
-#include "game/scripts/behaviours/SniperRounds.h"
+#include "engine/audio/AudioEngine.h"
+#include "formats/data/QorData.h"
+#include "formats/levels/Cmi.h"
+#include "formats/pictures/Bni.h"
+#include "game/scripts/ScriptRuntime.h"
+
+#include "fixtures/RuntimeLevelBuilder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
 
 using namespace Qor;
-using Game::Objects::QorObject;
-using Game::Scripts::RayHit;
-
-class BenchRuntime : public Game::Scripts::IRoundsRuntime {
-public:
-    std::vector<std::shared_ptr<QorObject>> List;
-    std::shared_ptr<Game::Collision::Bsp> Tree;
-    std::string Arena = "BENCH";
-    Game::Scripts::GameStats Stats;
-
-    const std::vector<std::shared_ptr<QorObject>>& Objects() const override { return List; }
-    Vector3 PlayerPosition() const override { return {500, 0, 0}; }
-    Vector3 TargetPosition() const override { return {500, 0, 0}; }
-    std::int32_t LevelNumber() const override { return 3; }
-    std::int32_t TickCounter() const override { return 1; }
-    const std::string& CurrentArena() const override { return Arena; }
-    void SetAlarmTicks(std::int32_t) override {}
-    Formats::ByteSpan ScriptData() const override { return {}; }
-    float ArenaFloor(const std::string&) override { return 0; }
-    std::shared_ptr<Game::Collision::Bsp> GetArenaBsp(const std::string&) override { return Tree; }
-    std::optional<RayHit> Raycast(Vector3 from, Vector3 to) override {
-        Vector3 hit;
-        if (Tree->RayCast(from, to, Game::Collision::Bsp::AllSurfaces, hit, 0) < 0) {
-            return std::nullopt;
-        }
-        return RayHit{hit, {0, 0, 1}, Arena, 0};
-    }
-    void DestroyObject(QorObject& object) override { object.Dead = true; }
-    void KillObject(QorObject& object, float) override { object.Dead = true; }
-    void DeleteObject(QorObject& object) override { object.Dead = true; }
-    void UpdateObjectArena(QorObject&) override {}
-    Formats::Box WorldBox(QorObject& object) override {
-        const Formats::Box local = object.LocalBox();
-        return {object.Position + local.Min, object.Position + local.Max};
-    }
-    void PlayObjectSound(QorObject&, const std::string&, std::int32_t) override {}
-    void PlaySoundAt(const std::string&, Vector3) override {}
-    Formats::Box PlayerBox() const override { return {}; }
-    void HurtPlayer(std::int32_t) override {}
-    float FanPush(const std::string&, Vector3, float, std::int32_t, float) override {
-        return std::numeric_limits<float>::quiet_NaN();
-    }
-    void UpdateItem(QorObject&) override {}
-    void UpdateSpinner(QorObject&) override {}
-    ModelPtr FindModel(const std::string&, const std::string&) override { return nullptr; }
-    ObjectPtr SpawnOwnedObject(const std::string& type, Vector3 position, float yaw) override {
-        auto object = std::make_shared<QorObject>();
-        object->TypeName = type;
-        object->Position = position;
-        object->Yaw = yaw;
-        return object;
-    }
-    ObjectPtr SpawnExplosion(const std::string&, Vector3, float, float, float) override { return nullptr; }
-    std::int32_t GroupHitAt(const RayHit&, std::int32_t, std::int32_t, std::int32_t) override { return 0; }
-    void Ricochet(Vector3, std::int32_t, std::int32_t, const std::string&) override {}
-    std::optional<RayHit> SweepArenas(Vector3, Vector3, Vector3) override { return std::nullopt; }
-    std::int32_t OneHitDamageFor(QorObject&, std::int32_t) override { return 0; }
-    void Blast(Vector3, std::int32_t, float, std::int32_t, std::int32_t, const ObjectPtr&, std::int32_t) override {}
-    Game::Scripts::GameStats& Statistics() override { return Stats; }
-    void CountKill(const std::string&) override {}
-    void PlayStrikeScene(std::int32_t, std::int32_t) override {}
-    std::int32_t PlaySound(const std::string&, Game::Audio::PlayPolicy) override { return 0; }
-    std::int32_t PlayTrackingSound(const std::string&, std::function<Vector3()>, Game::Audio::PlayPolicy) override {
-        return 0;
-    }
-    std::int32_t LevelPosition() const override { return 0; }
-    std::optional<float> ArenaTop(const std::string&) const override { return 30.0f; }
-};
+using Game::Scripts::ScriptRuntime;
 
 // A box of 2 x 2 x 4 units standing on its base: one part of twelve triangles.
-std::shared_ptr<Formats::Model> BoxModel() {
-    auto part = std::make_shared<Formats::Model::Part>();
-    part->Name = "BODY";
-    const Vector3 min{-1, -1, 0}, max{1, 1, 4};
+Tests::ModelFixture BoxModel() {
+    Tests::ModelFixture model;
+    model.FlagWord = 0;
+    Tests::ModelPartFixture part;
+    part.Name = "BODY";
     for (int k = 0; k < 8; ++k) {
-        part->Vertices.push_back({(k & 1) ? max.X : min.X, (k & 2) ? max.Y : min.Y, (k & 4) ? max.Z : min.Z});
+        part.Vertices.push_back({(k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f, (k & 4) ? 4.0f : 0.0f});
     }
-    part->Indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                     2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
-    part->TriangleMaterials.assign(12, 0);
-    part->TexCoords.assign(36, {});
-    part->MarkedTriangles.assign(12, 0);
-    part->Bounds = {min, max};
-    auto model = std::make_shared<Formats::Model>();
-    model->Name = "BOX";
-    model->Bounds = part->Bounds;
-    model->Parts.push_back(part);
+    const std::int16_t corners[] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                                    2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    for (std::size_t t = 0; t < 12; ++t) {
+        Tests::TriangleFixture triangle;
+        triangle.A = corners[3 * t];
+        triangle.B = corners[3 * t + 1];
+        triangle.C = corners[3 * t + 2];
+        part.Triangles.push_back(triangle);
+    }
+    part.Box = {-1, 1, -1, 1, 0, 4};
+    model.Parts.push_back(part);
+    model.Box = part.Box;
     return model;
 }
 
+// A level session over the runtime test level whose HALL is the benchmark arena, with the box
+// and the strike plane as object templates; the player stands in HALL.
+struct Session {
+    Session() : Engine(true) {
+        Tests::LevelFixture fixture = Tests::RuntimeLevel();
+        fixture.Arenas[0].Geometry = Bench::BenchArena::Geometry(Bench::BenchArena::DefaultColumns,
+                                                                 Bench::BenchArena::DefaultRows);
+        fixture.Scripts.Templates.push_back({"BOX", BoxModel()});
+        fixture.Scripts.Templates.push_back({"X_STRIKE", Tests::SmallModel()});
+        Builder.Level(fixture);
+        Level = std::make_shared<Game::Level::LevelData>(Formats::QorData(Builder.Root()), fixture.Number);
+        auto scripts = Formats::Cmi::Load(Builder.PathOf(Tests::DataFolderBuilder::LevelFileName(fixture.Number, ".cmi")));
+        auto sprites = Formats::Bni::Load(Builder.PathOf(Tests::DataFolderBuilder::MixedCaseSpriteArchive));
+        Space = std::make_shared<Game::Collision::ArenaSpace>();
+        for (std::size_t i = 0; i < Level->Arenas.size(); ++i) {
+            Space->Add(Level->Arenas[i], &Level->FlagsOf(i));
+        }
+        auto groups = std::make_shared<Game::Level::TriangleGroups>(Level);
+        Mixer = std::make_shared<Game::Audio::SoundMixer>(Engine, [](const std::string&) { return std::nullopt; });
+        Player = std::make_shared<Game::Yelt::Yelt>(*Space, *Mixer, [](Game::Yelt::Yelt::State) { return 0; });
+        Player->position = {500, 5, 1};
+        Runtime = std::make_shared<ScriptRuntime>(Level, scripts, sprites, Space, groups, Mixer, Player, 1);
+        Runtime->Update(1.0f / 60);
+        Runtime->Update(1.0f / 60);
+    }
+
+    Tests::DataFolderBuilder Builder;
+    Engine::Audio::AudioEngine Engine;
+    std::shared_ptr<Game::Level::LevelData> Level;
+    std::shared_ptr<Game::Collision::ArenaSpace> Space;
+    std::shared_ptr<Game::Audio::SoundMixer> Mixer;
+    std::shared_ptr<Game::Yelt::Yelt> Player;
+    std::shared_ptr<ScriptRuntime> Runtime;
+};
+
 void RoundsAndStrikeTick(benchmark::State& state) {
-    BenchRuntime runtime;
-    const auto arena = Bench::BenchArena::Build();
-    runtime.Tree = std::make_shared<Game::Collision::Bsp>(arena);
-    const auto model = BoxModel();
+    Session session;
+    ScriptRuntime& runtime = *session.Runtime;
+    const auto controller = runtime.ArenaStateOf("HALL")->Controller;
     constexpr float Left = 405, Bottom = 205, Spacing = 10;
+    // The first box of each row: a round's hit takes some of its health, given back outside the
+    // timing so that it never dies.
+    std::vector<std::shared_ptr<ScriptRuntime::Object>> rowStarts;
     for (int j = 0; j < 10; ++j) {
         for (int i = 0; i < 20; ++i) {
-            auto object = std::make_shared<QorObject>();
-            object->Arena = runtime.Arena;
-            object->Model = model;
             const float x = Left + Spacing * static_cast<float>(i), y = Bottom + Spacing * static_cast<float>(j);
-            object->Position = {x, y, Bench::BenchArena::TileHeight(static_cast<std::int32_t>(x / 10),
-                                                                     static_cast<std::int32_t>(y / 10))};
-            runtime.List.push_back(object);
+            const Vector3 on{x, y, Bench::BenchArena::TileHeight(static_cast<std::int32_t>(x / 10),
+                                                                 static_cast<std::int32_t>(y / 10))};
+            const auto box = runtime.SpawnObject(*controller, "BOX", on, 0, -1, 0, 0);
+            if (!box) {
+                state.SkipWithError("no box was spawned");
+                return;
+            }
+            if (i == 0) {
+                rowStarts.push_back(box);
+            }
         }
     }
-    Game::Scripts::SniperRounds rounds(runtime);
-    Game::Scripts::AirStrike strike(runtime);
+    Game::Scripts::SniperRounds& rounds = *runtime.SniperRounds;
+    Game::Scripts::AirStrike& strike = *runtime.AirStrike;
     strike.Launch({500, 250, 0}, 0);
+    if (runtime.CurrentArena != "HALL" || !strike.plane) {
+        state.SkipWithError("the player is not in the benchmark arena, or the plane did not start");
+        return;
+    }
     const float planeStart = strike.targetDistance - 150;
 
     auto reset = [&] {
@@ -138,6 +122,9 @@ void RoundsAndStrikeTick(benchmark::State& state) {
             const float ground = Bench::BenchArena::TileHeight(static_cast<std::int32_t>((Left - 30) / 10),
                                                                static_cast<std::int32_t>(y / 10));
             rounds.Fire(0, {Left - 30, y, ground + 2}, 0, 0, nullptr);
+        }
+        for (const auto& box : rowStarts) {
+            box->Health = 100;
         }
         strike.plane->Dead = false;
         strike.travelled = planeStart;
