@@ -78,12 +78,30 @@ void TriangleGroups::SetState(const std::string& arena, std::int32_t id, std::in
         return;
     }
     group->State = NextState(group->State, change);
-    std::vector<std::int32_t>& flags = m_level->FlagsOf(m_flagLists.At(arena));
-    for (const std::int32_t t : group->Triangles) {
-        std::int32_t& word = flags[static_cast<std::size_t>(t)];
-        word = (word & ~StateFlags) | group->State;
-    }
+    WriteState(arena, *group);
     Notify(arena, id);
+}
+
+bool TriangleGroups::Restore(const std::string& arena, std::int32_t id, std::int32_t state,
+                             std::optional<std::int32_t> texture) {
+    const std::shared_ptr<Group> group = Find(arena, id);
+    if (!group) {
+        return false;
+    }
+    group->State = state & StateFlags;
+    group->HasTexture = texture.has_value();
+    group->Texture = texture.value_or(0);
+    WriteState(arena, *group);
+    Notify(arena, id);
+    return true;
+}
+
+void TriangleGroups::WriteState(const std::string& arena, const Group& group) {
+    std::vector<std::int32_t>& flags = m_level->FlagsOf(m_flagLists.At(arena));
+    for (const std::int32_t t : group.Triangles) {
+        std::int32_t& word = flags[static_cast<std::size_t>(t)];
+        word = (word & ~StateFlags) | group.State;
+    }
 }
 
 void TriangleGroups::SetTexture(const std::string& arena, std::int32_t id, std::int32_t material) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,10 @@ public:
     void SetState(const std::string& arena, std::int32_t id, std::int32_t change);
     // Draws the group with another material from now on.
     void SetTexture(const std::string& arena, std::int32_t id, std::int32_t material);
+    // Puts back a saved state (only its StateFlags bits) and texture override (none when empty),
+    // writes the state into the group's triangles and reports the change; false for an unknown
+    // arena or group.
+    bool Restore(const std::string& arena, std::int32_t id, std::int32_t state, std::optional<std::int32_t> texture);
 
     // The state a change code gives: 0 hide and pass, 1 show and solidify, 2 hide, 3 show,
     // 4 pass, 5 solidify, anything else 0.
@@ -68,6 +73,8 @@ private:
     // The group that may change, or null.
     Group* Changeable(const std::string& arena, std::int32_t id) const;
     void Notify(const std::string& arena, std::int32_t id) const;
+    // The group's state into its triangles' flag words, keeping their other bits.
+    void WriteState(const std::string& arena, const Group& group);
 
     std::shared_ptr<LevelData> m_level;
     // Where each added arena's flags sit in the level data, by arena name.

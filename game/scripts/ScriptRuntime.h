@@ -47,6 +47,8 @@
 #include "runtime/math/Vector3.h"
 #include "runtime/text/Dictionary.h"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -60,6 +62,8 @@
 #include <vector>
 
 namespace Qor::Game::Scripts {
+
+struct SnapshotContext;
 
 class ScriptRuntime final : public IScriptRuntime {
 public:
@@ -326,6 +330,27 @@ public:
     void EndTheLevel();
     // Raises this tick's camera shake to at least the level (a NaN stays) and tells the hook.
     void RaiseShake(float level);
+
+    // The level snapshot and the state text (ScriptRuntimeSnapshot.cpp). A restore rebuilds every
+    // script object from the text; it expects a runtime of the same level that has not ticked,
+    // and an error leaves the passes done so far applied.
+    // Whether a snapshot may be taken now: no camera sequence, level end, break-up, flying
+    // strike plane, strike scene or ride; a living player with a finite position, yaw,
+    // invulnerable time and reload timer; a current arena.
+    bool CanSave() const;
+    nlohmann::json Snapshot();
+    void Restore(const nlohmann::json& snapshot);
+    std::string SaveStateJson();
+    void RestoreStateJson(const std::string& text);
+    // The first 16 lower-case hexadecimal digits of the text's SHA-256.
+    static std::string StateHash(const std::string& text);
+    // "arena:" and "hits:" followed by each arena's name, for its controller and hit-scripts
+    // objects, in the order of ArenaStates.
+    Dictionary<std::string, ObjectPtr> FixedObjects() const;
+    nlohmann::json SaveObjectEntry(const Object& object, SnapshotContext& context) const;
+    ObjectPtr CreateObjectFromEntry(const nlohmann::json& entry);
+    void LoadLevelValues(const nlohmann::json& snapshot, SnapshotContext& context);
+    AnimationPtr ResolveAnimation(Object* object, const std::string& name);
 
     // Members in the order of the runtime's record.
     std::shared_ptr<Level::LevelData> Level;
