@@ -3,6 +3,7 @@
 #include "game/scripts/SnapshotValues.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace Qor::Game::Scripts {
@@ -147,30 +148,49 @@ Json WriteList(const List& list) {
     return array;
 }
 
+// Collects the record's members and builds the JSON object from them in key order, which lets
+// every member be appended at the end of the map instead of searched for.
 class StateWriter {
 public:
-    StateWriter(const SnapshotContext& context, Json& record) : m_context(context), m_record(record) {}
+    explicit StateWriter(const SnapshotContext& context) : m_context(context) { m_fields.reserve(kFieldCount); }
 
     template <class T>
     void operator()(const char* key, const T& member) {
-        m_record[key] = Write(member);
+        m_fields.emplace_back(key, Write(member));
     }
     template <class T, std::size_t N>
     void operator()(const char* key, const std::array<T, N>& member) {
-        m_record[key] = WriteList(member);
+        m_fields.emplace_back(key, WriteList(member));
     }
-    void operator()(const char* key, const std::vector<std::int32_t>& member) { m_record[key] = WriteList(member); }
+    void operator()(const char* key, const std::vector<std::int32_t>& member) {
+        m_fields.emplace_back(key, WriteList(member));
+    }
     void operator()(const char* key, const SnapshotContext::ObjectPtr& member) {
-        m_record[key] = m_context.SaveReference(member);
+        m_fields.emplace_back(key, m_context.SaveReference(member));
     }
     void operator()(const char* key, const SnapshotContext::AnimationPtr& member) {
-        m_record[key] = SnapshotContext::SaveAnimation(member);
+        m_fields.emplace_back(key, SnapshotContext::SaveAnimation(member));
     }
-    void Pair(const char* key, const std::array<std::int32_t, 2>& member) { m_record[key] = WriteList(member); }
+    void Pair(const char* key, const std::array<std::int32_t, 2>& member) {
+        m_fields.emplace_back(key, WriteList(member));
+    }
+
+    Json Finish() {
+        std::sort(m_fields.begin(), m_fields.end(),
+                  [](const Field& a, const Field& b) { return a.first < b.first; });
+        Json::object_t record;
+        for (Field& field : m_fields) {
+            record.emplace_hint(record.end(), field.first, std::move(field.second));
+        }
+        return Json(std::move(record));
+    }
 
 private:
+    using Field = std::pair<std::string_view, Json>;
+    static constexpr std::size_t kFieldCount = 108;
+
     const SnapshotContext& m_context;
-    Json& m_record;
+    std::vector<Field> m_fields;
 };
 
 class StateReader {
@@ -227,10 +247,9 @@ SnapshotContext::SnapshotContext(std::vector<ObjectPtr> entries, Dictionary<std:
 }
 
 SnapshotContext::Json SnapshotContext::SaveObjectState(const Object& object) const {
-    Json record = Json::object();
-    StateWriter writer(*this, record);
+    StateWriter writer(*this);
     VisitFields(object, writer);
-    return record;
+    return writer.Finish();
 }
 
 void SnapshotContext::LoadObjectState(const Json& record, Object& object) const {

@@ -45,15 +45,17 @@ std::int32_t NumberToInt(const Json& value) {
         return static_cast<std::int32_t>(
             std::min<std::uint64_t>(value.get<std::uint64_t>(), std::numeric_limits<std::int32_t>::max()));
     case Json::value_t::number_float: return SaturateToInt(value.get<double>());
-    default: return value.get<bool>() ? 1 : 0;
+    case Json::value_t::boolean: return value.get<bool>() ? 1 : 0;
+    default: return value.get<std::int32_t>(); // raises "type must be number"
     }
 }
 
 float NumberToFloat(const Json& value) {
-    if (value.is_number()) {
-        return SaturateToFloat(value.get<double>());
+    if (value.is_boolean()) {
+        return value.get<bool>() ? 1.0f : 0.0f;
     }
-    return value.get<bool>() ? 1.0f : 0.0f;
+    // Anything but a number raises "type must be number".
+    return SaturateToFloat(value.get<double>());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "game/scripts/behaviours/Fans.h"
 
+#include "game/scripts/SnapshotValues.h"
 #include "runtime/core/Console.h"
 
 #include <fmt/format.h>
@@ -191,17 +192,18 @@ void Fans::Load(const nlohmann::json& value) {
         auto fan = std::make_shared<Fan>();
         std::vector<float> box;
         for (const nlohmann::json& number : element.at("box")) {
-            box.push_back(number.is_boolean() ? (number.get<bool>() ? 1.0f : 0.0f) : number.get<float>());
+            box.push_back(SnapshotValues::RequireNumber(number));
         }
         for (std::size_t i = 0; i < fan->box.size(); ++i) {
             fan->box[i] = box.at(i);
         }
         fan->name = element.at("name").get<std::string>();
         fan->arena = element.at("arena").get<std::string>();
-        fan->param = element.at("param").get<std::int32_t>();
-        fan->type = element.at("type").get<std::int32_t>();
-        fan->strength = element.at("strength").get<float>();
-        fan->mask = element.at("mask").get<std::int32_t>();
+        // Numbers that do not fit are saturated: a saved game can be edited by anyone.
+        fan->param = SnapshotValues::RequireInt(element.at("param"));
+        fan->type = SnapshotValues::RequireInt(element.at("type"));
+        fan->strength = SnapshotValues::RequireNumber(element.at("strength"));
+        fan->mask = SnapshotValues::RequireInt(element.at("mask"));
         fans.push_back(std::move(fan));
     }
 }

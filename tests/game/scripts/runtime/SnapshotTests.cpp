@@ -235,6 +235,14 @@ TEST(SnapshotTests, ValuesAreReadByTheRulesOfTheirKind) {
         {"an int from a fraction", [](Json& s) { Record(s, 0)["Health"] = -7.9; },
          [](SnapshotRig& r) { EXPECT_EQ(Entry(r, 0)->Health, -7); }, ""},
         {"the string x", [](Json& s) { Record(s, 0)["Yaw"] = "x"; }, nullptr, "Not a float: x"},
+        {"a string for an int", [](Json& s) { Record(s, 0)["Health"] = "7"; }, nullptr, "type must be number"},
+        {"a number for a bool", [](Json& s) { Record(s, 0)["Visible"] = 1; }, nullptr, "type must be boolean"},
+        {"a null bool and string", [](Json& s) { Record(s, 0)["Visible"] = nullptr, Record(s, 0)["Connects"] = nullptr; },
+         [](SnapshotRig& r) {
+             EXPECT_FALSE(Entry(r, 0)->Visible);
+             EXPECT_EQ(Entry(r, 0)->Connects, "");
+         },
+         ""},
         {"CMI_zz", [](Json& s) { Record(s, 0)["Animation"] = {{"#anim", "CMI_zz"}}; }, nullptr,
          "Not a hex number: CMI_zz"},
         {"a group key a", [](Json& s) { s["level"]["groups"] = {{"HALL", {{"a", {48, nullptr}}}}}; }, nullptr,
@@ -401,6 +409,19 @@ TEST(SnapshotTests, HostileTextsAreMendedOrRefused) {
              EXPECT_EQ(Entry(r, 0)->Yaw, std::numeric_limits<float>::max());
              EXPECT_EQ(r.Player->health, IntMax);
              EXPECT_EQ(r.Runtime->NextInstance, IntMin);
+         },
+         ""},
+        {"a fan's numbers beyond their range",
+         [](Json& s) {
+             s["level"]["fans"] = Json::array({{{"name", "F"}, {"arena", "HALL"}, {"param", 1e20}, {"type", 1},
+                                                {"strength", 1e300}, {"mask", -1e20},
+                                                {"box", {0, 0, 0, 1, 1, 1}}}});
+         },
+         [=](SnapshotRig& r) {
+             ASSERT_EQ(r.Runtime->Fans->fans.size(), 1U);
+             EXPECT_EQ(r.Runtime->Fans->fans[0]->param, IntMax);
+             EXPECT_EQ(r.Runtime->Fans->fans[0]->mask, IntMin);
+             EXPECT_EQ(r.Runtime->Fans->fans[0]->strength, std::numeric_limits<float>::max());
          },
          ""},
         {"a group state of 0xFF", [](Json& s) { s["level"]["groups"] = {{"HALL", {{"1", {0xFF, 7}}}}}; },
