@@ -186,6 +186,7 @@ void ScriptRuntime::Restore(const Json& snapshot) {
     }
 
     const Json& entries = snapshot.at("objects");
+    static_cast<void>(entries.get_ref<const Json::array_t&>());
     std::vector<ObjectPtr> restored;
     for (const Json& entry : entries) {
         restored.push_back(CreateObjectFromEntry(entry));

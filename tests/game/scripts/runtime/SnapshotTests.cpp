@@ -266,6 +266,8 @@ TEST(SnapshotTests, ValuesAreReadByTheRulesOfTheirKind) {
         {"no shatter_direction", [](Json& s) { s["level"].erase("shatter_direction"); },
          [](SnapshotRig& r) { EXPECT_EQ(r.Runtime->ShatterDirection, (Vector3{0, 0, 0})); }, ""},
         {"no global_flags", [](Json& s) { s["level"].erase("global_flags"); }, nullptr, "global_flags"},
+        {"objects that are no array", [](Json& s) { s["level"]["objects"] = Json::object(); }, nullptr,
+         "type_error"},
         {"a null required int", [](Json& s) { s["level"]["sky_mode"] = nullptr; }, nullptr, "null"},
         {"an unknown type",
          [](Json& s) {
