@@ -1,5 +1,7 @@
 #include "SnapshotRig.h"
 
+#include "game/scripts/GroupSnapshot.h"
+
 #include "game/player/Scope.h"
 #include "runtime/core/Exceptions.h"
 
@@ -531,6 +533,22 @@ TEST(SnapshotTests, AnUntouchedGroupAndArenaAreNotWritten) {
     EXPECT_EQ(rig.State()["level"]["groups"], Json::object());
     rig.Runtime->SetGroupTexture("HALL", 1, 4);
     EXPECT_EQ(rig.State()["level"]["groups"], (Json{{"HALL", {{"1", {0, 4}}}}}));
+}
+
+TEST(SnapshotTests, RestoredGroupsAreReportedAndUnknownOnesSkipped) {
+    SnapshotRig rig;
+    rig.Runtime->SetGroupTexture("HALL", 1, 4);
+    std::vector<std::string> changes;
+    rig.Groups->OnChanged = [&](const std::string& arena, std::int32_t id) {
+        changes.push_back(arena + ":" + std::to_string(id));
+    };
+    LoadTriangleGroups(*rig.Groups, Json{{"HALL", {{"1", {0x10, nullptr}}, {"77", {0x30, 1}}}},
+                                         {"NOWHERE", {{"1", {0x30, 1}}}}});
+    EXPECT_EQ(changes, std::vector<std::string>{"HALL:1"});
+    const auto group = rig.Groups->Find("HALL", 1);
+    EXPECT_EQ(group->State, 0x10);
+    EXPECT_FALSE(group->HasTexture) << "null takes the override away";
+    EXPECT_EQ(rig.Level->FlagsOf(0)[0] & 0x30, 0x10);
 }
 
 } // namespace
