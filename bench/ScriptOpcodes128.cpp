@@ -1,11 +1,13 @@
-// One script tick of 100 objects over the collision benchmark arena: each runs the same script
-// of ten flow and variable opcodes of 128-253, three tests that cast a ray into the arena and two
-// motion opcodes, every test false, then end_frame. Reports the mean and the 99th percentile of
-// a tick over 3,000 ticks after 30 warm-up ticks, with the rays cast into the arenas and with
-// the rays answered at once.
+// One script tick of 100 objects over two copies of the collision benchmark arena: each runs the
+// same script of ten flow and variable opcodes of 128-253, three tests that cast a ray into the
+// arenas and two motion opcodes, every test false, then end_frame. Reports the mean and the 99th
+// percentile of a tick over 3,000 ticks after 30 warm-up ticks, with the rays cast through the
+// arenas' plane trees as the runtime casts them (argument 1), and with the rays answered at once,
+// which leaves the machine's own share (argument 0). The bench arena's 5,000 tile planes all lie
+// within 5.05 units of height, so every vertical ray of the floor tests crosses all of them.
 
 #include "formats/scripts/ScriptDecoder.h"
-#include "game/collision/ArenaSpace.h"
+#include "game/collision/Bsp.h"
 #include "game/scripts/vm/ScriptVm.h"
 
 #include "bench/BenchArena.h"
@@ -23,6 +25,7 @@ namespace {
 
 using Qor::Vector3;
 using Qor::Formats::Scripts::ScriptDecoder;
+using Qor::Game::Collision::Bsp;
 using Qor::Game::Scripts::ScriptObject;
 using Qor::Game::Scripts::ScriptVm;
 using Qor::Tests::ScriptAssembler;
@@ -58,13 +61,13 @@ ScriptAssembler Script() {
 }
 
 void BM_ScriptTick(benchmark::State& state) {
-    Qor::Game::Collision::ArenaSpace space;
     const auto arena = Qor::Bench::BenchArena::Build();
     auto second = std::make_shared<Qor::Formats::Arena>(*arena);
     second->Name = "SECOND";
-    space.Add(arena);
-    space.Add(second);
-    space.SetActive({arena->Name, second->Name});
+    // The runtime's ray query: each active arena's plane tree, the nearest hit answering.
+    std::vector<std::unique_ptr<Bsp>> trees;
+    trees.push_back(std::make_unique<Bsp>(arena));
+    trees.push_back(std::make_unique<Bsp>(second));
 
     ScriptAssembler code = Script();
     Qor::Tests::ScriptRuntimeStandIn runtime(1);
@@ -74,12 +77,17 @@ void BM_ScriptTick(benchmark::State& state) {
     // Argument 1 casts the rays into the arenas; 0 answers them at once, which leaves the
     // machine's own share.
     const bool castRays = state.range(0) != 0;
-    runtime.RayQuery = [&space, castRays](Vector3 from, Vector3 to) -> std::optional<Vector3> {
-        Vector3 hit;
-        if (!castRays || space.RayCast(from, to, hit)) {
+    runtime.RayQuery = [&trees, castRays](Vector3 from, Vector3 to) -> std::optional<Vector3> {
+        if (!castRays) {
             return Vector3(0, 0, 1);
         }
-        return std::nullopt;
+        // As the runtime does, every active arena's tree is cast; the benchmark's floors are flat.
+        bool found = false;
+        for (const auto& tree : trees) {
+            Vector3 hit;
+            found = tree->RayCast(from, to, Bsp::AllSurfaces, hit, 0) >= 0 || found;
+        }
+        return found ? std::optional<Vector3>(Vector3(0, 0, 1)) : std::nullopt;
     };
     auto decoder = std::make_shared<ScriptDecoder>(code.Build());
     decoder->DecodeReachable({code.At("start")});
