@@ -166,6 +166,49 @@ public:
     float GetTargetYaw() const override { return TargetYaw; }
     const std::string& GetCurrentArena() const override { return CurrentArena; }
     const std::vector<ObjectPtr>& GetObjects() const override { return Objects; }
+    float GetPlayerYaw() const override { return PlayerYaw; }
+    Yelt::Yelt* GetPlayer() override { return Player.get(); }
+    Vector3 GetPlayerVelocity() const override { return PlayerVelocity; }
+    GameStats& GetGameStats() override { return *Stats; }
+    std::int32_t& OptionValue() override { return Option; }
+    std::int32_t& SkyModeValue() override { return SkyMode; }
+    Vector3& ShatterPointValue() override { return ShatterPoint; }
+    Vector3& ShatterDirectionValue() override { return ShatterDirection; }
+    ObjectPtr& AlienTargetValue() override { return AlienTarget; }
+    std::int32_t& BetaEventTicksValue() override { return BetaEventTicks; }
+    GroupTable& GroupCounters(const std::string& arena) override { return ArenaStateOf(arena)->GroupCounters; }
+    GroupTable& GroupHitFlags(const std::string& arena) override { return ArenaStateOf(arena)->GroupHitFlags; }
+    // The services of the opcodes of 128 to 253 and the beta ids (ScriptRuntimeVm.cpp).
+    ObjectPtr FindBomb() const override;
+    const Object* GetRideObject() const override;
+    ObjectPtr SpawnConnector(const Object& spawner, const std::string& type, Vector3 position, float yaw,
+                             std::int32_t instance, const std::string& other, std::int32_t script) override;
+    bool ApplyTouchDamage(Object& object, std::int32_t targets, std::int32_t amount, std::int32_t after) override;
+    void Blast(Vector3 point, std::int32_t damage, float radius, std::int32_t flags, std::int32_t hitType,
+               const ObjectPtr& owner, std::int32_t mode) override;
+    bool GunAim(Object& object, float a, float b) override;
+    void PushPlayer(Object& object, const Formats::Scripts::OperandList& push) override;
+    void ApplyWindZone(const std::string& arena, bool on, float a, float b) override;
+    void TurnAndJump(Object& object, float rate) override;
+    void FindAdvanceSpot(Object& object) override;
+    void PickWaypoint(Object& object, std::int32_t waypoint) override;
+    void PlaceXNearPlayer(Object& object, float minimumX, float maximumX, float minimumY) override;
+    void SetTextureFrame(const std::string& arena, const std::string& texture, std::int32_t mode, float value,
+                         float factor) override;
+    void AttachEffect(Object& object, std::int32_t part, std::int32_t directionPart) override;
+    void DetachEffect(Object& object, std::int32_t part) override;
+    void SpawnBubbles(const std::string& arena, Vector3 point) override;
+    void SpawnSpark(const std::string& arena, Vector3 point, Vector3 velocity, float scale) override;
+    void ShatterGroup(const std::string& arena, std::int32_t group, float lifetimeSeconds, float size, float speed,
+                      Vector3 point, Vector3 direction) override;
+    void AddFan(const std::string& arena, std::int32_t spot, const std::string& name, std::int32_t value,
+                std::int32_t kind, float strength) override;
+    void RemoveFan(const std::string& arena, const std::string& name) override;
+    void EnableFan(const std::string& arena, const std::string& name, bool on) override;
+    bool IsHandlePlaying(std::int32_t handle) const override;
+    void TrackCamera(Object& object, std::int32_t mode, float height) override;
+    void ShowHealthBar(std::int32_t value, std::int32_t maximum) override;
+    void AddMessage(const std::string& text, std::int32_t kind, float seconds) override;
     ObjectPtr FireProjectile(Object& shooter, const Formats::Scripts::OperandList& origin, const std::string& type,
                              std::int32_t script) override;
     void CommandObjects(Object& commander, std::int32_t command, std::int32_t parameter, Vector3 destination,
@@ -191,10 +234,10 @@ public:
                            std::int32_t script) override;
     // The full state record of an arena (GetArenaState without the machine's narrowing).
     std::shared_ptr<ArenaState> ArenaStateOf(const std::string& arena);
-    void ShowArena(const std::string& arena);
-    void SetNeighbourArena(const std::string& arena);
+    void ShowArena(const std::string& arena) override;
+    void SetNeighbourArena(const std::string& arena) override;
     void SpawnArenaObjects(const std::string& arena);
-    void TeleportPlayer(const std::string& arena, Vector3 position, float yaw);
+    void TeleportPlayer(const std::string& arena, Vector3 position, float yaw) override;
     void ActivateArenaCollision(const std::string& arena);
     void CheckArenaTriggers();
     void SwitchActiveArenas();
@@ -202,10 +245,10 @@ public:
     const std::vector<std::string>& CollisionArenas();
 
     // Removal and object sounds.
-    void DeleteObject(Object& object);
+    void DeleteObject(Object& object) override;
     std::int32_t PlaySoundOnObject(const std::string& name, Object& object, std::int32_t policy, Vector3 offset);
     // A one-shot at a fixed point; the mixer's handle.
-    std::int32_t PlaySoundAt(const std::string& name, Vector3 point);
+    std::int32_t PlaySoundAt(const std::string& name, Vector3 point) override;
     // The play_sound opcode: flags pick the policy (or stopping) and where the sound plays; the
     // position operand is a list of three numbers or a model point number.
     void PlayObjectSound(Object& object, const std::string& name, std::int32_t flags,
@@ -213,24 +256,24 @@ public:
     // Replaces the object's loop sound; the new handle, 0 when nothing started.
     std::int32_t SetLoopSound(Object& object, const std::string& name) override;
     // 1 while a voice plays the name (matched in upper case), else 0.
-    std::int32_t IsSoundPlaying(const std::string& name) const;
+    std::int32_t IsSoundPlaying(const std::string& name) const override;
 
     // Arena geometry queries and triangle-group hits.
     // The current and second arena while there is a current arena, else every arena with a tree.
     std::span<const std::string> ActiveArenas();
     // The nearest hit of the segment over the active arenas.
-    std::optional<RayHit> Raycast(Vector3 from, Vector3 to);
+    std::optional<RayHit> Raycast(Vector3 from, Vector3 to) override;
     // The hit of the segment on one arena's tree; none for an arena without a tree.
     std::optional<RayHit> RaycastArena(const std::string& arena, Vector3 from, Vector3 to);
     // Whether the segment hits the arena's tree, with the arena's own skip flags.
-    bool HasFloorAt(const std::string& arena, Vector3 from, Vector3 to);
+    bool HasFloorAt(const std::string& arena, Vector3 from, Vector3 to) override;
     // A box of the half size swept along the segment; the first active arena that stops it answers.
     std::optional<RayHit> SweepArenas(Vector3 from, Vector3 to, Vector3 halfSize);
     std::shared_ptr<Collision::Bsp> GetArenaBsp(const std::string& arena) const;
     // The lowest height of the arena, -1000 for an unknown arena.
     float ArenaFloor(const std::string& arena) const;
     // The group of the floor just below the player, 0 for none.
-    std::int32_t GroupUnderPlayer();
+    std::int32_t GroupUnderPlayer() override;
     // A hit of the kind mask on a triangle group: 1 when the group's hit script ran, plus 2 when
     // the group reports an effect.
     std::int32_t GroupHit(const std::string& arena, std::int32_t group, std::int32_t amount, std::int32_t kindMask,
@@ -241,7 +284,7 @@ public:
     // The centre of each triangle of a group still there; empty for an unknown or gone group.
     std::vector<Vector3> GroupTriangleCentres(const std::string& arena, std::int32_t group) const;
     void SetGroupState(const std::string& arena, std::int32_t group, std::int32_t state) override;
-    void SetGroupTexture(const std::string& arena, std::int32_t group, std::int32_t texture);
+    void SetGroupTexture(const std::string& arena, std::int32_t group, std::int32_t texture) override;
 
     // Animations and preloading.
     // The animation a script names by its data position; none for position 0 or none found.
@@ -273,7 +316,7 @@ public:
     };
     using MaterialFilter = std::function<bool(std::int32_t material)>;
     // Paints a hole where the object's last shot struck it.
-    void StampBulletHole(Object& object);
+    void StampBulletHole(Object& object) override;
     // The texture of that name for the arena's materials; a stamped texture's session copy.
     TexturePtr FindArenaTexture(const std::string& arena, const std::string& name) const;
     static std::optional<TriangleAt> NearestTriangle(const Formats::Model::Part& part,
@@ -308,28 +351,29 @@ public:
     // Spawning.
     ModelPtr FindModel(const std::string& arena, const std::string& type) const;
     ObjectPtr SpawnObject(const Object& source, const std::string& type, Vector3 position, float yaw,
-                          std::int32_t instance, std::int32_t restart, std::int32_t kind);
-    ObjectPtr SpawnPickup(const Object& source, const std::string& name, Vector3 position, std::int32_t restart);
+                          std::int32_t instance, std::int32_t restart, std::int32_t kind) override;
+    ObjectPtr SpawnPickup(const Object& source, const std::string& name, Vector3 position,
+                          std::int32_t restart) override;
     ObjectPtr SpawnBoxObject(const Object& source, Vector3 position, Vector3 size, const std::string& name,
-                             std::int32_t restart);
+                             std::int32_t restart) override;
     static ModelPtr BuildBoxModel(Vector3 size, const std::string& name);
     // The triangles of an arena's triangle group for the debris to shatter; none for group 0,
     // an unknown arena or group.
     std::optional<Scripts::Debris::Group> TriangleGroupDebris(const std::string& arena, std::int32_t group) const;
-    ObjectPtr SpawnExplosion(const std::string& arena, Vector3 point, float scale, float yaw, float heightAdd);
+    ObjectPtr SpawnExplosion(const std::string& arena, Vector3 point, float scale, float yaw, float heightAdd) override;
     std::shared_ptr<const Formats::Texture> FindArenaMaterial(const std::string& arena, const std::string& name) const;
     ObjectPtr FindObject(const std::string& name) const;
 
     // Special events, camera sequences and the end of the level.
     // A level script's special event: ends the level (codes 0 to 50), starts, changes or ends
     // a camera sequence; other codes do nothing. The caller is the object whose script raised it.
-    void SpecialEvent(ScriptObject& caller, std::int32_t code);
+    void SpecialEvent(ScriptObject& caller, std::int32_t code) override;
     // One step of the scripted camera that follows the sequence object.
     void SequenceCamera();
     // Starts the break-up of the level, once per level session.
     void EndTheLevel();
     // Raises this tick's camera shake to at least the level (a NaN stays) and tells the hook.
-    void RaiseShake(float level);
+    void RaiseShake(float level) override;
 
     // The level snapshot and the state text (ScriptRuntimeSnapshot.cpp). A restore rebuilds every
     // script object from the text; it expects a runtime of the same level that has not ticked,

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 
 namespace Qor::Game::Scripts::ScriptAngles {
 
@@ -43,5 +44,17 @@ inline std::int32_t RoundFrame(float time) {
     }
     return static_cast<std::int32_t>(rounded);
 }
+
+// -1, 0 or 1; a NaN has no sign and is refused.
+inline float SignOf(float a) {
+    if (std::isnan(a)) {
+        throw std::domain_error("Function does not accept floating point Not-a-Number values.");
+    }
+    return a > 0 ? 1.0f : a < 0 ? -1.0f : 0.0f;
+}
+
+// Degrees per radian and radians per degree as the opcodes multiply by them.
+constexpr float kDegrees = 57.29578f;
+constexpr float kRadians = 0.017453292f;
 
 } // namespace Qor::Game::Scripts::ScriptAngles

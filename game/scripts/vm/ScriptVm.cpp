@@ -1,6 +1,9 @@
 #include "game/scripts/vm/ScriptVm.h"
 
+#include "formats/scripts/BetaOpcodeTable.h"
 #include "formats/scripts/OpcodeTable.h"
+#include "game/scripts/AnimatedTextures.h"
+#include "game/scripts/vm/ScriptAngles.h"
 
 #include <cmath>
 #include <utility>
@@ -218,6 +221,172 @@ std::int32_t ScriptVm::Execute(ScriptObject& object, const Instruction& instruct
     case 125: return ClearGosubStack(object, instruction);
     case 126: return AimPitchAtTarget(object, instruction);
     case 127: return IfHealth(object, instruction);
+    case 128: return AttachEffect(object, instruction);
+    case 129: return BlowOffParts(object, instruction);
+    case 130: m_runtime.StampBulletHole(object); return instruction.Next;
+    case 131: m_runtime.SpecialEvent(object, OperandAt(instruction, 0).AsInt32()); return instruction.Next;
+    case 132: return SpawnEffect(object, instruction);
+    case 133:
+        m_runtime.SetTextureFrame(object.Arena, TextOperand(instruction, 0),
+                                  AnimatedTextures::ClampMode(OperandAt(instruction, 1).AsInt32()),
+                                  OperandAt(instruction, 2).AsSingle(), 1.0f / 30.0f);
+        return instruction.Next;
+    case 134: return TurnRoll(object, instruction);
+    case 135: m_runtime.RaiseShake(OperandAt(instruction, 0).AsSingle()); return instruction.Next;
+    case 136: return SpawnDebris(object, instruction);
+    case 137:
+    case 138:
+    case 139: return Shatter(object, instruction);
+    case 140:
+        m_runtime.SetGroupTexture(object.Arena, OperandAt(instruction, 0).AsInt32(), OperandAt(instruction, 1).AsInt32());
+        return instruction.Next;
+    case 142:
+        m_runtime.AddFan(object.Arena, OperandAt(instruction, 0).AsInt32(), TextOperand(instruction, 1),
+                         OperandAt(instruction, 2).AsInt32(), OperandAt(instruction, 3).AsInt32(),
+                         OperandAt(instruction, 4).AsSingle());
+        return instruction.Next;
+    case 143: m_runtime.RemoveFan(object.Arena, TextOperand(instruction, 0)); return instruction.Next;
+    case 149: return SpawnConnector(object, instruction);
+    case 150: return SetDoorAnimations(object, instruction);
+    case 151: return SetDoorSounds(object, instruction);
+    case 152: return SetDoorFlags(object, instruction);
+    case 153: object.DoorDistance = OperandAt(instruction, 0).AsSingle(); return instruction.Next;
+    case 154: return WaitAnimationFrame(object, instruction);
+    case 156: return SpawnAtPoint(object, instruction);
+    case 157: return VelocityAwayFrom(object, instruction);
+    case 158: return TouchDamage(object, instruction);
+    case 159: return SpawnBox(object, instruction);
+    case 160: return IfCompared(object, instruction, ScriptAngles::ReduceYaw(object.Yaw), 0);
+    case 161: return SpawnFlagged(object, instruction);
+    case 162: return SetArenaCounter(object, instruction);
+    case 163: return IfArenaCounter(object, instruction);
+    case 164: return PathSpeedByPlayer(object, instruction);
+    case 165: return TakeAction(object, instruction, !m_runtime.FindBomb());
+    case 166: return IfBombVisible(object, instruction);
+    case 167: return MoveToBomb(object, instruction);
+    case 168: return SetGroupHitFlags(object, instruction);
+    case 169: object.RollRadius = ReadValue(object, OperandAt(instruction, 0)); return instruction.Next;
+    case 170: return InheritPlayerVelocity(object, instruction);
+    case 171: return TakeAction(object, instruction, m_runtime.GetRideObject() == &object);
+    case 172: return Explosion(object, instruction);
+    case 173: return TeleportPlayerKeep(object, instruction);
+    case 174: return IfAmmo(object, instruction);
+    case 175: return IfInventory(object, instruction);
+    case 176: return TakeAction(object, instruction, (object.Flags & 0x40000) != 0);
+    // set_blast_range reads a constant only: a variable reference gives 0.
+    case 177: object.BlastRange = OperandAt(instruction, 0).AsSingle(); return instruction.Next;
+    case 178: return Explosion(object, instruction);
+    case 179: return SpawnPartner(object, instruction);
+    case 180: return SnapToPartner(object, instruction);
+    case 181: return BossBar(object, instruction);
+    case 183: return SwitchGosub(object, instruction);
+    case 184: return Explode(object, instruction);
+    case 185: return IfCompared(object, instruction, object.Speed, 0);
+    case 186: return AnimationRateFromSpeed(object, instruction);
+    case 187: return RandomKick(object, instruction);
+    case 188: {
+        const Vector3 target = m_runtime.GetTargetPosition();
+        return IfCompared(object, instruction,
+                          std::hypot(target.X - object.Position.X, target.Y - object.Position.Y), 0);
+    }
+    case 189: return LobToPlayer(object, instruction);
+    case 190:
+        m_runtime.EnableFan(object.Arena, TextOperand(instruction, 1), OperandAt(instruction, 0).AsInt32() != 0);
+        return instruction.Next;
+    case 191: return IfYeltDelta(object, instruction);
+    case 192: return IfNoFlatFloorAt(object, instruction);
+    case 193: return FaceMode(object, instruction);
+    case 194: return GroupStateNearPlayer(object, instruction);
+    case 195: return TakeAction(object, instruction, object.HitType == OperandAt(instruction, 0).AsInt32());
+    case 197:
+        m_runtime.FindAdvanceSpot(object);
+        return TakeAction(object, instruction, object.MoveCommand == 197);
+    case 198: return SetWeakParts(object, instruction);
+    case 199: object.Value104 = ReadValue(object, OperandAt(instruction, 0)); return instruction.Next;
+    case 200: return MoveToPoint(object, instruction);
+    case 201: return PushDirection(object, instruction);
+    case 202: m_runtime.SkyModeValue() = OperandAt(instruction, 0).AsInt32(); return instruction.Next;
+    case 203: return CameraTrack(object, instruction);
+    case 204: return AvoidObjects(object, instruction);
+    case 205: object.Indestructible = OperandAt(instruction, 0).AsInt32() != 0; return instruction.Next;
+    case 206: return SpawnAlongPath(object, instruction);
+    case 207: return TurnToYaw(object, instruction);
+    case 208: return IfPartHit(object, instruction);
+    case 209: return IfPlayerOnMeLow(object, instruction);
+    case 210: object.Value2c0 = ReadValue(object, OperandAt(instruction, 0)); return instruction.Next;
+    case 211: object.Velocity = Vector3(); return instruction.Next;
+    case 212: return IfHitFd(object, instruction);
+    case 213: return IfPartnerDistance(object, instruction);
+    case 214: return IfPartnerAngle(object, instruction);
+    case 215: return ScreenFlash(object, instruction);
+    case 216: return AddVariablePerSecond(object, instruction);
+    case 217:
+        if (OperandAt(instruction, 0).AsInt32() == 1) {
+            m_runtime.GetGameStats().HeadShots += OperandAt(instruction, 1).AsInt32();
+        }
+        return instruction.Next;
+    case 218: object.Pitch = OperandAt(instruction, 0).AsSingle(); return instruction.Next;
+    case 219:
+        return TakeAction(object, instruction,
+                          m_runtime.GunAim(object, OperandAt(instruction, 0).AsSingle(),
+                                           OperandAt(instruction, 1).AsSingle()));
+    case 220:
+        m_runtime.PlaceXNearPlayer(object, OperandAt(instruction, 0).AsSingle(), OperandAt(instruction, 1).AsSingle(),
+                                   OperandAt(instruction, 2).AsSingle());
+        return instruction.Next;
+    case 221:
+        m_runtime.PickWaypoint(object, OperandAt(instruction, 0).AsInt32());
+        return TakeAction(object, instruction, object.MoveCommand == 221);
+    case 222: return IfCompared(object, instruction, static_cast<float>(m_instructionCount), 0);
+    case 223: m_runtime.SetNeighbourArena(TextOperand(instruction, 0)); return instruction.Next;
+    case 224: return WindZone(object, instruction);
+    case 226: return JumpToPoint(object, instruction);
+    case 228: return LinkPartners(object, instruction);
+    case 229:
+        m_runtime.TurnAndJump(object, OperandAt(instruction, 0).AsSingle());
+        return TakeAction(object, instruction, object.MoveCommand == 229);
+    case 230: return SpawnEx(object, instruction);
+    case 231: return TakeAction(object, instruction, object.MoveCommand == 0 && object.StuckCount != 0);
+    case 232: return TakeAction(object, instruction, OperandAt(instruction, 0).AsInt32() == m_runtime.OptionValue());
+    case 233: return TakeAction(object, instruction, m_runtime.IsSoundPlaying(TextOperand(instruction, 0)) != 0);
+    case 234:
+        return IfCompared(object, instruction,
+                          ScriptAngles::ReduceDifference(object.Yaw - object.AngleTo(m_runtime.GetTargetPosition())), 0);
+    case 235:
+        TurnToTargetOffset(object, OperandAt(instruction, 0).AsSingle(), OperandAt(instruction, 1).AsSingle(),
+                           OperandAt(instruction, 2).AsSingle(), OperandAt(instruction, 3).AsSingle(), false, 0.0f);
+        return instruction.Next;
+    case 236: return IfNoFloorAt(object, instruction);
+    case 237: return IfSelfInBox(object, instruction);
+    case 238: return IfSelfPosition(object, instruction);
+    case 239: return instruction.Next; // set_27c keeps nothing
+    case 240: return SetHurtFlash(object, instruction);
+    case 241: return IfPlayerHealth(object, instruction);
+    case 242: return SetRopes(object, instruction);
+    case 243: return IfPointSeesPlayer(object, instruction);
+    case 244: return SetInvulnerable(object, instruction);
+    case 245: return FindObject(object, instruction);
+    case 246: return TurnToLinked(object, instruction);
+    case 247:
+        m_runtime.AddMessage(TextOperand(instruction, 1), OperandAt(instruction, 0).AsInt32(),
+                             OperandAt(instruction, 2).AsSingle());
+        return instruction.Next;
+    case 248: m_runtime.PushPlayer(object, OperandAt(instruction, 0).AsList()); return instruction.Next;
+    case 249: return IfOwnSound(object, instruction);
+    case 250: return IfInBox(object, instruction);
+    case 251: return SetTargetMode(object, instruction);
+    case 252: return Gosub(object, instruction.Next, PickTarget(OperandAt(instruction, 0).AsList()));
+    case 253: return ReturnFromGosub(object, instruction);
+    case Formats::Scripts::kBetaIgnore: return instruction.Next;
+    case Formats::Scripts::kBetaFollowPath:
+        BetaFollowPath(object, OperandAt(instruction, 0).AsInt32());
+        return instruction.Next;
+    case Formats::Scripts::kBetaIfNever: return instruction.Next;
+    case Formats::Scripts::kBetaIfAlarmKilled: return TakeAction(object, instruction, m_runtime.BetaEventTicksValue() > 0);
+    case Formats::Scripts::kBetaFireBolt:
+        BetaFireBolt(object, OperandAt(instruction, 0).AsList(), OperandAt(instruction, 1).AsInt32(),
+                     OperandAt(instruction, 2).AsSingle(), OperandAt(instruction, 3).AsSingle());
+        return instruction.Next;
     default: return Unhandled(object, instruction);
     }
 }
@@ -246,24 +415,28 @@ std::int32_t ScriptVm::TakeAction(ScriptObject& object, const Instruction& instr
         if (!condition) {
             return instruction.Next;
         }
-        if (object.GosubReturns.empty()) {
-            object.Restart = 0;
-            return -1;
-        }
-        // The two lists grow and shrink together; a restored state where they differ keeps the
-        // restart point rather than reading past the shorter one.
-        if (!object.GosubRestarts.empty()) {
-            object.Restart = object.GosubRestarts.back();
-            object.GosubRestarts.pop_back();
-        }
-        const std::int32_t back = object.GosubReturns.back();
-        object.GosubReturns.pop_back();
-        return back;
+        return ReturnFromGosub(object, instruction);
     }
     case ActionMode::None:
     default:
         return instruction.Next;
     }
+}
+
+std::int32_t ScriptVm::ReturnFromGosub(ScriptObject& object, const Instruction& /*instruction*/) {
+    if (object.GosubReturns.empty()) {
+        object.Restart = 0;
+        return -1;
+    }
+    // The two lists grow and shrink together; a restored state where they differ keeps the
+    // restart point rather than reading past the shorter one.
+    if (!object.GosubRestarts.empty()) {
+        object.Restart = object.GosubRestarts.back();
+        object.GosubRestarts.pop_back();
+    }
+    const std::int32_t back = object.GosubReturns.back();
+    object.GosubReturns.pop_back();
+    return back;
 }
 
 std::int32_t ScriptVm::Gosub(ScriptObject& object, std::int32_t returnPosition, std::int32_t target) {

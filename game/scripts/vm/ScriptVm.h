@@ -93,6 +93,13 @@ public:
                             bool withPitch, float height);
     // Hands command_objects' command to the objects its selector picks.
     void SendCommand(ScriptObject& object, const Instruction& instruction);
+    // The first live object of the object's arena, other than itself, of the type (ignoring case)
+    // and, unless the instance is -1, of that instance id; newest first; null when none.
+    ScriptObject* FindObjectOfType(const ScriptObject& object, const std::string& type, std::int32_t instance);
+    // Puts the object on a converted beta path (0 leaves any path).
+    void BetaFollowPath(ScriptObject& object, std::int32_t path);
+    // Fires a "BOLT" from the origin, aimed at the target when aim is not 0.
+    void BetaFireBolt(ScriptObject& object, const OperandList& origin, std::int32_t aim, float range, float accuracy);
 
     // Per dispatch id, how many instructions reached the default case, in order of first arrival.
     const Dictionary<std::int32_t, std::int32_t>& UnhandledCounts() const { return m_unhandledCounts; }
@@ -105,9 +112,15 @@ private:
     // The operand or list item at an index; a shorter list throws std::out_of_range "vector".
     static const Operand& OperandAt(const Instruction& instruction, std::size_t index);
     static const Operand& ItemAt(const OperandList& list, std::size_t index);
+    // The text of the string operand at an index; empty for any other operand.
+    static const std::string& TextOperand(const Instruction& instruction, std::size_t index) {
+        return Text(OperandAt(instruction, index));
+    }
 
     // Counts an id without an effect and treats it as a false test.
     std::int32_t Unhandled(ScriptObject& object, const Instruction& instruction);
+    // Returns from the innermost gosub; with none open the script stops.
+    std::int32_t ReturnFromGosub(ScriptObject& object, const Instruction& instruction);
     // Makes the target the restart point and goes there; 0 stops the script.
     std::int32_t JumpTo(ScriptObject& object, std::int32_t target);
     static float& CurrentTimer(ScriptObject& object);
@@ -130,6 +143,90 @@ private:
     std::int32_t GotoWeighted(ScriptObject& object, const Instruction& instruction);
     std::int32_t GosubWeighted(ScriptObject& object, const Instruction& instruction);
     std::int32_t ClearGosubStack(ScriptObject& object, const Instruction& instruction);
+    // Flow, counter and test opcodes of 128 to 253.
+    std::int32_t SwitchGosub(ScriptObject& object, const Instruction& instruction);
+    std::int32_t AddVariablePerSecond(ScriptObject& object, const Instruction& instruction);
+    std::int32_t SetArenaCounter(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfArenaCounter(ScriptObject& object, const Instruction& instruction);
+    std::int32_t WaitAnimationFrame(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfCompared(ScriptObject& object, const Instruction& instruction, float value, std::size_t cond);
+    std::int32_t IfHitFd(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfPartHit(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfOwnSound(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfPlayerHealth(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfAmmo(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfInventory(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfBombVisible(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfYeltDelta(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfPartnerDistance(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfPartnerAngle(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfSelfInBox(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfSelfPosition(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfInBox(ScriptObject& object, const Instruction& instruction);
+
+    // Motion, turning and terrain opcodes of 128 to 253.
+    std::int32_t TurnRoll(ScriptObject& object, const Instruction& instruction);
+    std::int32_t VelocityAwayFrom(ScriptObject& object, const Instruction& instruction);
+    std::int32_t InheritPlayerVelocity(ScriptObject& object, const Instruction& instruction);
+    std::int32_t RandomKick(ScriptObject& object, const Instruction& instruction);
+    std::int32_t PushDirection(ScriptObject& object, const Instruction& instruction);
+    std::int32_t MoveToPoint(ScriptObject& object, const Instruction& instruction);
+    std::int32_t PathSpeedByPlayer(ScriptObject& object, const Instruction& instruction);
+    std::int32_t MoveToBomb(ScriptObject& object, const Instruction& instruction);
+    std::int32_t LobToPlayer(ScriptObject& object, const Instruction& instruction);
+    std::int32_t SnapToPartner(ScriptObject& object, const Instruction& instruction);
+    std::int32_t AnimationRateFromSpeed(ScriptObject& object, const Instruction& instruction);
+    std::int32_t FaceMode(ScriptObject& object, const Instruction& instruction);
+    std::int32_t TurnToYaw(ScriptObject& object, const Instruction& instruction);
+    std::int32_t TurnToLinked(ScriptObject& object, const Instruction& instruction);
+    std::int32_t AvoidObjects(ScriptObject& object, const Instruction& instruction);
+    std::int32_t JumpToPoint(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfNoFlatFloorAt(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfNoFloorAt(ScriptObject& object, const Instruction& instruction);
+    std::int32_t IfPointSeesPlayer(ScriptObject& object, const Instruction& instruction);
+    // The player stands on the object and fires.
+    std::int32_t IfPlayerOnMeLow(ScriptObject& object, const Instruction& instruction);
+
+    // Spawning, partner and object set-up opcodes of 128 to 253.
+    std::int32_t SpawnAtPoint(ScriptObject& object, const Instruction& instruction);
+    std::int32_t SpawnEx(ScriptObject& object, const Instruction& instruction);
+    std::int32_t SpawnFlagged(ScriptObject& object, const Instruction& instruction);
+    std::int32_t SpawnBox(ScriptObject& object, const Instruction& instruction);
+    std::int32_t SpawnConnector(ScriptObject& object, const Instruction& instruction);
+    std::int32_t SpawnAlongPath(ScriptObject& object, const Instruction& instruction);
+    std::int32_t SpawnPartner(ScriptObject& object, const Instruction& instruction);
+    std::int32_t LinkPartners(ScriptObject& object, const Instruction& instruction);
+    std::int32_t FindObject(ScriptObject& object, const Instruction& instruction);
+    std::int32_t SetTargetMode(ScriptObject& object, const Instruction& instruction);
+    std::int32_t Explode(ScriptObject& object, const Instruction& instruction);
+    std::int32_t Explosion(ScriptObject& object, const Instruction& instruction);
+    std::int32_t TouchDamage(ScriptObject& object, const Instruction& instruction);
+    std::int32_t BlowOffParts(ScriptObject& object, const Instruction& instruction);
+    std::int32_t SetWeakParts(ScriptObject& object, const Instruction& instruction);
+    std::int32_t SetDoorAnimations(ScriptObject& object, const Instruction& instruction);
+    std::int32_t SetDoorSounds(ScriptObject& object, const Instruction& instruction);
+    std::int32_t SetDoorFlags(ScriptObject& object, const Instruction& instruction);
+    std::int32_t SetRopes(ScriptObject& object, const Instruction& instruction);
+
+    // Arena, effect, player and HUD opcodes of 128 to 253.
+    std::int32_t AttachEffect(ScriptObject& object, const Instruction& instruction);
+    std::int32_t SpawnEffect(ScriptObject& object, const Instruction& instruction);
+    std::int32_t SpawnDebris(ScriptObject& object, const Instruction& instruction);
+    std::int32_t Shatter(ScriptObject& object, const Instruction& instruction);
+    std::int32_t SetGroupHitFlags(ScriptObject& object, const Instruction& instruction);
+    std::int32_t GroupStateNearPlayer(ScriptObject& object, const Instruction& instruction);
+    std::int32_t WindZone(ScriptObject& object, const Instruction& instruction);
+    std::int32_t ScreenFlash(ScriptObject& object, const Instruction& instruction);
+    std::int32_t SetHurtFlash(ScriptObject& object, const Instruction& instruction);
+    std::int32_t SetInvulnerable(ScriptObject& object, const Instruction& instruction);
+    std::int32_t CameraTrack(ScriptObject& object, const Instruction& instruction);
+    std::int32_t BossBar(ScriptObject& object, const Instruction& instruction);
+    std::int32_t TeleportPlayerKeep(ScriptObject& object, const Instruction& instruction);
+
+    // The candidates of an object search: live objects of the object's arena (itself included
+    // when asked) whose type name equals the type ignoring case, in list order.
+    void CollectOfType(const ScriptObject& object, const std::string& type, bool includeSelf);
+
     // The entry of a variable opcode's scope and index operands, the index clamped into 0 to 3.
     float& VariableOperand(ScriptObject& object, const Instruction& instruction);
 

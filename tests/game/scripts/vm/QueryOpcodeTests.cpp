@@ -126,7 +126,7 @@ TEST(QueryOpcodes, TouchAndRays) {
             o.Position = p;
             o.Yaw = yaw;
             o.Flags = flags;
-            r.RayHit = true;
+            r.RayNormal = Vector3(0, 0, 1);
         };
     };
     RunRows({
