@@ -97,7 +97,7 @@ ScriptRuntime::ScriptRuntime(std::shared_ptr<Level::LevelData> level, std::share
 
 void ScriptRuntime::MakeBehaviours() {
     Rides = std::make_shared<Scripts::Rides>(*m_rideLink);
-    Items = std::make_shared<Scripts::Items>(Sprites, *m_motionLink);
+    Items = std::make_shared<Scripts::Items>(Sprites, *this);
     SniperRounds = std::make_shared<Scripts::SniperRounds>(*m_motionLink);
     AirStrike = std::make_shared<Scripts::AirStrike>(*m_motionLink);
     InstallPlayerCallbacks();

@@ -307,6 +307,19 @@ public:
     // scaled; the point box of its position without a model.
     Formats::Box WorldBox(const Object& object, const std::optional<Formats::Box>& box = std::nullopt) const;
 
+    // Damage rules (ScriptRuntimeDamage.cpp).
+    // The damage a hit of the amount does to an object of the health: while the one-hit setting
+    // is on, an enemy that is not exempt loses all of its health, unless that is below the damage.
+    std::int32_t OneHitDamage(const Object& object, std::int32_t damage, std::int32_t health) const;
+    // OneHitDamage against the object's own Health.
+    std::int32_t OneHitDamageFor(const Object& object, std::int32_t damage) const;
+    // The level commands' switch of the one-hit setting.
+    void SetOneHit(bool on);
+    // Whether the object's model part carries the object's weak-part prefix followed by a digit.
+    bool IsWeakPart(const Object& object, std::int32_t part) const;
+    // The digit that follows the weak-part prefix in the part's name; 0 when it has none.
+    std::int32_t WeakPartNumber(const Object& object, std::int32_t part) const;
+
     // Bullet holes.
     // A point's weights against a triangle's three corners.
     using Weights = std::array<float, 3>;
@@ -430,6 +443,8 @@ public:
     ObjectPtr AlienTarget;
     std::int32_t SkyMode = 0;
     std::int32_t Option = 1;
+    // The developer's one-hit setting: off at level start.
+    bool OneHit = false;
     float ShakeLevel = 0;
     std::function<void(float)> OnShake;
     std::shared_ptr<Scripts::AnimatedTextures> AnimatedTextures;

@@ -4,8 +4,7 @@
 // that the list of what is missing stays in one place:
 //   - pickups, the player's gun and the scope target: CollectPickups, FirePlayerGun,
 //     UpdateScopeTarget;
-//   - the rounds' and the strike's services (ScriptRuntimeStrike.cpp): bullet impacts and the
-//     one-hit damage rule;
+//   - the rounds' and the strike's services (ScriptRuntimeStrike.cpp): bullet impacts;
 //   - solids in a box: SolidsInBox;
 //   - objects acting on the player: the motion's PlayerBox and HurtPlayer.
 // The behaviours themselves (rides, items, effects, debris, fans, sniper rounds, the air strike,

@@ -1,8 +1,7 @@
 // The strike cutscene's start, the special rounds the player fires from the scope, and the
 // runtime services the sniper rounds and the air strike reach through the runtime's link.
-// Group hits and box sweeps are the runtime's own queries. Bullet impacts and the one-hit damage
-// rule belong to parts of the runtime not built yet: until then an impact shows nothing and a hit
-// does its full amount.
+// Group hits, box sweeps and the one-hit damage rule are the runtime's own. Bullet impacts
+// belong to a part of the runtime not built yet: until then an impact shows nothing.
 
 #include "game/scripts/ScriptRuntime.h"
 #include "game/scripts/ScriptRuntimeMotionLink.h"
@@ -97,8 +96,8 @@ std::optional<RayHit> ScriptRuntime::MotionLink::SweepArenas(Vector3 from, Vecto
     return m_runtime.SweepArenas(from, to, halfExtents);
 }
 
-std::int32_t ScriptRuntime::MotionLink::OneHitDamageFor(Objects::QorObject&, std::int32_t amount) {
-    return amount;
+std::int32_t ScriptRuntime::MotionLink::OneHitDamageFor(Objects::QorObject& object, std::int32_t amount) {
+    return m_runtime.OneHitDamageFor(object, amount);
 }
 
 void ScriptRuntime::MotionLink::Blast(Vector3 point, std::int32_t damage, float radius, std::int32_t partMask,

@@ -1,16 +1,13 @@
 // The behaviours the runtime builds before their own steps exist: their records, their empty
-// answers, the fans' snapshot form and the item animation cache.
+// answers and the fans' snapshot form.
 
 #include "MotionFixtures.h"
 
-#include "fixtures/ArchiveWriter.h"
-#include "fixtures/ModelWriter.h"
 #include "game/scripts/behaviours/AirStrike.h"
 #include "game/scripts/behaviours/Debris.h"
 #include "game/scripts/behaviours/Effects.h"
 #include "game/scripts/behaviours/EndLevel.h"
 #include "game/scripts/behaviours/Fans.h"
-#include "game/scripts/behaviours/Items.h"
 #include "game/scripts/behaviours/ObjectBehaviors.h"
 #include "game/scripts/behaviours/Rides.h"
 #include "game/scripts/behaviours/SniperRounds.h"
@@ -83,7 +80,6 @@ TEST(BehaviourShellTest, EveryQueryGivesItsEmptyAnswer) {
     Fans fans({}, random);
     SniperRounds rounds(runtime);
     AirStrike strike(runtime);
-    Items items(nullptr, runtime);
     Effects effects(random);
     Debris debris(random);
     EndLevel end(12);
@@ -109,8 +105,6 @@ TEST(BehaviourShellTest, EveryQueryGivesItsEmptyAnswer) {
         {"AirStrike::IsFlying", [&] { return !strike.IsFlying() && !strike.used; }},
         {"AirStrike::Call without a target", [&] { return !strike.Call({}, {1, 0, 0}); }},
         {"AirStrike::FindTarget without a world", [&] { return !strike.FindTarget({}, {1, 0, 0}); }},
-        {"Items slots", [&] { return !items.bomb && !items.decoy; }},
-        {"Items::Models without an archive", [&] { return items.Models().empty(); }},
         {"Effects::AnyInArena", [&] { return !effects.AnyInArena("A") && !effects.HasEffectIn("A"); }},
         {"Effects::Spawn", [&] { return effects.Spawn("A", "SL_MED", 1, {}, 1, 0.5f) == nullptr; }},
         {"Debris::AnyInArena", [&] { return !debris.AnyInArena("A") && !debris.HasGroup("A"); }},
@@ -150,42 +144,6 @@ TEST(BehaviourShellTest, PathReadPastTheEndOfTheScriptIsOutOfRange) {
     ObjectPtr object = runtime.Add(NewObject());
     object->Path = 0;
     EXPECT_THROW(motion.StartPath(*object, 0, 0, {}), std::out_of_range);
-}
-
-TEST(BehaviourShellTest, ItemsForgetRemovedObjects) {
-    QuietRuntime runtime;
-    Items items(nullptr, runtime);
-    auto bomb = std::make_shared<QorObject>();
-    auto decoy = std::make_shared<QorObject>();
-    items.bomb = bomb;
-    items.decoy = decoy;
-    items.Forget(*bomb);
-    EXPECT_FALSE(items.bomb);
-    EXPECT_EQ(items.decoy, decoy);
-    items.Forget(*decoy);
-    EXPECT_FALSE(items.decoy);
-}
-
-TEST(BehaviourShellTest, ItemModelsAreReadOnceFromTheLevelArchiveAndMissesAreCached) {
-    AnimationFixture fixture;
-    fixture.FramesPerSecond = 15;
-    ByteWriter::Bytes animation = AnimationBytes(fixture);
-    auto bytes = std::make_shared<Formats::ByteVector>(
-        BniFile({{"SW_INTER", animation}, {"OTHER", {1, 2, 3, 4}}, {"H150_I", animation}}));
-    auto archive = Formats::Bni::FromBytes(bytes);
-    QuietRuntime runtime;
-    Items items(archive, runtime);
-
-    std::vector<Items::AnimationPtr> models = items.Models();
-    ASSERT_EQ(models.size(), 2u);
-    EXPECT_EQ(models[0]->Name, "SW_INTER");
-    EXPECT_EQ(models[1]->Name, "H150_I");
-    EXPECT_EQ(models[0]->FramesPerSecond, 15);
-    EXPECT_EQ(items.animations.Count(), 7);  // the five misses are cached too
-    EXPECT_EQ(items.FindModel("SW_INTER"), models[0]);
-    EXPECT_EQ(items.FindModel("SW_NUKE"), nullptr);
-    EXPECT_EQ(items.FindModel("NOTTHERE"), nullptr);
-    EXPECT_EQ(items.animations.Count(), 8);
 }
 
 TEST(BehaviourShellTest, FansSnapshotRoundTripAndItsErrors) {
