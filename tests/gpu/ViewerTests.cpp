@@ -1,0 +1,496 @@
+// The level screen over the runtime's fixture level (three arenas, placed objects with scripts,
+// the sprite and font archives) with the real renderer on a hidden window, a muted audio engine,
+// input fed by calls and a temporary user folder.
+
+#include "engine/audio/AudioEngine.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Renderer.h"
+#include "formats/data/QorData.h"
+#include "game/flow/GameState.h"
+#include "game/flow/LoadProgress.h"
+#include "game/flow/SaveGames.h"
+#include "game/flow/Settings.h"
+#include "game/hud/HudView.h"
+#include "game/hud/Messages.h"
+#include "game/menu/PauseMenu.h"
+#include "game/menu/Ui.h"
+#include "game/player/Yelt.h"
+#include "game/viewer/FollowCamera.h"
+#include "game/viewer/LevelObjectViews.h"
+#include "game/viewer/SnapshotRestoreException.h"
+#include "game/viewer/Viewer.h"
+#include "game/views/LevelView.h"
+#include "runtime/core/Exceptions.h"
+#include "runtime/io/Directory.h"
+#include "runtime/io/File.h"
+#include "runtime/io/Path.h"
+
+#include "fixtures/PilImage.h"
+#include "fixtures/RuntimeLevelBuilder.h"
+#include "fixtures/TempFolder.h"
+#include "gpu/GpuTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+
+namespace Qor::Game {
+namespace {
+
+using Engine::Platform::Action;
+using Engine::Platform::MenuKey;
+
+constexpr float Step = 1.0f / 60.0f;
+
+// Captures the console's output for one test.
+class ScopedOutCapture {
+public:
+    ScopedOutCapture() { Qor::Console::SetOut(&m_writer); }
+    ~ScopedOutCapture() { Qor::Console::SetOut(nullptr); }
+    ScopedOutCapture(const ScopedOutCapture&) = delete;
+    ScopedOutCapture& operator=(const ScopedOutCapture&) = delete;
+    const std::string& Text() const { return m_writer.Text; }
+    bool Has(const std::string& text) const { return m_writer.Text.find(text) != std::string::npos; }
+    void Clear() { m_writer.Text.clear(); }
+
+private:
+    Tests::CapturingWriter m_writer;
+};
+
+class ViewerTests : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Tests::ValidationLayer::Instance().TakeNewReports(); }
+
+    void SetUp() override {
+        Tests::LevelFixture level = Tests::RuntimeLevel();
+        level.Description.StartPosition = {3, 6, 0}; // inside HALL, the start arena
+        builder.Level(level);
+        window = std::make_unique<Engine::Platform::Window>("QOR", 320, 240, true);
+        renderer = std::make_unique<Engine::Render::Renderer>(*window, Engine::Render::GpuBackend::Auto);
+        renderer->OffscreenWidth = 320;
+        renderer->OffscreenHeight = 240;
+        audio = std::make_unique<Engine::Audio::AudioEngine>(true);
+        ui = std::make_unique<Menu::Ui>(std::make_shared<const Formats::QorData>(builder.Root()), *window, *renderer,
+                                        *audio, input, settings, user.Path());
+        options.Level = 3;
+    }
+
+    void TearDown() override {
+        ui.reset();
+        audio.reset();
+        renderer.reset();
+        window.reset();
+        Tests::ValidationLayer::Instance().ExpectNoReports();
+    }
+
+    std::shared_ptr<Viewer> Make() {
+        Flow::LoadProgress progress([this](float f) { reports.push_back(f); }, [] { return ticks += 2'000'000; });
+        return std::make_shared<Viewer>(*ui, options, state, progress);
+    }
+
+    // A level screen whose runtime has run its first ticks (arena and objects in place).
+    std::shared_ptr<Viewer> MakeRunning() {
+        auto viewer = Make();
+        for (int i = 0; i < 60; ++i)
+            viewer->Update(Step, nullptr);
+        EXPECT_EQ(viewer->Runtime()->CurrentArena, "HALL");
+        EXPECT_FALSE(viewer->Runtime()->Objects.empty());
+        return viewer;
+    }
+
+    // Frames of dt until the screen returns an event; the number of frames run, or -1.
+    static int FramesUntilEvent(Viewer& viewer, float dt, int limit, std::int32_t& event) {
+        for (int frame = 1; frame <= limit; ++frame) {
+            event = viewer.Update(dt, nullptr);
+            if (event != 0)
+                return frame;
+        }
+        return -1;
+    }
+
+    Tests::DataFolderBuilder builder;
+    Tests::TempFolder user;
+    std::unique_ptr<Engine::Platform::Window> window;
+    std::unique_ptr<Engine::Render::Renderer> renderer;
+    std::unique_ptr<Engine::Audio::AudioEngine> audio;
+    Engine::Platform::Input input;
+    Flow::Settings settings;
+    std::unique_ptr<Menu::Ui> ui;
+    Flow::GameState state;
+    ViewerOptions options;
+    std::vector<float> reports;
+    static inline std::int64_t ticks = 0;
+};
+
+TEST_F(ViewerTests, ConstructionReportsItsProgressAndStartsThePlayerAboveTheStart) {
+    ScopedOutCapture out;
+    auto viewer = Make();
+    EXPECT_EQ(reports, (std::vector<float>{0.06f, 0.46f, 0.55f, 0.86f, 0.89f, 1.0f}));
+    EXPECT_TRUE(std::regex_search(out.Text(), std::regex(R"(Level 3: 3 arenas, \d+ triangles, \d+ outlines, loaded in \d+ ms)")))
+        << out.Text();
+    // No position option: 3.0 above the description's start point, its start arena's music.
+    EXPECT_EQ(viewer->Player()->position, Vector3(3, 6, 3));
+    // The Original look: no level light, no mods line.
+    EXPECT_EQ(viewer->Light(), nullptr);
+    EXPECT_FALSE(out.Has("Mods:"));
+    EXPECT_EQ(window->LookMode(), 1);
+    EXPECT_FALSE(viewer->CaptureMode());
+}
+
+TEST_F(ViewerTests, ConstructionTableOfStartStates) {
+    {
+        // A beta level without the beta demo.
+        options.Level = 961;
+        EXPECT_THROW(
+            {
+                try {
+                    Make();
+                } catch (const Qor::InvalidOperationException& error) {
+                    EXPECT_STREQ(error.what(), "The 1996 demo wasn't found");
+                    throw;
+                }
+            },
+            Qor::InvalidOperationException);
+        options.Level = 3;
+    }
+    {
+        // The fall's health of -5 starts at 0, after the pickups (a medkit among them).
+        state.FallResult = Flow::FallResult{-5, {"MEDKIT"}};
+        ScopedOutCapture out;
+        auto viewer = Make();
+        EXPECT_EQ(viewer->YeltHealth(), 0);
+        EXPECT_FALSE(state.FallResult.has_value());
+        EXPECT_TRUE(out.Has("Level starts with the fall's health -5 and pickups MEDKIT")) << out.Text();
+    }
+    {
+        // A start arena without a spot.
+        state.StartArena = "NOWHERE";
+        ScopedOutCapture out;
+        auto viewer = Make();
+        EXPECT_TRUE(out.Has("No arena NOWHERE")) << out.Text();
+        EXPECT_FALSE(state.StartArena.has_value());
+    }
+    {
+        // Capture without fps: no blending, the pointer stays free.
+        options.Screenshot = Path::Combine(user.Path(), "shot.bmp");
+        options.Wait = 100;
+        auto viewer = Make();
+        EXPECT_TRUE(viewer->CaptureMode());
+        EXPECT_EQ(window->LookMode(), 0);
+        options.Screenshot.reset();
+    }
+    {
+        // A pending message is shown and written.
+        state.Message = "Game loaded";
+        ScopedOutCapture out;
+        auto viewer = Make();
+        EXPECT_TRUE(out.Has("Game loaded"));
+        EXPECT_FALSE(state.Message.has_value());
+    }
+}
+
+TEST_F(ViewerTests, StepsAreFixedAndTheBacklogIsCapped) {
+    auto viewer = Make();
+    viewer->Update(0.01f, nullptr);
+    EXPECT_EQ(viewer->LevelTime(), 0.0f);
+    viewer->Update(0.01f, nullptr);
+    EXPECT_EQ(viewer->LevelTime(), Step);
+    EXPECT_NEAR(viewer->Backlog(), 0.0033333f, 1e-5f);
+    // A long frame runs ten steps: the backlog is capped at 1/6 s.
+    float expected = Step;
+    for (int i = 0; i < 10; ++i)
+        expected += Step;
+    viewer->Update(1.0f, nullptr);
+    EXPECT_EQ(viewer->LevelTime(), expected);
+}
+
+TEST_F(ViewerTests, EventsOfTheLevelsEndDeathAndSequence) {
+    struct Case {
+        Scripts::ScriptRuntime::GameOver Value;
+        std::int32_t Event;
+        float Delay;
+    };
+    for (const Case& c : {Case{Scripts::ScriptRuntime::GameOver::Finished, 6, 0.5f},
+                          Case{Scripts::ScriptRuntime::GameOver::Ended, 7, 5.0f}}) {
+        auto viewer = Make();
+        viewer->Runtime()->OnGameOver(c.Value);
+        // The delay runs down by the same float steps as the screen's.
+        float delay = c.Delay;
+        int expectedFrames = 0;
+        while (delay > 0) {
+            delay -= Step;
+            ++expectedFrames;
+        }
+        std::int32_t event = 0;
+        EXPECT_EQ(FramesUntilEvent(*viewer, Step, 400, event), expectedFrames);
+        EXPECT_EQ(event, c.Event);
+    }
+    {
+        auto viewer = Make();
+        viewer->Runtime()->OnSequence();
+        EXPECT_EQ(viewer->Update(Step, nullptr), 9);
+    }
+    {
+        auto viewer = Make();
+        ScopedOutCapture out;
+        viewer->Runtime()->Stats->StrikeUsed = true;
+        viewer->Player()->OnDied();
+        EXPECT_EQ(viewer->Update(Step, nullptr), 8);
+        EXPECT_TRUE(out.Has("Yelt died"));
+        EXPECT_EQ(state.Level, 3);
+        EXPECT_EQ(state.Deaths, 1);
+        EXPECT_TRUE(state.StrikeUsed);
+    }
+}
+
+TEST_F(ViewerTests, PauseMenuStopsTheLevelTimeButMessagesRunDown) {
+    auto viewer = Make();
+    viewer->Update(0.1f, nullptr);
+    const float time = viewer->LevelTime();
+    viewer->Hud()->GetMessages()->AddText("HELLO", 3, 0.5f);
+    input.PressMenuKey(MenuKey::Back);
+    EXPECT_EQ(viewer->Update(Step, nullptr), 0);
+    input.ClearFrameEvents();
+    EXPECT_TRUE(viewer->Pause()->IsOpen());
+    EXPECT_EQ(window->LookMode(), 0);
+    EXPECT_EQ(viewer->Describe().back(), "pause menu");
+    for (int i = 0; i < 60; ++i)
+        viewer->Update(Step, nullptr);
+    EXPECT_EQ(viewer->LevelTime(), time);
+    const auto& messages = *viewer->Hud()->GetMessages();
+    EXPECT_TRUE(!messages.Current() || messages.Remaining() < 0.5f);
+    EXPECT_TRUE(messages.Queue().empty());
+    // Back closes the placeholder menu and the pointer is captured again; Accept gives event 2.
+    input.PressMenuKey(MenuKey::Back);
+    EXPECT_EQ(viewer->Update(Step, nullptr), 0);
+    input.ClearFrameEvents();
+    EXPECT_FALSE(viewer->Pause()->IsOpen());
+    EXPECT_EQ(window->LookMode(), 1);
+    viewer->Pause()->Open();
+    input.PressMenuKey(MenuKey::Accept);
+    EXPECT_EQ(viewer->Update(Step, nullptr), 2);
+}
+
+TEST_F(ViewerTests, TargetPitchComesFromTrackingTheCacheOrTheArenaRecord) {
+    auto viewer = MakeRunning();
+    EXPECT_TRUE(viewer->StartCommandReady());
+    auto& runtime = *viewer->Runtime();
+    runtime.CurrentArena = "NOWHERE";
+    EXPECT_EQ(viewer->TargetPitch(), 4.0f);
+    runtime.CurrentArena = "HALL";
+    EXPECT_EQ(viewer->TargetPitch(), 0.25f);
+    // Camera tracking neither reads nor changes the cache.
+    runtime.CameraTrackTicks = 3;
+    runtime.CameraTrackPitch = 12.0f;
+    EXPECT_EQ(viewer->TargetPitch(), 12.0f);
+    runtime.CameraTrackTicks = 0;
+    EXPECT_EQ(viewer->TargetPitch(), 0.25f);
+}
+
+TEST_F(ViewerTests, QuickSaveThroughThePromptAndRestoreInANewScreen) {
+    std::string hashLine;
+    {
+        ScopedOutCapture out;
+        auto viewer = Make();
+        viewer->Update(0.1f, nullptr);
+        input.PressAction(Action::QuickSave);
+        viewer->Update(Step, nullptr);
+        input.ClearFrameEvents();
+        const std::smatch found = [&] {
+            std::smatch m;
+            std::regex_search(out.Text(), m, std::regex(R"(snapshot hash ([0-9a-f]{16}), objects (\d+))"));
+            return m;
+        }();
+        ASSERT_FALSE(found.empty()) << out.Text();
+        hashLine = found[1].str() + ", objects " + found[2].str();
+        // The placeholder prompt writes the save under the level's place in the order.
+        viewer->Update(Step, nullptr);
+        EXPECT_TRUE(out.Has("Game saved")) << out.Text();
+        EXPECT_TRUE(state.SaveName.has_value());
+        EXPECT_EQ(window->LookMode(), 1);
+        EXPECT_TRUE(viewer->QuickSaveExists());
+    }
+    // Quick load of the newest save, then a new level screen restores its snapshot.
+    auto viewer = Make();
+    state.SaveName.reset();
+    ScopedOutCapture out;
+    input.PressAction(Action::QuickLoad);
+    EXPECT_EQ(viewer->Update(Step, nullptr), 3);
+    input.ClearFrameEvents();
+    EXPECT_TRUE(out.Has("Loaded game ")) << out.Text();
+    ASSERT_TRUE(state.Snapshot.has_value());
+    viewer.reset();
+    auto restored = Make();
+    EXPECT_TRUE(out.Has("restored hash " + hashLine)) << out.Text();
+    EXPECT_TRUE(out.Has("Game loaded"));
+}
+
+TEST_F(ViewerTests, SavesAreRefusedWhenTheLevelCannotBeSaved) {
+    auto viewer = MakeRunning();
+    auto& runtime = *viewer->Runtime();
+    const auto refused = [&](const char* what) {
+        ScopedOutCapture out;
+        viewer->QuickSave();
+        EXPECT_TRUE(out.Has("Can't save now")) << what;
+        EXPECT_FALSE(out.Has("snapshot hash")) << what;
+        EXPECT_EQ(viewer->Describe().back().find("save prompt"), std::string::npos) << what;
+    };
+    runtime.SequenceObject = runtime.Objects.front();
+    refused("sequence");
+    runtime.SequenceObject.reset();
+    viewer->Player()->sniper_mode = true;
+    refused("sniper mode");
+    viewer->Player()->sniper_mode = false;
+    runtime.Objects.front()->TypeName = "GU\xff\xfeRD";
+    refused("not UTF-8");
+    ScopedOutCapture out;
+    EXPECT_FALSE(viewer->SaveToSlot("slot"));
+    EXPECT_TRUE(out.Has("Can't save now"));
+}
+
+TEST_F(ViewerTests, QuickLoadWithoutSavesSaysSo) {
+    auto viewer = Make();
+    ScopedOutCapture out;
+    EXPECT_FALSE(viewer->QuickSaveExists());
+    viewer->QuickLoad();
+    EXPECT_TRUE(out.Has("Nothing to load"));
+    EXPECT_EQ(viewer->Result(), 0);
+}
+
+TEST_F(ViewerTests, TypedLettersAreUpperCasedAndOthersIgnored) {
+    auto viewer = Make();
+    ScopedOutCapture out;
+    settings.Gore = true;
+    // The gore code typed in lower case with digits and punctuation in between.
+    input.TypedText = "plum1ket.va9wris";
+    viewer->Update(Step, nullptr);
+    input.ClearFrameEvents();
+    EXPECT_TRUE(out.Has("Gore off")) << out.Text();
+    EXPECT_EQ(viewer->Runtime()->Option, 0);
+}
+
+TEST_F(ViewerTests, AScreenshotThatCannotBeWrittenIsReportedAndTheLevelGoesOn) {
+    const std::string blocker = Path::Combine(user.Path(), "file");
+    File::WriteAllText(blocker, "not a folder");
+    options.Screenshot = Path::Combine(blocker, "shot.bmp");
+    auto viewer = Make();
+    ScopedOutCapture out;
+    EXPECT_EQ(viewer->Update(Step, nullptr), 1);
+    EXPECT_TRUE(out.Has("Not saved " + *options.Screenshot + ": ")) << out.Text();
+    EXPECT_FALSE(out.Has("Saved " + *options.Screenshot));
+    EXPECT_TRUE(out.Has("Yelt at "));
+}
+
+TEST_F(ViewerTests, ACaptureSnapshotThatCannotBeWrittenKeepsItsHashLine) {
+    File::WriteAllText(Path::Combine(user.Path(), "saves"), "not a folder");
+    options.Screenshot = Path::Combine(user.Path(), "shot.bmp");
+    options.Snapshot = "snap";
+    auto viewer = Make();
+    ScopedOutCapture out;
+    EXPECT_EQ(viewer->Update(Step, nullptr), 1);
+    EXPECT_TRUE(out.Has("Saved " + *options.Screenshot)) << out.Text();
+    EXPECT_TRUE(std::regex_search(out.Text(), std::regex(R"(snapshot hash [0-9a-f]{16}, objects \d+)")));
+    EXPECT_TRUE(out.Has("Snapshot snap not saved"));
+}
+
+TEST_F(ViewerTests, APendingSnapshotWithoutLevelLeavesTheConstructor) {
+    state.Snapshot = R"({"yelt":{"health":5,"position":[0,0,0],"yaw":0}})";
+    try {
+        Make();
+        FAIL() << "no exception";
+    } catch (const SnapshotRestoreException& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("Saved game not restored: ", 0), 0u) << error.what();
+    }
+}
+
+TEST_F(ViewerTests, ScriptedHoldsFollowTheDelayWalkAndUseTimes) {
+    options.Walk = 0.5f;
+    options.Delay = 1.0f;
+    options.Use = true;
+    int forward = 0;
+    int use = 0;
+    float t = 0;
+    float first = -1;
+    float last = -1;
+    for (int i = 0; i < 180; ++i) {
+        t += Step;
+        for (const auto& [action, held] : Viewer::ScriptedHolds(options, t)) {
+            if (action == Action::Forward && held) {
+                ++forward;
+                if (first < 0)
+                    first = t;
+                last = t;
+            }
+            if (action == Action::UseItem && held)
+                ++use;
+        }
+    }
+    EXPECT_GE(first, 1.0f);
+    EXPECT_LE(last, 1.5f);
+    EXPECT_GE(forward, 30);
+    EXPECT_TRUE(use == 6 || use == 7) << use;
+}
+
+TEST_F(ViewerTests, FrameCaptureWritesEveryFourthFrameAndQuits) {
+    options.Frames = Flow::FrameCapture{user.Path(), 3, 4};
+    auto viewer = Make();
+    ScopedOutCapture out;
+    std::int32_t event = 0;
+    int frames = 0;
+    while (event == 0 && frames < 50) {
+        event = viewer->Update(Step, nullptr);
+        ++frames;
+    }
+    EXPECT_EQ(event, 1);
+    EXPECT_EQ(frames, 9); // counters 0, 4 and 8
+    for (const char* name : {"frame000.bmp", "frame001.bmp", "frame002.bmp"}) {
+        const Tests::PilImage image = Tests::ReadWithPil(Path::Combine(user.Path(), name));
+        ASSERT_TRUE(image.Ok) << image.Output;
+        EXPECT_EQ(image.Width, 320);
+        EXPECT_EQ(image.Height, 240);
+    }
+    EXPECT_FALSE(File::Exists(Path::Combine(user.Path(), "frame003.bmp")));
+    EXPECT_TRUE(out.Has("Yelt at ")) << out.Text();
+}
+
+TEST_F(ViewerTests, DestroyingTheScreenFreesTheLevel) {
+    std::weak_ptr<Scripts::ScriptRuntime> runtime;
+    std::weak_ptr<Yelt::Yelt> player;
+    std::weak_ptr<Yelt::FollowCamera> camera;
+    std::weak_ptr<Level::LevelView> levelView;
+    std::weak_ptr<Hud::HudView> hud;
+    std::weak_ptr<ILevelObjectViews> views;
+    std::weak_ptr<Objects::QorObject> first;
+    std::weak_ptr<Objects::QorObject> second;
+    {
+        auto viewer = MakeRunning();
+        for (int i = 0; i < 10; ++i)
+            viewer->Update(Step, nullptr);
+        runtime = viewer->Runtime();
+        player = viewer->Player();
+        camera = viewer->Follow();
+        levelView = viewer->LevelViewOf();
+        hud = viewer->Hud();
+        views = viewer->ObjectViews();
+        auto& objects = viewer->Runtime()->Objects;
+        ASSERT_GE(objects.size(), 2u);
+        objects[0]->Linked = objects[1];
+        objects[1]->Linked = objects[0];
+        first = objects[0];
+        second = objects[1];
+        viewer->Leave();
+    }
+    EXPECT_TRUE(runtime.expired());
+    EXPECT_TRUE(player.expired());
+    EXPECT_TRUE(camera.expired());
+    EXPECT_TRUE(levelView.expired());
+    EXPECT_TRUE(hud.expired());
+    EXPECT_TRUE(views.expired());
+    EXPECT_TRUE(first.expired());
+    EXPECT_TRUE(second.expired());
+}
+
+} // namespace
+} // namespace Qor::Game
