@@ -1,0 +1,249 @@
+// The level screen on software Vulkan: building a level screen (each after the previous one was
+// released and its renderer resources freed), and one frame of Viewer::Update with 1/60 s, the
+// render included, with the current and the second arena in sight. Hidden window, off-screen
+// target 1280 x 720, Original look unless QOR_BENCH_ENHANCED is set.
+//
+// The level: 12 arenas, each the shared benchmark arena at 50 x 25 tiles (5,000 triangles),
+// side by side 600 units apart; 300 textures of 64 x 64, 25 per arena, given to the tiles in
+// turn; 200 placed objects of 10 types with 12-triangle box models, 20 in each of the first 10
+// arenas; the player starts in arena 0 and arena 1 is shown as the second arena.
+//
+// Run it under an X server (the tests' Xvfb) with LP_NUM_THREADS=8; p50, p95 and p99 are
+// reported as counters in milliseconds.
+
+#include "engine/audio/AudioEngine.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Renderer.h"
+#include "formats/data/QorData.h"
+#include "game/flow/GameState.h"
+#include "game/flow/LoadProgress.h"
+#include "game/flow/Settings.h"
+#include "game/menu/Ui.h"
+#include "game/scripts/ScriptRuntime.h"
+#include "game/viewer/Viewer.h"
+#include "runtime/core/Console.h"
+#include "runtime/core/Stopwatch.h"
+#include "runtime/core/TextWriter.h"
+
+#include "BenchArena.h"
+#include "fixtures/DataFolderBuilder.h"
+#include "fixtures/PictureWriter.h"
+#include "fixtures/RuntimeLevelBuilder.h"
+#include "fixtures/TempFolder.h"
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Qor;
+
+constexpr int ArenaCount = 12;
+constexpr int Columns = 50;
+constexpr int Rows = 25;
+constexpr float ArenaSpacing = 600.0f;
+constexpr int TexturesPerArena = 25;
+constexpr int TextureSize = 64;
+constexpr int ObjectArenas = 10;
+constexpr int ObjectsPerArena = 20;
+constexpr int ObjectTypes = 10;
+
+std::string ArenaName(int i) { return fmt::format("A{:02}", i); }
+std::string TextureName(int arena, int t) { return fmt::format("T{:02}_{:02}", arena, t); }
+std::string TypeName(int t) { return fmt::format("BOX{}", t); }
+
+// A closed box of 12 triangles.
+Tests::ModelFixture BoxModel(float size) {
+    Tests::ModelFixture model;
+    model.FlagWord = 0;
+    model.Materials = {"T00_00"};
+    std::vector<Vector3> v;
+    for (int i = 0; i < 8; ++i)
+        v.emplace_back((i & 1) ? size : 0, (i & 2) ? size : 0, (i & 4) ? size : 0);
+    const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    std::vector<Tests::TriangleFixture> triangles;
+    for (const auto& f : faces) {
+        for (const auto& [a, b, c] : {std::array{f[0], f[1], f[2]}, std::array{f[0], f[2], f[3]}}) {
+            Tests::TriangleFixture t;
+            t.A = static_cast<std::int16_t>(a);
+            t.B = static_cast<std::int16_t>(b);
+            t.C = static_cast<std::int16_t>(c);
+            triangles.push_back(t);
+        }
+    }
+    model.Parts.push_back({"BODY", {}, v, triangles, {0, size, 0, size, 0, size}});
+    model.Box = {0, size, 0, size, 0, size};
+    return model;
+}
+
+Tests::LevelFixture BenchLevel() {
+    Tests::LevelFixture level = Tests::DataFolderBuilder::TinyLevel();
+    level.Number = 3;
+    level.Description.StartArena = 0;
+    level.Description.StartPosition = {250, 125, 10};
+    level.Description.Arenas.clear();
+    level.Arenas.clear();
+    level.Scripts.Arenas.clear();
+    for (int i = 0; i < ArenaCount; ++i) {
+        Tests::ArenaFixture arena;
+        arena.Name = ArenaName(i);
+        arena.Colours = Tests::DataFolderBuilder::ArenaColours(static_cast<std::uint8_t>(i));
+        arena.Geometry = Bench::BenchArena::Geometry(Columns, Rows);
+        for (Vector3& vertex : arena.Geometry.Vertices)
+            vertex.X += ArenaSpacing * static_cast<float>(i);
+        arena.Geometry.Materials.clear();
+        for (int t = 0; t < TexturesPerArena; ++t) {
+            arena.Geometry.Materials.push_back(TextureName(i, t));
+            Tests::Bytes pixels(TextureSize * TextureSize);
+            for (std::size_t p = 0; p < pixels.size(); ++p)
+                pixels[p] = static_cast<std::uint8_t>((p + static_cast<std::size_t>(t)) & 0xFF);
+            arena.Textures.push_back({TextureName(i, t), 0, 0, Tests::PictureRecord(TextureSize, TextureSize, pixels)});
+        }
+        for (std::size_t k = 0; k < arena.Geometry.Triangles.size(); ++k)
+            arena.Geometry.Triangles[k].Material =
+                static_cast<std::int16_t>((k / Bench::BenchArena::TrianglesPerTile) % TexturesPerArena);
+        level.Arenas.push_back(std::move(arena));
+
+        Tests::DtiArenaRecord record{ArenaName(i), 4.0f, {}};
+        if (i < ObjectArenas) {
+            for (int o = 0; o < ObjectsPerArena; ++o) {
+                const float x = ArenaSpacing * static_cast<float>(i) + 20.0f + 22.0f * static_cast<float>(o);
+                record.Spots.push_back(Tests::PlacementSpot(2, i * ObjectsPerArena + o + 1, TypeName(o % ObjectTypes),
+                                                            {x, 100.0f + 5.0f * static_cast<float>(o % 5), 2.0f}, 0));
+            }
+        }
+        level.Description.Arenas.push_back(std::move(record));
+        level.Scripts.Arenas.push_back({ArenaName(i), "", {}});
+    }
+    level.Scripts.Templates.clear();
+    level.Scripts.ObjectScripts.clear();
+    level.Scripts.SpawnScripts.clear();
+    for (int t = 0; t < ObjectTypes; ++t)
+        level.Scripts.Templates.push_back({TypeName(t), BoxModel(2.0f + static_cast<float>(t) * 0.2f)});
+    return level;
+}
+
+class SilentWriter final : public TextWriter {
+public:
+    void Write(std::string_view) override {}
+    void Flush() override {}
+};
+
+struct Rig {
+    Rig() {
+        builder.Level(BenchLevel());
+        window = std::make_unique<Engine::Platform::Window>("QOR", 1280, 720, true);
+        renderer = std::make_unique<Engine::Render::Renderer>(*window, Engine::Render::GpuBackend::Auto);
+        renderer->OffscreenWidth = 1280;
+        renderer->OffscreenHeight = 720;
+        renderer->RenderFrame({}, {0, 0, 0, 1});
+        audio = std::make_unique<Engine::Audio::AudioEngine>(true);
+        if (std::getenv("QOR_BENCH_ENHANCED"))
+            settings.Graphics = Engine::Render::Shading::Enhanced;
+        ui = std::make_unique<Game::Menu::Ui>(std::make_shared<const Formats::QorData>(builder.Root()), *window,
+                                              *renderer, *audio, input, settings, user.Path());
+        options.Level = 3;
+        mark = renderer->Mark();
+        Console::SetOut(&silent);
+    }
+    ~Rig() { Console::SetOut(nullptr); }
+
+    // Also records the seconds at each progress report, every report forwarded.
+    std::shared_ptr<Game::Viewer> Build() {
+        marks.clear();
+        std::int64_t ticks = 0;
+        Game::Flow::LoadProgress progress([this](float) { marks.push_back(Stopwatch::GetSeconds()); },
+                                          [&ticks] { return ticks += 10'000'000; });
+        return std::make_shared<Game::Viewer>(*ui, options, state, progress);
+    }
+
+    std::vector<double> marks;
+
+    // The level screen gone, and everything it made on the renderer.
+    void Release(std::shared_ptr<Game::Viewer>& viewer) {
+        if (viewer)
+            viewer->Leave();
+        viewer.reset();
+        renderer->ReleaseSince(mark);
+    }
+
+    Tests::DataFolderBuilder builder;
+    Tests::TempFolder user;
+    std::unique_ptr<Engine::Platform::Window> window;
+    std::unique_ptr<Engine::Render::Renderer> renderer;
+    std::unique_ptr<Engine::Audio::AudioEngine> audio;
+    Engine::Platform::Input input;
+    Game::Flow::Settings settings;
+    std::unique_ptr<Game::Menu::Ui> ui;
+    Game::Flow::GameState state;
+    Game::ViewerOptions options;
+    Engine::Render::ResourceMark mark;
+    SilentWriter silent;
+};
+
+double Percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(index, values.size() - 1)];
+}
+
+void BM_BuildLevelScreen(benchmark::State& state) {
+    Rig rig;
+    std::shared_ptr<Game::Viewer> viewer;
+    std::vector<double> times;
+    std::vector<double> phases[6];
+    for (auto _ : state) {
+        rig.Release(viewer);
+        const double start = Stopwatch::GetSeconds();
+        viewer = rig.Build();
+        const double seconds = Stopwatch::GetSeconds() - start;
+        times.push_back(seconds * 1000.0);
+        state.SetIterationTime(seconds);
+        // Milliseconds of the phases between the progress reports.
+        for (std::size_t i = 0; i < rig.marks.size(); ++i)
+            phases[i].push_back(((i == 0 ? rig.marks[0] - start : rig.marks[i] - rig.marks[i - 1])) * 1000.0);
+    }
+    rig.Release(viewer);
+    static const char* PhaseNames[] = {"to_0.06", "to_0.46", "to_0.55", "to_0.86", "to_0.89", "to_1.0"};
+    for (std::size_t i = 0; i < 6; ++i) {
+        if (!phases[i].empty())
+            state.counters[PhaseNames[i]] = Percentile(phases[i], 0.5);
+    }
+    state.counters["p50_ms"] = Percentile(times, 0.50);
+    state.counters["p95_ms"] = Percentile(times, 0.95);
+}
+BENCHMARK(BM_BuildLevelScreen)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_LevelFrame(benchmark::State& state) {
+    Rig rig;
+    auto viewer = rig.Build();
+    // The second arena, as arena 0's start script shows it, and the first ticks run.
+    viewer->Runtime()->SetNeighbourArena(ArenaName(1));
+    for (int i = 0; i < 30; ++i)
+        viewer->Update(1.0f / 60.0f, nullptr);
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double start = Stopwatch::GetSeconds();
+        viewer->Update(1.0f / 60.0f, nullptr);
+        const double seconds = Stopwatch::GetSeconds() - start;
+        times.push_back(seconds * 1000.0);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["p50_ms"] = Percentile(times, 0.50);
+    state.counters["p99_ms"] = Percentile(times, 0.99);
+    state.counters["objects"] = static_cast<double>(viewer->Runtime()->Objects.size());
+    state.counters["arenas_drawn"] = static_cast<double>(viewer->Runtime()->ActiveArenaList.size());
+    rig.Release(viewer);
+}
+BENCHMARK(BM_LevelFrame)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
