@@ -145,8 +145,10 @@ struct Rig {
         renderer->OffscreenHeight = 720;
         renderer->RenderFrame({}, {0, 0, 0, 1});
         audio = std::make_unique<Engine::Audio::AudioEngine>(true);
-        if (std::getenv("QOR_BENCH_ENHANCED"))
+        if (std::getenv("QOR_BENCH_ENHANCED")) {
             settings.Graphics = Engine::Render::Shading::Enhanced;
+            renderer->EnhancedLook = true;
+        }
         ui = std::make_unique<Game::Menu::Ui>(std::make_shared<const Formats::QorData>(builder.Root()), *window,
                                               *renderer, *audio, input, settings, user.Path());
         options.Level = 3;
