@@ -212,6 +212,10 @@ void Viewer::ProfileLines() {
                         runtime.CameraMode, Rounded(runtime.CameraEye.X), Rounded(runtime.CameraEye.Y),
                         Rounded(runtime.CameraEye.Z), runtime.CameraYaw, runtime.CameraPitch));
     }
+    if (runtime.AnimatedTextures) {
+        for (const auto& [key, frame] : runtime.AnimatedTextures->Frames)
+            Say(fmt::format("  texture {} {} frame {:.2f}", key.first, key.second, frame));
+    }
     Say(m_rideTest->Status());
     if (runtime.EndLevel)
         Say(runtime.EndLevel->Describe());

@@ -455,6 +455,31 @@ TEST_F(ViewerTests, FrameCaptureWritesEveryFourthFrameAndQuits) {
     EXPECT_TRUE(out.Has("Yelt at ")) << out.Text();
 }
 
+TEST_F(ViewerTests, TraceAndProfileLinesDescribeTheRunningLevel) {
+    options.Trace = true;
+    options.Profile = true;
+    auto viewer = Make();
+    ScopedOutCapture out;
+    for (int i = 0; i < 61; ++i)
+        viewer->Update(Step, nullptr);
+    EXPECT_TRUE(std::regex_search(out.Text(), std::regex(R"(trace \d+\.\d{3} yelt 3\.00 6\.00 [-\d.]+ camera )")))
+        << out.Text();
+    // Once, in the step where the level time passes 1 s.
+    const std::string profile = "Profile 1s: objects ";
+    const auto first = out.Text().find(profile);
+    ASSERT_NE(first, std::string::npos) << out.Text();
+    EXPECT_EQ(out.Text().find(profile, first + 1), std::string::npos);
+    EXPECT_TRUE(out.Has(", arena HALL, second "));
+    EXPECT_TRUE(out.Has("  effects 0, debris pieces 0, fans "));
+    EXPECT_TRUE(std::regex_search(out.Text(), std::regex(R"(  GUARD_5 HALL \(2\.0, 5\.0, -?\d+\.0\) yaw \d+ move )")))
+        << out.Text();
+    EXPECT_TRUE(out.Has("  sky 0 (Sky)"));
+    EXPECT_TRUE(out.Has("  music "));
+    const std::vector<std::string> lines = viewer->Describe();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().rfind("level 3 arena HALL at ", 0), 0u) << lines.front();
+}
+
 TEST_F(ViewerTests, DestroyingTheScreenFreesTheLevel) {
     std::weak_ptr<Scripts::ScriptRuntime> runtime;
     std::weak_ptr<Yelt::Yelt> player;
