@@ -99,7 +99,8 @@ public:
     // What the mods line reports.
     using ModsReport = DevTools::LevelModsReport;
 
-    // The pieces that later work installs; by default the placeholders.
+    // The object views (by default the placeholder that draws nothing) and the level state text
+    // (by default the runtime's snapshot).
     struct Seams {
         std::shared_ptr<ILevelObjectViews> Views;
         std::shared_ptr<ILevelStateText> State;

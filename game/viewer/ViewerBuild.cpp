@@ -62,8 +62,8 @@ std::shared_ptr<ILevelObjectViews> OrPendingViews(std::shared_ptr<ILevelObjectVi
     return views ? std::move(views) : std::make_shared<PendingObjectViews>();
 }
 
-std::shared_ptr<ILevelStateText> OrPlaceholderState(std::shared_ptr<ILevelStateText> state) {
-    return state ? std::move(state) : std::make_shared<PlaceholderLevelState>();
+std::shared_ptr<ILevelStateText> OrRuntimeState(std::shared_ptr<ILevelStateText> state) {
+    return state ? std::move(state) : std::make_shared<RuntimeLevelState>();
 }
 
 } // namespace
@@ -75,7 +75,7 @@ Viewer::Viewer(Menu::Ui& ui, const ViewerOptions& options, Flow::GameState& stat
                Seams seams)
     : m_ui(ui), m_options(options), m_state(state), m_renderer(ui.GetRenderer()), m_audio(ui.GetAudio()),
       m_target(std::make_shared<Level::RendererTarget>(ui.GetRenderer())),
-      m_stateText(OrPlaceholderState(std::move(seams.State))), m_objectViews(OrPendingViews(std::move(seams.Views))) {
+      m_stateText(OrRuntimeState(std::move(seams.State))), m_objectViews(OrPendingViews(std::move(seams.Views))) {
     m_paletteSets.max_load_factor(1.0f);
     m_cameraPitch.max_load_factor(1.0f);
     Build(progress);
@@ -333,8 +333,8 @@ void Viewer::RestoreSnapshot() {
     m_state.Snapshot.reset();
     std::string restored;
     try {
-        m_stateText->Restore(*m_runtime, *m_player, text);
-        restored = m_stateText->Save(*m_runtime, *m_player);
+        m_stateText->Restore(*m_runtime, text);
+        restored = m_stateText->Save(*m_runtime);
     } catch (const std::exception& error) {
         throw SnapshotRestoreException(error.what());
     }

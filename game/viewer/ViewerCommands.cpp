@@ -100,7 +100,7 @@ void Viewer::QuickSave() {
     const std::string defaultName = std::to_string(Flow::LevelOrder::IndexOf(m_level->Level) + 1);
     std::string text;
     try {
-        text = m_stateText->Save(*m_runtime, *m_player);
+        text = m_stateText->Save(*m_runtime);
     } catch (const std::exception&) {
         // A state the JSON writer refuses (a name that is not UTF-8) cannot be saved.
         ShowMessage("Can't save now");
@@ -157,7 +157,7 @@ bool Viewer::QuickSaveExists() const { return Flow::SaveGames(m_ui.UserFolder).N
 bool Viewer::SaveToSlot(const std::string& name) {
     std::string text;
     try {
-        text = m_stateText->Save(*m_runtime, *m_player);
+        text = m_stateText->Save(*m_runtime);
     } catch (const std::exception&) {
         ShowMessage("Can't save now");
         return false;

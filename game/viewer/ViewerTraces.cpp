@@ -103,7 +103,7 @@ std::optional<std::int32_t> Viewer::FinishCapture() {
     if (m_options.Snapshot) {
         std::string text;
         try {
-            text = m_stateText->Save(*m_runtime, *m_player);
+            text = m_stateText->Save(*m_runtime);
         } catch (const std::exception&) {
             text.clear();
         }

@@ -293,8 +293,7 @@ TEST_F(ViewerTests, QuickSaveThroughThePromptAndRestoreInANewScreen) {
     std::string hashLine;
     {
         ScopedOutCapture out;
-        auto viewer = Make();
-        viewer->Update(0.1f, nullptr);
+        auto viewer = MakeRunning();
         input.PressAction(Action::QuickSave);
         viewer->Update(Step, nullptr);
         input.ClearFrameEvents();
@@ -337,8 +336,10 @@ TEST_F(ViewerTests, SavesAreRefusedWhenTheLevelCannotBeSaved) {
         EXPECT_FALSE(out.Has("snapshot hash")) << what;
         EXPECT_EQ(viewer->Describe().back().find("save prompt"), std::string::npos) << what;
     };
+    runtime.Sequence = 1;
     runtime.SequenceObject = runtime.Objects.front();
     refused("sequence");
+    runtime.Sequence = 0;
     runtime.SequenceObject.reset();
     viewer->Player()->sniper_mode = true;
     refused("sniper mode");
