@@ -4,6 +4,7 @@
 // A `GameRig` owns the records, so a test reads them after the game has taken the doubles.
 
 #include "engine/platform/Input.h"
+#include "game/flow/ConsoleCapture.h"
 #include "game/flow/DevToolsPlaceholders.h"
 #include "game/flow/DevToolsLinks.h"
 #include "game/flow/Game.h"
@@ -46,6 +47,9 @@ struct RigRecord {
     std::vector<float> SoakTimes;
     std::int32_t PendingRuns = 0;
     std::optional<std::string> CaptureFailure;
+    std::vector<std::uint64_t> Delays;
+    std::vector<std::int64_t> LoadTicks;
+    std::vector<float> PerfTimes;
 };
 
 // A screen that returns the events of its script, one per update, then 0.
@@ -217,7 +221,7 @@ public:
     explicit FakeRenderer(RigRecord& record) : Record(record) {}
     Qor::Engine::Render::ResourceMark Mark() const override { return {2, 3}; }
     void ReleaseSince(const Qor::Engine::Render::ResourceMark&) override { ++Record.Releases; }
-    Qor::Engine::Render::VSync PresentMode() const override { return Qor::Engine::Render::VSync::VSYNC; }
+    Qor::Engine::Render::VSync PresentMode() const override { return Mode; }
     std::int32_t LastDrawCalls() const override { return 0; }
     std::int32_t LastTriangles() const override { return 0; }
     Qor::Vector2 WindowToRenderPixels(Qor::Vector2 position) const override { return position; }
@@ -229,6 +233,7 @@ public:
 
     RigRecord& Record;
     DisplayStatus CurrentStatus;
+    Qor::Engine::Render::VSync Mode = Qor::Engine::Render::VSync::VSYNC;
 };
 
 class FakeAudio final : public IGameAudio {
@@ -272,6 +277,15 @@ public:
     RigRecord& Record;
 };
 
+class FakePerf final : public IPerfLog {
+public:
+    explicit FakePerf(RigRecord& record) : Seen(record) {}
+    void SetLoadTime(std::int64_t ticks) override { Seen.LoadTicks.push_back(ticks); }
+    void Record(float t, std::int32_t, std::int32_t) override { Seen.PerfTimes.push_back(t); }
+    std::vector<std::string> Report() override { return {"perf one", "perf two"}; }
+    RigRecord& Seen;
+};
+
 class FakeOverlay final : public IDevOverlay {
 public:
     std::int32_t HitTestConsole(Qor::Vector2) override { return Hit; }
@@ -297,12 +311,12 @@ public:
     RigRecord& Record;
 };
 
-// The game over doubles. The clock advances 5 ms each time it is read; the millisecond clock
-// reads 123456.
+// The game over doubles, with the console's output captured. The clock advances 5 ms each time it
+// is read; the millisecond clock reads 123456.
 class GameRig {
 public:
     explicit GameRig(const std::vector<std::string>& arguments, std::optional<std::string> userFolder = {},
-                     bool soak = false)
+                     bool soak = false, bool perf = false)
         : Options(*GameOptions::FromArguments(GameOptions::ReadArguments(arguments))) {
         GameParts parts;
         auto window = std::make_unique<FakeWindow>(Record);
@@ -328,12 +342,15 @@ public:
         if (soak) {
             parts.SoakDriver = std::make_shared<FakeSoak>(Record);
         }
+        if (perf) {
+            parts.PerfRecorder = std::make_shared<FakePerf>(Record);
+        }
         Overlay = std::make_shared<FakeOverlay>();
         parts.DevUiView = Overlay;
         parts.Report = std::make_shared<FakeReport>(Record);
         parts.Nanoseconds = [this] { return Now += 5'000'000; };
         parts.Milliseconds = [] { return std::int64_t{123456}; };
-        parts.Delay = [](std::uint64_t) {};
+        parts.Delay = [this](std::uint64_t nanoseconds) { Record.Delays.push_back(nanoseconds); };
         TheGame = std::make_unique<FlowGame>(Options, std::move(parts));
     }
 
@@ -350,6 +367,7 @@ public:
         return dynamic_cast<FakeScreen*>(screen);
     }
 
+    ScopedConsoleCapture Output;
     RigRecord Record;
     GameOptions Options;
     FakeWindow* Window = nullptr;

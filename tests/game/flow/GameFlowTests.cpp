@@ -1,7 +1,6 @@
 // The screen switch, the event table, the first event and the level flow of the game object, over
 // fake screens that return scripted events.
 
-#include "game/flow/ConsoleCapture.h"
 #include "game/flow/GameDoubles.h"
 #include "fixtures/TempFolder.h"
 #include "game/flow/Event.h"
@@ -128,7 +127,6 @@ TEST(GameFlowTests, DeathAutosavesOnlyReleaseLevels) {
 
 TEST(GameFlowTests, SaveOptionWritesTheFirstLevelOnce) {
     TempFolder user;
-    ScopedConsoleCapture console;
     GameRig rig({"--level=4", "--save=mine"}, user.Path());
     rig.G().Handle(rig.G().FirstEvent());
     const SaveGames saves(user.Path());
@@ -136,12 +134,12 @@ TEST(GameFlowTests, SaveOptionWritesTheFirstLevelOnce) {
     ASSERT_TRUE(save.has_value());
     EXPECT_EQ(save->Level, 4);
     EXPECT_EQ(save->Type, SaveGame::LevelStart);
-    EXPECT_EQ(console.Out(), "Saved game mine: level 4\n");
+    EXPECT_EQ(rig.Output.Out(), "Saved game mine: level 4\n");
 
     Qor::File::Delete(saves.PathOf("mine"));
     rig.G().Handle(E(Event::Play));
     EXPECT_FALSE(Qor::File::Exists(saves.PathOf("mine")));
-    EXPECT_EQ(console.Out(), "Saved game mine: level 4\n");
+    EXPECT_EQ(rig.Output.Out(), "Saved game mine: level 4\n");
 }
 
 TEST(GameFlowTests, ViewerOptionsFromTheCommandLineOnlyForTheFirstScreen) {
@@ -284,12 +282,11 @@ TEST(GameFlowTests, FirstEventOfALoadedGame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        ScopedConsoleCapture console;
         GameRig rig({fmt::format("--load={}", c.Name), "--level=3"}, user.Path());
         EXPECT_EQ(rig.G().FirstEvent(), c.Event);
         EXPECT_EQ(rig.G().RunState->Level, c.Level);
-        EXPECT_EQ(console.Out(), c.Out);
-        EXPECT_EQ(console.Error(), c.Error);
+        EXPECT_EQ(rig.Output.Out(), c.Out);
+        EXPECT_EQ(rig.Output.Error(), c.Error);
     }
 }
 

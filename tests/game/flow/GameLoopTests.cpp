@@ -2,8 +2,8 @@
 // requests and how a capture run ends, the console's time scale, the status report, text input
 // and the ways the loop ends.
 
-#include "game/flow/ConsoleCapture.h"
 #include "game/flow/GameDoubles.h"
+#include "engine/platform/PlatformInfo.h"
 #include "game/flow/Event.h"
 
 #include <gmock/gmock.h>
@@ -29,7 +29,6 @@ std::size_t StepsToReach(float step, float time) {
 }
 
 TEST(GameLoopTests, ScreenshotRunTakesItsPictureAfterTheWait) {
-    ScopedConsoleCapture console;
     GameRig rig({"--menu", "--screenshot=s.bmp", "--wait=2"});
     rig.Factory->NextEvents["MainMenu"] = {};
     rig.G().Run();
@@ -40,11 +39,10 @@ TEST(GameLoopTests, ScreenshotRunTakesItsPictureAfterTheWait) {
     std::vector<Request> expected(frames);
     expected.back() = "s.bmp";
     EXPECT_EQ(menu.Requests, expected);
-    EXPECT_EQ(console.Out(), "display \nlayout 0x0\nSaved s.bmp\n");
+    EXPECT_EQ(rig.Output.Out(), "display \nlayout 0x0\nSaved s.bmp\n");
 }
 
 TEST(GameLoopTests, TheScreenshotFramesEventIsNotHandled) {
-    ScopedConsoleCapture console;
     GameRig rig({"--menu", "--screenshot=s.bmp"});
     rig.Factory->NextEvents["MainMenu"] = {static_cast<std::int32_t>(Event::Play)};
     rig.G().Run();
@@ -66,7 +64,6 @@ TEST(GameLoopTests, FixedStepsOfCaptureRuns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        ScopedConsoleCapture console;
         GameRig rig(c.Arguments, {}, c.Soak);
         rig.G().Run();
         const FakeScreen& menu = *rig.Factory->LastScreen;
@@ -100,7 +97,6 @@ TEST(GameLoopTests, FramePictures) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        ScopedConsoleCapture console;
         GameRig rig(c.Arguments);
         rig.G().Run();
         EXPECT_EQ(rig.Factory->LastScreen->Requests, c.Requests);
@@ -115,7 +111,6 @@ TEST(GameLoopTests, LevelTakesItsOwnScreenshot) {
 }
 
 TEST(GameLoopTests, TimeScaleZeroStopsOnlyTheScreen) {
-    ScopedConsoleCapture console;
     GameRig rig({"--menu", "--screenshot=s.bmp", "--wait=0.3", "--press=Menu.Accept@0.15"}, {}, true);
     rig.Commands->Scale = 0;
     std::vector<bool> accepted;
@@ -133,7 +128,7 @@ TEST(GameLoopTests, TimeScaleZeroStopsOnlyTheScreen) {
     EXPECT_THAT(rig.Record.Mixes, Each(step));
     EXPECT_EQ(rig.Record.SoakTimes, (std::vector<float>{step, step + step, step + step + step}));
     EXPECT_THAT(accepted, ElementsAre(false, true, false));
-    EXPECT_EQ(console.Out().substr(console.Out().rfind("Saved")), "Saved s.bmp\n");
+    EXPECT_EQ(rig.Output.Out().substr(rig.Output.Out().rfind("Saved")), "Saved s.bmp\n");
 }
 
 TEST(GameLoopTests, ConsoleRequestReplacesTheScreensEvent) {
@@ -150,7 +145,6 @@ TEST(GameLoopTests, ConsoleRequestReplacesTheScreensEvent) {
 }
 
 TEST(GameLoopTests, StatusIsReportedOnChangeOnly) {
-    ScopedConsoleCapture console;
     GameRig rig({"--menu", "--frames=out,5,1"});
     rig.Renderer->CurrentStatus.DisplayName = "A";
     rig.Factory->NextEvents["MainMenu"] = {};
@@ -163,12 +157,11 @@ TEST(GameLoopTests, StatusIsReportedOnChangeOnly) {
     EXPECT_EQ(rig.Record.StatusReads, 5);
     EXPECT_EQ(rig.Record.DisplayLines, 2);
     EXPECT_EQ(rig.Record.LayoutLines, 2);
-    EXPECT_EQ(console.Out(), "display A\nlayout 0x0\ndisplay A\nlayout 640x0\n");
+    EXPECT_EQ(rig.Output.Out(), "display A\nlayout 0x0\ndisplay A\nlayout 640x0\n");
     EXPECT_THAT(rig.Overlay->Lines, ElementsAre("status A"));
 }
 
 TEST(GameLoopTests, FailedPictureIsNotReportedAsSaved) {
-    ScopedConsoleCapture console;
     GameRig rig({"--menu", "--screenshot=dir/s.bmp"});
     // The screen reports the renderer's write failure as the real present does.
     rig.Factory->OnMade = [&](FakeScreen& screen) {
@@ -176,8 +169,46 @@ TEST(GameLoopTests, FailedPictureIsNotReportedAsSaved) {
     };
     rig.G().Run();
     EXPECT_EQ(rig.Factory->LastScreen->Steps.size(), 1u);
-    EXPECT_EQ(console.Error(), "Not saved dir/s.bmp: Could not write 'dir/s.bmp'\n");
-    EXPECT_EQ(console.Out().find("Saved"), std::string::npos);
+    EXPECT_EQ(rig.Output.Error(), "Not saved dir/s.bmp: Could not write 'dir/s.bmp'\n");
+    EXPECT_EQ(rig.Output.Out().find("Saved"), std::string::npos);
+}
+
+TEST(GameLoopTests, PacingOnlyWithoutVSyncOrCapture) {
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Arguments;
+        Qor::Engine::Render::VSync Mode;
+        bool Paced;
+    };
+    const Case cases[] = {
+        {"immediate", {"--menu"}, Qor::Engine::Render::VSync::IMMEDIATE, true},
+        {"mailbox", {"--menu"}, Qor::Engine::Render::VSync::MAILBOX, true},
+        {"vsync", {"--menu"}, Qor::Engine::Render::VSync::VSYNC, false},
+        {"capture", {"--menu", "--frames=out,9,1"}, Qor::Engine::Render::VSync::IMMEDIATE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GameRig rig(c.Arguments);
+        rig.G().Settings->FrameLimit = 60;
+        rig.Renderer->Mode = c.Mode;
+        rig.Window->QuitAfter = 2;
+        rig.G().Run();
+        // The fake clock moves 5 ms between the frame's timestamp and the pacing.
+        const auto rest = static_cast<std::uint64_t>(Qor::Engine::Platform::FrameWaitTicks(50000, 60)) * 100;
+        const std::vector<std::uint64_t> expected = c.Paced ? std::vector<std::uint64_t>{rest, rest}
+                                                            : std::vector<std::uint64_t>{};
+        EXPECT_EQ(rig.Record.Delays, expected);
+    }
+}
+
+TEST(GameLoopTests, PerformanceLogOfARun) {
+    GameRig rig({"--level=3", "--perf"}, {}, false, true);
+    rig.Window->QuitAfter = 2;
+    rig.G().Run();
+    // The load time runs from just before the level is made to after it: one clock read of 5 ms.
+    EXPECT_THAT(rig.Record.LoadTicks, ElementsAre(50000));
+    EXPECT_EQ(rig.Record.PerfTimes.size(), 2u);
+    EXPECT_EQ(rig.Output.Out().substr(rig.Output.Out().size() - 18), "perf one\nperf two\n");
 }
 
 TEST(GameLoopTests, WaysTheLoopEnds) {
@@ -195,12 +226,11 @@ TEST(GameLoopTests, WaysTheLoopEnds) {
         EXPECT_EQ(rig.G().CurrentScreen, nullptr);
     }
     {
-        ScopedConsoleCapture console;
         GameRig rig({"--load=missing"});
         rig.G().Run();
         EXPECT_TRUE(rig.Record.Made.empty());
         EXPECT_EQ(rig.Window->Pumps, 0);
-        EXPECT_EQ(console.Error(), "No saved game missing\n");
+        EXPECT_EQ(rig.Output.Error(), "No saved game missing\n");
     }
 }
 
