@@ -4,6 +4,7 @@
 #include "game/flow/LevelOrder.h"
 #include "game/flow/LoadProgress.h"
 #include "game/stream/WatcomRandom.h"
+#include "game/viewer/SnapshotRestoreException.h"
 #include "runtime/core/Console.h"
 #include "runtime/core/Environment.h"
 #include "runtime/core/Stopwatch.h"
@@ -216,8 +217,16 @@ void Game::Play() {
                            options.Screenshot.has_value();
     const std::int64_t start = m_nanoseconds();
     LoadProgress progress([&loading](float fraction) { loading->Draw(fraction); });
-    // TODO(levelscreen): catch the level screen's SnapshotRestoreException here.
-    LevelSession = Screens->Level(options, progress);
+    try {
+        // The previous session is released only here, once its successor is complete.
+        LevelSession = Screens->Level(options, progress);
+    } catch (const SnapshotRestoreException& failure) {
+        // An edited or damaged saved game must not end the program: report it and go back to
+        // the menu.
+        Qor::Console::Error().WriteLine(failure.what());
+        SetScreen(MainMenuMaker());
+        return;
+    }
     if (PerfRecorder) {
         PerfRecorder->SetLoadTime((m_nanoseconds() - start) / 100);
     }

@@ -5,6 +5,7 @@
 #include "fixtures/TempFolder.h"
 #include "game/flow/Event.h"
 #include "game/flow/SaveGames.h"
+#include "game/viewer/SnapshotRestoreException.h"
 #include "runtime/core/Exceptions.h"
 #include "runtime/io/File.h"
 
@@ -226,6 +227,21 @@ TEST(GameFlowTests, EndMovieAsksForTheSplash) {
     EXPECT_FALSE(rig.G().RunState->ShowSplash);
     rig.G().Handle(E(Event::EndMovie));
     EXPECT_TRUE(rig.G().RunState->ShowSplash);
+}
+
+TEST(GameFlowTests, FailedSnapshotRestoreEndsOnTheMainMenu) {
+    GameRig rig({"--menu"});
+    rig.G().Handle(rig.G().FirstEvent());
+    rig.Factory->LevelFailure = [] {
+        throw Qor::Game::SnapshotRestoreException("no level");
+    };
+    rig.G().Handle(E(Event::Play));
+    EXPECT_EQ(rig.Output.Error(), "Saved game not restored: no level\n");
+    EXPECT_EQ(Road(rig.Record).back(), "MainMenu 0");
+    EXPECT_EQ(rig.G().LevelSession, nullptr);
+
+    rig.Factory->LevelFailure = [] { throw Qor::InvalidDataException("damaged level"); };
+    EXPECT_THROW(rig.G().Handle(E(Event::Play)), Qor::InvalidDataException);
 }
 
 TEST(GameFlowTests, FirstEventPresetsTheStatistics) {
