@@ -1,10 +1,73 @@
 #include "game/menu/Ui.h"
 
+#include "engine/render/Renderer.h"
+#include "formats/beta/BetaDemo.h"
 #include "formats/data/GameFiles.h"
+#include "game/devtools/DevSession.h"
+#include "game/flow/Settings.h"
+#include "game/menu/ScreenView.h"
+#include "game/mods/ModCatalog.h"
+#include "runtime/core/Exceptions.h"
+#include "runtime/io/Path.h"
 
 namespace Qor::Game::Menu {
 
+namespace {
+
+template <typename T>
+T& Required(T* service) {
+    if (!service)
+        throw Qor::InvalidOperationException("The menu services were made without the engine");
+    return *service;
+}
+
+} // namespace
+
 Ui::Ui(std::shared_ptr<const Formats::QorData> data)
     : MenuArchive(Formats::Fti::Load(data->GetPath(Formats::GameFiles::FontArchive))), Data(std::move(data)) {}
+
+Ui::Ui(std::shared_ptr<const Formats::QorData> data, Engine::Platform::Window& window,
+       Engine::Render::Renderer& renderer, Engine::Audio::AudioEngine& audio, Engine::Platform::Input& input,
+       Flow::Settings& settings, std::string userFolder)
+    : MenuArchive(Formats::Fti::Load(data->GetPath(Formats::GameFiles::FontArchive))),
+      View(std::make_shared<ScreenView>(renderer)), BetaDemo(Formats::BetaDemo::Locate(data)),
+      Dev(std::make_shared<DevTools::DevSession>()),
+      Mods(std::make_shared<Mods::ModCatalog>(Qor::Path::Combine(userFolder, "mods"))), Data(std::move(data)),
+      UserFolder(std::move(userFolder)), m_window(&window), m_renderer(&renderer), m_audio(&audio),
+      m_input(&input), m_settings(&settings) {}
+
+Ui::~Ui() = default;
+
+Engine::Platform::Window& Ui::GetWindow() const { return Required(m_window); }
+Engine::Render::Renderer& Ui::GetRenderer() const { return Required(m_renderer); }
+Engine::Audio::AudioEngine& Ui::GetAudio() const { return Required(m_audio); }
+Engine::Platform::Input& Ui::GetInput() const { return Required(m_input); }
+Flow::Settings& Ui::GetSettings() const { return Required(m_settings); }
+
+void Ui::ReloadMods() {
+    Mods = std::make_shared<Mods::ModCatalog>(Qor::Path::Combine(UserFolder, "mods"));
+    m_sharedImages = nullptr;
+    m_sharedLoaded = false;
+}
+
+Engine::Render::ReplacementImageSource Ui::LevelModImages(std::int32_t level) const {
+    return Mods ? Mods->LoadImages(level) : nullptr;
+}
+
+Engine::Render::ReplacementImageSource Ui::ModImages(std::optional<std::int32_t> level) {
+    if (!m_settings || m_settings->Graphics != Engine::Render::Shading::Enhanced)
+        return nullptr;
+    if (level)
+        return LevelModImages(*level);
+    if (!m_sharedLoaded) {
+        m_sharedImages = Mods ? Mods->LoadImages(0) : nullptr;
+        m_sharedLoaded = true;
+    }
+    return m_sharedImages;
+}
+
+void Ui::Present(const std::optional<std::string>& capture) {
+    GetRenderer().RenderFrame(Engine::Render::View{}, Engine::Render::Colour{0, 0, 0, 1}, capture);
+}
 
 } // namespace Qor::Game::Menu

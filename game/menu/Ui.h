@@ -1,23 +1,90 @@
 #pragma once
-// The shared services of the 2D screens, as far as they exist yet: the menu archive (the font
-// archive with the system palette, the two fonts and the named message texts), read once from
-// the data folder at construction.
+// The shared services of the 2D screens and of the level screen: the menu archive (the font
+// archive with the system palette, the two fonts and the named message texts), the virtual
+// canvas, the located beta demo, the developer session, the mods catalogue, and the data folder,
+// window, renderer, audio engine, input, settings and user folder that every screen reaches
+// through it. The archive-only form serves screens and tests that draw text alone; it has no
+// engine services, and asking for one throws InvalidOperationException.
 
+#include "engine/render/ReplacementImages.h"
 #include "formats/data/QorData.h"
 #include "formats/pictures/Fti.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+
+namespace Qor::Formats {
+class BetaDemo;
+}
+namespace Qor::Engine::Platform {
+class Window;
+class Input;
+} // namespace Qor::Engine::Platform
+namespace Qor::Engine::Render {
+class Renderer;
+}
+namespace Qor::Engine::Audio {
+class AudioEngine;
+}
+namespace Qor::Game::Flow {
+class Settings;
+}
+namespace Qor::Game::DevTools {
+class DevSession;
+}
+namespace Qor::Game::Mods {
+class ModCatalog;
+}
 
 namespace Qor::Game::Menu {
+
+class ScreenView;
 
 class Ui {
 public:
     // Reads the font archive under the data folder; a missing archive throws
     // Qor::FileNotFoundException.
     explicit Ui(std::shared_ptr<const Formats::QorData> data);
+    // The full services: the archive, the canvas, the beta demo found beside the data folder
+    // (none when absent), a developer session and the catalogue of "mods" in the user folder.
+    Ui(std::shared_ptr<const Formats::QorData> data, Engine::Platform::Window& window,
+       Engine::Render::Renderer& renderer, Engine::Audio::AudioEngine& audio, Engine::Platform::Input& input,
+       Flow::Settings& settings, std::string userFolder);
+    ~Ui();
+
+    Engine::Platform::Window& GetWindow() const;
+    Engine::Render::Renderer& GetRenderer() const;
+    Engine::Audio::AudioEngine& GetAudio() const;
+    Engine::Platform::Input& GetInput() const;
+    Flow::Settings& GetSettings() const;
+
+    // Reads the mods catalogue again and drops the cached images.
+    void ReloadMods();
+    // The mods' images for a level, loaded anew on every call.
+    Engine::Render::ReplacementImageSource LevelModImages(std::int32_t level) const;
+    // Empty unless the Enhanced look is on; with a level its images, else the shared ones.
+    Engine::Render::ReplacementImageSource ModImages(std::optional<std::int32_t> level = std::nullopt);
+    // Renders and presents everything queued since the last frame with a neutral view on black.
+    void Present(const std::optional<std::string>& capture);
 
     std::shared_ptr<const Formats::Fti> MenuArchive;
+    std::shared_ptr<ScreenView> View;
+    std::shared_ptr<const Formats::BetaDemo> BetaDemo;
+    std::shared_ptr<DevTools::DevSession> Dev;
+    std::shared_ptr<Mods::ModCatalog> Mods;
     std::shared_ptr<const Formats::QorData> Data;
+    std::string UserFolder;
+
+private:
+    Engine::Platform::Window* m_window = nullptr;
+    Engine::Render::Renderer* m_renderer = nullptr;
+    Engine::Audio::AudioEngine* m_audio = nullptr;
+    Engine::Platform::Input* m_input = nullptr;
+    Flow::Settings* m_settings = nullptr;
+    Engine::Render::ReplacementImageSource m_sharedImages;
+    bool m_sharedLoaded = false;
 };
 
 } // namespace Qor::Game::Menu
