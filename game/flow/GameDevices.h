@@ -41,7 +41,7 @@ public:
     // Drains the window's events into the input; false when a quit request arrived.
     virtual bool PumpEvents(Engine::Platform::Input& input) = 0;
     virtual void SetTextInput(bool on) = 0;
-    virtual bool HasTouchControls() const = 0;
+    virtual bool HasTouchControls() = 0;
 };
 
 class IGameRenderer {

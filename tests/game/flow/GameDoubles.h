@@ -207,7 +207,7 @@ public:
         return QuitAfter < 0 || pump < QuitAfter;
     }
     void SetTextInput(bool on) override { Record.TextInput.push_back(on); }
-    bool HasTouchControls() const override { return Touch; }
+    bool HasTouchControls() override { return Touch; }
 
     RigRecord& Record;
     std::function<void(Qor::Engine::Platform::Input&)> BeforeFrame;
