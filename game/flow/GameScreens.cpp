@@ -5,6 +5,7 @@
 #include "game/flow/PlaceholderScreen.h"
 #include "game/flow/SavePromptScreen.h"
 #include "game/menu/Ui.h"
+#include "runtime/core/Exceptions.h"
 
 #include <fmt/format.h>
 
@@ -37,6 +38,9 @@ std::shared_ptr<IScreen> GameScreens::Stream(std::int32_t, std::shared_ptr<Strea
 }
 
 std::shared_ptr<ILevelScreen> GameScreens::Level(const ViewerOptions& options, LoadProgress& progress) {
+    if (!m_level) {
+        throw Qor::InvalidOperationException("No level screen to play");
+    }
     return m_level(options, progress);
 }
 
