@@ -23,7 +23,9 @@ namespace Qor::Game::Flow {
 namespace {
 
 constexpr std::size_t PaletteBytes = 768;
+// The beta demo's levels 1 to 6 play as the levels 961 to 966.
 constexpr std::int32_t FirstBetaLevel = 961;
+constexpr std::int32_t BetaLevelBase = 960;
 constexpr std::string_view MessageEntry = "LOAD_MSG";
 constexpr std::string_view PictureName = "LOAD_{}";
 constexpr std::size_t BarEntry = 3;
@@ -37,7 +39,7 @@ constexpr Engine::Render::Rect Bar{10, 290, 580, 20};
 
 Formats::ByteVector PictureBytes(const Menu::Ui& ui, std::int32_t level) {
     if (level >= FirstBetaLevel && ui.BetaDemo) {
-        return Formats::BetaDemo::ReadScreen(ui.BetaDemo->Root(), level);
+        return Formats::BetaDemo::ReadScreen(ui.BetaDemo->Root(), level - BetaLevelBase);
     }
     const std::string path = ui.Data->GetPath(fmt::format(fmt::runtime(Formats::GameFiles::LoadingPicture), level));
     return Qor::File::Exists(path) ? Qor::File::ReadAllBytes(path) : Formats::ByteVector{};

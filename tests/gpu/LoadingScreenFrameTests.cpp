@@ -17,8 +17,10 @@
 #include "game/menu/Ui.h"
 #include "runtime/io/Path.h"
 
+#include "fixtures/BetaFolderBuilder.h"
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/PilImage.h"
+#include "fixtures/ScopedEnvironmentVariable.h"
 #include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +192,26 @@ TEST_F(LoadingScreenFrameTests, ViewSettingsOfTheLevelAreKept) {
     EXPECT_EQ(renderer->Background, Engine::Render::BackgroundMode::Clear);
     // The loading frame itself was drawn without the level's sky and lighting.
     EXPECT_TRUE(Shows(image, PixelX(100), PixelY(300), Bar));
+}
+
+TEST_F(LoadingScreenFrameTests, BetaLevelsShowTheDemosScreenPicture) {
+    Tests::BetaFolderBuilder beta;
+    beta.File("TRAVERSE/LEVEL1/LEVEL1.SET", {0});
+    beta.File("DEMO/SCREEN2.LBB", LoadingPicture()); // the picture of the demo's level 3
+    const Tests::ScopedEnvironmentVariable located("QOR_BETA_DIR", beta.Root().c_str());
+    Menu::Ui withDemo(std::make_shared<const Formats::QorData>(data.Root()), *window, *renderer, *audio, input,
+                      settings, user.Path());
+    ASSERT_NE(withDemo.BetaDemo, nullptr);
+    EXPECT_TRUE(LoadingScreen(withDemo, 963).Loaded());
+    EXPECT_FALSE(LoadingScreen(withDemo, 961).Loaded());
+    // Without the demo a beta level looks for its own loading picture, which does not exist.
+    EXPECT_FALSE(LoadingScreen(*ui, 963).Loaded());
+    LoadingScreen screen(withDemo, 963);
+    const std::string path = Path::Combine(folder.Path(), "beta.bmp");
+    screen.Draw(0.5f, &path);
+    const Tests::PilImage image = Tests::ReadWithPil(path);
+    ASSERT_TRUE(image.Ok) << image.Output;
+    EXPECT_TRUE(Shows(image, PixelX(150), PixelY(300), Bar));
 }
 
 } // namespace
