@@ -14,6 +14,7 @@
 #include "game/flow/LoadProgress.h"
 #include "game/flow/LoadingScreen.h"
 #include "game/flow/Settings.h"
+#include "game/menu/ScreenView.h"
 #include "game/menu/Ui.h"
 #include "runtime/io/Path.h"
 
@@ -27,6 +28,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,38 @@ TEST_F(LoadingScreenFrameTests, BarFractionsAndMissingPictures) {
             }
             EXPECT_TRUE(blank);
         }
+    }
+}
+
+TEST_F(LoadingScreenFrameTests, TruncatedPictureGivesTheReadersError) {
+    Tests::Bytes cut = LoadingPicture();
+    cut.resize(768 + 4 + 50);
+    data.File("misc/LOAD_6.LBB", cut);
+    EXPECT_THROW(LoadingScreen(*ui, 6), std::out_of_range);
+}
+
+TEST_F(LoadingScreenFrameTests, CanvasIsCroppedOnlyOnA4By3SafeArea) {
+    struct Case {
+        int Width;
+        int Height;
+        float Scale;
+        float OffsetX;
+        float OffsetY;
+    };
+    const Case cases[] = {
+        {640, 480, 1.0f, -60, 0},  // 480 x 360 units: cropped to the height
+        {1280, 720, 1.0f, 20, 0},  // 640 x 360 units: the whole canvas, centred
+        {480, 480, 0.6f, 0, 72},   // 360 x 360 units: the whole canvas, bars above and below
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Width);
+        renderer->OffscreenWidth = c.Width;
+        renderer->OffscreenHeight = c.Height;
+        renderer->RenderFrame({}, {0, 0, 0, 1});
+        ui->View->FitCropped();
+        EXPECT_FLOAT_EQ(ui->View->Scale, c.Scale);
+        EXPECT_FLOAT_EQ(ui->View->OffsetX, c.OffsetX);
+        EXPECT_FLOAT_EQ(ui->View->OffsetY, c.OffsetY);
     }
 }
 
