@@ -113,7 +113,7 @@ bool Game::Frame() {
 
     if (screenshot) {
         if (captureFailure) {
-            Qor::Console::Error().WriteLine(fmt::format("Not saved {}: {}", *request, *captureFailure));
+            Qor::Console::WriteLine(fmt::format("Not saved {}: {}", *request, *captureFailure));
         } else {
             Qor::Console::WriteLine(fmt::format("Saved {}", *request));
         }

@@ -122,14 +122,13 @@ TEST_F(GameFrameLoopTests, ScreenshotRunOnTheMainMenuWritesItsPicture) {
 
 TEST_F(GameFrameLoopTests, PictureThatCannotBeWrittenIsReportedAndEndsTheRun) {
     ScopedOutCapture out;
-    Tests::ScopedErrorCapture error;
     // A folder that is a regular file: the write fails even for root.
     const std::string blocker = Path::Combine(folder.Path(), "file");
     File::WriteAllText(blocker, "x");
     const std::string path = Path::Combine(blocker, "s.bmp");
     RunGame({"--menu", "--screenshot=" + path});
     EXPECT_EQ(out.Text().find("Saved"), std::string::npos) << out.Text();
-    EXPECT_EQ(error.Text().rfind("Not saved " + path + ": ", 0), 0u) << error.Text();
+    EXPECT_NE(out.Text().find("Not saved " + path + ": "), std::string::npos) << out.Text();
 }
 
 TEST_F(GameFrameLoopTests, SavePromptScreenSavesThenPlays) {

@@ -169,8 +169,7 @@ TEST(GameLoopTests, FailedPictureIsNotReportedAsSaved) {
     };
     rig.G().Run();
     EXPECT_EQ(rig.Factory->LastScreen->Steps.size(), 1u);
-    EXPECT_EQ(rig.Output.Error(), "Not saved dir/s.bmp: Could not write 'dir/s.bmp'\n");
-    EXPECT_EQ(rig.Output.Out().find("Saved"), std::string::npos);
+    EXPECT_EQ(rig.Output.Out(), "display \nlayout 0x0\nNot saved dir/s.bmp: Could not write 'dir/s.bmp'\n");
 }
 
 TEST(GameLoopTests, PacingOnlyWithoutVSyncOrCapture) {
