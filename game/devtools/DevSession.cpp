@@ -9,9 +9,28 @@ void DevSession::AddTime(std::size_t section, double milliseconds) {
         Sections[section] += milliseconds;
 }
 
+namespace {
+
+constexpr float SmoothingStep = 0.1f;
+
+} // namespace
+
+DevSession::DevSession() : PreviousEnd(Qor::Stopwatch::GetTimestamp()) {}
+
 void DevSession::EndFrame() {
-    LastFrame = Sections;
+    const std::int64_t now = Qor::Stopwatch::GetTimestamp();
+    const std::int64_t frame = now - PreviousEnd;
+    PreviousEnd = now;
+    const float k = HasPrevious ? SmoothingStep : 1.0f;
+    HasPrevious = true;
+    for (std::size_t section = 0; section < SectionCount; ++section) {
+        LastFrame[section] = Sections[section];
+        const auto last = static_cast<float>(LastFrame[section]);
+        Smoothed[section] += (last - Smoothed[section]) * k;
+    }
     Sections.fill(0);
+    FrameTime = static_cast<float>(static_cast<double>(frame) * 1000 / 1e9);
+    SmoothedFrame += (FrameTime - SmoothedFrame) * k;
 }
 
 void DevSession::AddLogLine(std::string_view line) {

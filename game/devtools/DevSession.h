@@ -19,13 +19,22 @@ public:
     static constexpr std::size_t SectionCount = 6;
     static constexpr std::size_t LogCapacity = 500;
 
+    DevSession();
+
     void AddTime(std::size_t section, double milliseconds);
-    // Closes the frame: the sums move to the last frame's timings and start again at 0.
+    // Closes the frame: the sums move to the last frame's timings and start again at 0; the
+    // smoothed values move a tenth of the way towards them (the first frame sets them), and the
+    // time since the last close is the frame's time.
     void EndFrame();
     void AddLogLine(std::string_view line);
 
     std::array<double, SectionCount> Sections{};
     std::array<double, SectionCount> LastFrame{};
+    std::array<float, SectionCount> Smoothed{};
+    float FrameTime = 0;     // milliseconds between the last two closes
+    float SmoothedFrame = 0; // milliseconds
+    bool HasPrevious = false;
+    std::int64_t PreviousEnd = 0; // nanoseconds of the last close, or of construction
     bool God = false;
     bool NoClip = false;
     bool OneHit = false;

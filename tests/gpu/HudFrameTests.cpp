@@ -2,6 +2,7 @@
 // the frame's screenshot and compared with reviewed golden pictures; and pixel checks that do not
 // depend on them.
 
+#include "GoldenPicture.h"
 #include "GpuTestSupport.h"
 
 #include "engine/platform/Window.h"
@@ -123,31 +124,7 @@ protected:
     }
 
     static void ExpectGolden(const Tests::PilImage& image, const std::string& name) {
-        ASSERT_TRUE(image.Ok);
-        const std::string path = std::string(QOR_SOURCE_DIR) + "/tests/gpu/golden/" + name + ".png";
-        std::vector<std::uint8_t> rgba;
-        for (std::size_t i = 0; i < image.Rgb.size(); i += 3) {
-            rgba.insert(rgba.end(), {image.Rgb[i], image.Rgb[i + 1], image.Rgb[i + 2], 255});
-        }
-        // Recording: QOR_RECORD_GOLDEN=1 writes the picture for review instead of comparing.
-        if (std::getenv("QOR_RECORD_GOLDEN") != nullptr) {
-            File::WriteAllBytes(path, Formats::Png::Encode(image.Width, image.Height, rgba, false));
-            GTEST_SKIP() << "recorded " << path;
-        }
-        ASSERT_TRUE(File::Exists(path)) << path;
-        const Formats::Png::Image golden = Formats::Png::Decode(File::ReadAllBytes(path));
-        ASSERT_EQ(golden.Width, image.Width);
-        ASSERT_EQ(golden.Height, image.Height);
-        int different = 0;
-        for (std::size_t p = 0; p < rgba.size(); p += 4) {
-            for (std::size_t c = 0; c < 3; ++c) {
-                if (std::abs(rgba[p + c] - golden.Pixels[p + c]) > ChannelTolerance) {
-                    ++different;
-                    break;
-                }
-            }
-        }
-        EXPECT_EQ(different, 0) << name;
+        Tests::ExpectGoldenPicture(image, name, ChannelTolerance);
     }
 
     Tests::DataFolderBuilder fonts;

@@ -1,0 +1,22 @@
+#include "game/flow/DevSessionLink.h"
+
+#include "game/devtools/DevSession.h"
+
+#include <utility>
+
+namespace Qor::Game::Flow {
+
+bool DevSessionLink::TakeOpenConsole() {
+    return std::exchange(m_session->ConsoleOpenRequest, false);
+}
+
+void DevSessionLink::Timed(std::int32_t section, const std::function<void()>& work) {
+    const DevTools::ProfileScope scope(m_session.get(), static_cast<std::size_t>(section));
+    work();
+}
+
+void DevSessionLink::EndFrame() {
+    m_session->EndFrame();
+}
+
+} // namespace Qor::Game::Flow

@@ -1,0 +1,86 @@
+#pragma once
+// Stand-ins for the developer tools and diagnostics that the frame loop calls, until those tools
+// exist: each does the least that keeps a run going and says what it stands in for.
+
+#include "game/flow/DevToolsLinks.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Qor::Game::Flow {
+
+// Stands in for the system report until the diagnostics exist: plain lines of the state.
+class PlaceholderSystemReport final : public ISystemReport {
+public:
+    std::string DisplayLine(const DisplayStatus& status) override;
+    std::string LayoutLine(const DisplayStatus& status) override;
+    std::vector<std::string> StatusLine(const DisplayStatus& status) override;
+};
+
+// Stands in for the performance log until the diagnostics exist: counts the frames only.
+class PlaceholderPerfLog final : public IPerfLog {
+public:
+    void SetLoadTime(std::int64_t ticks) override { m_loadTicks = ticks; }
+    void Record(float, std::int32_t, std::int32_t) override { ++m_frames; }
+    std::vector<std::string> Report() override;
+
+private:
+    std::int64_t m_loadTicks = 0;
+    std::int32_t m_frames = 0;
+};
+
+// Stands in for the developer session until the developer tools exist: takes its console
+// request and runs timed work untimed.
+class PlaceholderDevSession final : public IDevSession {
+public:
+    bool TakeOpenConsole() override { return std::exchange(OpenConsole, false); }
+    void Timed(std::int32_t, const std::function<void()>& work) override { work(); }
+    void EndFrame() override {}
+
+    bool OpenConsole = false;
+};
+
+// Stands in for the soak key presser until the developer tools exist: presses nothing.
+class PlaceholderSoakKeys final : public ISoakKeys {
+public:
+    void Update(Engine::Platform::Input&, float) override {}
+    void UpdateMenu(Engine::Platform::Input&, float) override {}
+};
+
+// Stands in for the console's command target until the developer tools exist: no request and
+// the time scale 1.
+class PlaceholderGameCommands final : public IGameCommands {
+public:
+    std::int32_t TakeRequest() override { return 0; }
+    float TimeScale() const override { return 1.0f; }
+};
+
+// Stands in for the developer console until the developer tools exist: keeps the open state, and
+// the first line given opens it once; no key reaches it and no command runs.
+class PlaceholderDevConsole final : public IDevConsole {
+public:
+    void RouteInput(Engine::Platform::Input&, float) override {}
+    void RunPending(const std::optional<std::string>& line) override;
+    std::int32_t State() const override { return m_state; }
+    void OpenConsole() override { m_state = Open; }
+    void CloseConsole() override { m_state = Closed; }
+
+private:
+    std::int32_t m_state = Closed;
+    bool m_ran = false;
+};
+
+// Stands in for the developer overlay until the developer tools exist: keeps the status lines,
+// and every tap stops typing.
+class PlaceholderDevOverlay final : public IDevOverlay {
+public:
+    std::int32_t HitTestConsole(Vector2) override { return StopTyping; }
+    void SetStatusLines(std::vector<std::string> lines) override { StatusLines = std::move(lines); }
+
+    std::vector<std::string> StatusLines;
+};
+
+} // namespace Qor::Game::Flow

@@ -1,0 +1,138 @@
+#pragma once
+// The game object: everything that lives for a whole run, the screen switch with its table of
+// events, the level flow between screens and the frame loop. The devices, the menu services' screens
+// and the developer tools come in behind interfaces (GameParts), so that the flow runs in tests
+// with doubles; the program builds the real ones.
+
+#include "engine/platform/Input.h"
+#include "engine/render/ResourceMark.h"
+#include "game/flow/DevToolsLinks.h"
+#include "game/flow/GameDevices.h"
+#include "game/flow/GameOptions.h"
+#include "game/flow/GameState.h"
+#include "game/flow/IScreen.h"
+#include "game/flow/PaceFrame.h"
+#include "game/flow/SaveGames.h"
+#include "game/flow/ScreenFactory.h"
+#include "game/flow/Settings.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Qor::Game::Flow {
+
+// Makes the next screen; called only once the previous one has been released. May return none.
+using ScreenMaker = std::function<std::shared_ptr<IScreen>()>;
+
+// What the game is built with. Every part but the soak driver and the performance log is needed.
+struct GameParts {
+    std::unique_ptr<IGameWindow> Window;
+    std::unique_ptr<IGameRenderer> Renderer;
+    std::unique_ptr<IGameAudio> Audio;
+    std::unique_ptr<Flow::Settings> Settings;
+    std::unique_ptr<IScreenFactory> Screens;
+    std::optional<SaveGames> SavedGames;
+    std::shared_ptr<IDevSession> Session;
+    std::shared_ptr<IDevConsole> DevUi;
+    std::shared_ptr<IGameCommands> Commands;
+    std::shared_ptr<ISoakKeys> SoakDriver;
+    std::shared_ptr<IPerfLog> PerfRecorder;
+    std::shared_ptr<IDevOverlay> DevUiView;
+    std::shared_ptr<ISystemReport> Report;
+    // A monotonic clock in nanoseconds (the frame timestamps, the load time).
+    std::function<std::int64_t()> Nanoseconds;
+    // The steady millisecond clock (the stream ride's seed).
+    std::function<std::int64_t()> Milliseconds;
+    // Sleeps out the rest of a paced frame.
+    FrameDelay Delay;
+};
+
+class Game {
+public:
+    // The clocks and the delay default to the real ones when empty.
+    Game(GameOptions options, GameParts parts);
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // The frame loop: the first screen, then one frame after another until no screen is left,
+    // the window quits or a capture run has taken its last picture.
+    void Run();
+
+    // The first event of the run from the command line.
+    std::int32_t FirstEvent();
+    // Moves the run on for a screen's event; clears FirstScreen whatever the event.
+    void Handle(std::int32_t event);
+    // Replaces the current screen with what the maker returns.
+    void SetScreen(const ScreenMaker& make);
+
+    // The level flow: play the run state's level, take the end of a level (finished or ended),
+    // the death of the player, the stream ride with a health, and what follows the ride.
+    void Play();
+    void LevelOver(bool ended);
+    void PlayerDied();
+    void ShowStream(std::int32_t health);
+    void AfterStream();
+
+    // Reports the display state when it differs from the last report.
+    void ReportStatus();
+
+    // The fixed step of a capture run.
+    float FixedStep() const;
+
+    GameOptions Options;
+    std::unique_ptr<IGameWindow> Window;
+    std::unique_ptr<IGameRenderer> Renderer;
+    std::unique_ptr<IGameAudio> Audio;
+    Engine::Platform::Input Input;
+    std::unique_ptr<Flow::Settings> Settings;
+    std::unique_ptr<IScreenFactory> Screens;
+    std::shared_ptr<GameState> RunState;
+    std::optional<SaveGames> SavedGames;
+    Engine::Render::ResourceMark ResourceMark;
+    std::shared_ptr<IDevSession> Session;
+    std::shared_ptr<IDevConsole> DevUi;
+    bool TextInputOn = false;
+    std::int32_t LastConsoleState = -1;
+    std::int32_t LastTextEntry = -1;
+    std::shared_ptr<IGameCommands> Commands;
+    std::shared_ptr<ISoakKeys> SoakDriver;
+    bool SoakMenus = false;
+    std::shared_ptr<IScreen> CurrentScreen;
+    bool FirstScreen = true;
+    bool LevelTakesScreenshot = false;
+    std::shared_ptr<ILevelScreen> LevelSession;
+    std::shared_ptr<IPerfLog> PerfRecorder;
+    std::shared_ptr<IDevOverlay> DevUiView;
+    std::shared_ptr<ISystemReport> Report;
+    std::optional<DisplayStatus> LastStatus;
+
+private:
+    // The screen makers of the event table.
+    ScreenMaker MainMenuMaker();
+    ScreenMaker StatisticsMaker(std::optional<std::int32_t> phase);
+    ScreenMaker StreamMaker(std::int32_t health);
+    // The options of a level or fall screen: the command line's for the run's first screen only.
+    ViewerOptions ScreenViewerOptions() const;
+    // The stream ride's seed: 1 for a ride the command line starts, else the clock.
+    std::int32_t StreamSeed() const;
+    // One frame of the loop; false when the loop ends.
+    bool Frame();
+    void RouteConsoleTap();
+    void UpdateTextInput();
+    void SetTextInputOn(bool on);
+
+    std::function<std::int64_t()> m_nanoseconds;
+    std::function<std::int64_t()> m_milliseconds;
+    FrameDelay m_delay;
+    // The loop's state while Run runs.
+    bool m_capture = false;
+    float m_fixedStep = 0;
+    std::int64_t m_frameTimestamp = 0;
+    float m_clock = 0;
+    std::uint32_t m_frameCounter = 0;
+};
+
+} // namespace Qor::Game::Flow

@@ -1,0 +1,76 @@
+#pragma once
+// What the game object uses of the window, the renderer and the audio engine while it switches
+// screens and runs the frame loop. The game reaches the devices only through these, so that the
+// flow runs in tests with doubles; the program hands the real window, renderer and audio engine
+// in behind them.
+
+#include "engine/render/ResourceMark.h"
+#include "engine/render/VSync.h"
+#include "runtime/math/Vector2.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace Qor::Engine::Platform {
+class Input;
+}
+
+namespace Qor::Game::Flow {
+
+// The display and render state the frame loop reports when it changes.
+struct DisplayStatus {
+    std::string DisplayName;
+    float RefreshRate = 0;
+    std::int32_t WindowWidth = 0;
+    std::int32_t WindowHeight = 0;
+    std::int32_t WindowMode = 0;
+    std::int32_t TargetWidth = 0;
+    std::int32_t TargetHeight = 0;
+    std::string SwapchainFormat;
+    std::string DepthFormat;
+    std::int32_t Samples = 0;
+    Engine::Render::VSync PresentMode = Engine::Render::VSync::VSYNC;
+
+    friend bool operator==(const DisplayStatus&, const DisplayStatus&) = default;
+};
+
+class IGameWindow {
+public:
+    virtual ~IGameWindow() = default;
+    // Drains the window's events into the input; false when a quit request arrived.
+    virtual bool PumpEvents(Engine::Platform::Input& input) = 0;
+    virtual void SetTextInput(bool on) = 0;
+    virtual bool HasTouchControls() = 0;
+};
+
+class IGameRenderer {
+public:
+    virtual ~IGameRenderer() = default;
+    // The texture and buffer counts now.
+    virtual Engine::Render::ResourceMark Mark() const = 0;
+    // Waits for the GPU and releases every texture and buffer made after the mark.
+    virtual void ReleaseSince(const Engine::Render::ResourceMark& mark) = 0;
+    // The present mode in effect.
+    virtual Engine::Render::VSync PresentMode() const = 0;
+    // The draw calls and triangles of the last frame.
+    virtual std::int32_t LastDrawCalls() const = 0;
+    virtual std::int32_t LastTriangles() const = 0;
+    // A position in window units in render-target pixels.
+    virtual Vector2 WindowToRenderPixels(Vector2 position) const = 0;
+    // Why the picture requested in the last frame could not be written (the renderer's I/O error,
+    // caught where the frame was presented), cleared; none when it was written or none was asked.
+    virtual std::optional<std::string> TakeCaptureFailure() = 0;
+    // The display, window and render state now.
+    virtual DisplayStatus Status() const = 0;
+};
+
+class IGameAudio {
+public:
+    virtual ~IGameAudio() = default;
+    // Mixes and queues that many seconds of sound.
+    virtual void Mix(float seconds) = 0;
+    virtual void StopAll() = 0;
+};
+
+} // namespace Qor::Game::Flow

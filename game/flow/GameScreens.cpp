@@ -1,0 +1,60 @@
+#include "game/flow/GameScreens.h"
+
+#include "game/flow/EngineLinks.h"
+#include "game/flow/LoadingScreen.h"
+#include "game/flow/PlaceholderScreen.h"
+#include "game/flow/SavePromptScreen.h"
+#include "game/menu/Ui.h"
+#include "runtime/core/Exceptions.h"
+
+#include <fmt/format.h>
+
+namespace Qor::Game::Flow {
+
+GameScreens::GameScreens(Menu::Ui& ui, std::shared_ptr<const GameState> runState, FramePresenter& presenter,
+                         LevelMaker level)
+    : m_ui(ui), m_runState(std::move(runState)), m_presenter(presenter), m_level(std::move(level)) {}
+
+std::shared_ptr<IScreen> GameScreens::MainMenu(std::int32_t) {
+    return PlaceholderScreen::MainMenu(m_ui.GetInput(),
+                                       [this](const std::string* capture) { m_presenter.Present(capture); });
+}
+
+std::shared_ptr<IScreen> GameScreens::Statistics(StatsPages pages, std::optional<std::int32_t>) {
+    return Placeholder(pages == StatsPages::Briefing ? "briefing" : "statistics");
+}
+
+std::shared_ptr<IScreen> GameScreens::EndMovie() {
+    return Placeholder("end movie");
+}
+
+std::shared_ptr<IScreen> GameScreens::Fall(const ViewerOptions& options) {
+    return Placeholder(fmt::format("fall into level {}", options.Level));
+}
+
+std::shared_ptr<IScreen> GameScreens::Stream(std::int32_t, std::shared_ptr<Stream::WatcomRandom>) {
+    // The ride itself takes the run state's level with the health and the generator.
+    return Placeholder(fmt::format("stream ride after level {}", m_runState->Level));
+}
+
+std::shared_ptr<ILevelScreen> GameScreens::Level(const ViewerOptions& options, LoadProgress& progress) {
+    if (!m_level) {
+        throw Qor::InvalidOperationException("No level screen to play");
+    }
+    return m_level(options, progress);
+}
+
+std::unique_ptr<ILoadingScreen> GameScreens::Loading(std::int32_t level) {
+    return std::make_unique<LoadingScreen>(m_ui, level);
+}
+
+std::shared_ptr<IScreen> GameScreens::SavePrompt(const SaveGame& save, const std::string& defaultName) {
+    return std::make_shared<SavePromptScreen>(m_ui, m_presenter, save, defaultName);
+}
+
+std::shared_ptr<IScreen> GameScreens::Placeholder(std::string name) {
+    return PlaceholderScreen::Other(std::move(name), m_ui.GetInput(),
+                                    [this](const std::string* capture) { m_presenter.Present(capture); });
+}
+
+} // namespace Qor::Game::Flow

@@ -1,0 +1,47 @@
+#pragma once
+// The screens of a real run: the loading screen and the save prompt screen over the menu
+// services, the level screen from the maker it is given, and stand-ins (PlaceholderScreen) for
+// the main menu, the statistics and briefing pages, the end movie, the fall and the stream ride
+// until those screens exist.
+
+#include "game/flow/GameState.h"
+#include "game/flow/ScreenFactory.h"
+
+#include <functional>
+#include <memory>
+
+namespace Qor::Game::Menu {
+class Ui;
+}
+
+namespace Qor::Game::Flow {
+
+class FramePresenter;
+
+class GameScreens final : public IScreenFactory {
+public:
+    // Builds the level screen of the options, reporting its load to the progress.
+    using LevelMaker = std::function<std::shared_ptr<ILevelScreen>(const ViewerOptions&, LoadProgress&)>;
+
+    GameScreens(Menu::Ui& ui, std::shared_ptr<const GameState> runState, FramePresenter& presenter,
+                LevelMaker level);
+
+    std::shared_ptr<IScreen> MainMenu(std::int32_t page) override;
+    std::shared_ptr<IScreen> Statistics(StatsPages pages, std::optional<std::int32_t> phase) override;
+    std::shared_ptr<IScreen> EndMovie() override;
+    std::shared_ptr<IScreen> Fall(const ViewerOptions& options) override;
+    std::shared_ptr<IScreen> Stream(std::int32_t health, std::shared_ptr<Stream::WatcomRandom> random) override;
+    std::shared_ptr<ILevelScreen> Level(const ViewerOptions& options, LoadProgress& progress) override;
+    std::unique_ptr<ILoadingScreen> Loading(std::int32_t level) override;
+    std::shared_ptr<IScreen> SavePrompt(const SaveGame& save, const std::string& defaultName) override;
+
+private:
+    std::shared_ptr<IScreen> Placeholder(std::string name);
+
+    Menu::Ui& m_ui;
+    std::shared_ptr<const GameState> m_runState;
+    FramePresenter& m_presenter;
+    LevelMaker m_level;
+};
+
+} // namespace Qor::Game::Flow

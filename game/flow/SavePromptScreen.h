@@ -1,0 +1,39 @@
+#pragma once
+// The screen that offers to save the run before the last level: the menu's save-name prompt on
+// its own, on the menu canvas. It plays the level once the prompt is done.
+
+#include "game/flow/IScreen.h"
+#include "game/flow/SaveGame.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Qor::Game::Menu {
+class SavePrompt;
+class Ui;
+} // namespace Qor::Game::Menu
+
+namespace Qor::Game::Flow {
+
+class FramePresenter;
+
+class SavePromptScreen final : public IScreen {
+public:
+    // Offers the saved game under the default name; the prompt writes it into the saved games of
+    // the menu services' user folder.
+    SavePromptScreen(Menu::Ui& ui, FramePresenter& presenter, SaveGame save, std::string defaultName);
+    ~SavePromptScreen() override;
+
+    std::int32_t Update(float step, const std::string* capture) override;
+    std::vector<std::string> Describe() override { return {"save prompt"}; }
+    bool IsTextEntryActive() override;
+    void Leave() override {}
+
+private:
+    Menu::Ui& m_ui;
+    FramePresenter& m_presenter;
+    std::shared_ptr<Menu::SavePrompt> m_prompt;
+};
+
+} // namespace Qor::Game::Flow

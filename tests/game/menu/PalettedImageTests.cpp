@@ -1,0 +1,63 @@
+// Paletted images over the recording double of the views' renderer interface: the uploads of a
+// game texture with its palette, and a mod image of the texture's name in its place.
+
+#include "formats/pictures/Texture.h"
+#include "game/menu/PalettedImage.h"
+
+#include "fixtures/RecordingRenderTarget.h"
+#include "fixtures/ReplacementImagesDouble.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace Qor::Tests {
+namespace {
+
+using Qor::Game::Menu::PalettedImage;
+
+Formats::Texture Picture() {
+    Formats::Texture texture;
+    texture.Name = "LOAD_3";
+    texture.Width = 3;
+    texture.Height = 2;
+    texture.Pixels = {1, 2, 3, 4, 5, 6};
+    return texture;
+}
+
+Formats::ByteVector Rgb() {
+    Formats::ByteVector rgb(768, 0);
+    rgb[3 * 3] = 200; // entry 3 red
+    return rgb;
+}
+
+TEST(PalettedImageTests, UploadsThePixelsAndThePaletteAsRgba) {
+    RecordingRenderTarget target;
+    const auto image = PalettedImage::FromImage(target, Picture(), Rgb(), nullptr);
+    ASSERT_EQ(target.IndexTextures.size(), 1u);
+    EXPECT_EQ(target.IndexTextures[0].Width, 3);
+    EXPECT_EQ(target.IndexTextures[0].Height, 2);
+    EXPECT_EQ(target.IndexTextures[0].Indices, (Formats::ByteVector{1, 2, 3, 4, 5, 6}));
+    ASSERT_EQ(target.PaletteTextures.size(), 1u);
+    ASSERT_EQ(target.PaletteTextures[0].size(), 1024u);
+    EXPECT_EQ(target.PaletteTextures[0][12], 200);
+    EXPECT_EQ(target.PaletteTextures[0][15], 255);
+    EXPECT_EQ(image->Width(), 3);
+    EXPECT_EQ(image->Height(), 2);
+    EXPECT_TRUE(target.RgbaImages.empty());
+}
+
+TEST(PalettedImageTests, AModImageOfTheTexturesNameTakesItsPlace) {
+    RecordingRenderTarget target;
+    auto mods = std::make_shared<ReplacementImagesDouble>();
+    mods->Answer = Engine::Render::ReplacementImage{6, 4, Formats::ByteVector(6 * 4 * 4, 9)};
+    const auto image = PalettedImage::FromImage(target, Picture(), Rgb(), mods);
+    ASSERT_EQ(mods->Requests.size(), 1u);
+    EXPECT_EQ(mods->Requests[0].Name, "LOAD_3");
+    ASSERT_EQ(target.RgbaImages.size(), 1u);
+    EXPECT_EQ(target.RgbaImages[0].Texture, image->IndexTexture());
+    EXPECT_EQ(target.RgbaImages[0].Palette, image->PaletteTexture());
+}
+
+} // namespace
+} // namespace Qor::Tests

@@ -1,0 +1,147 @@
+// The game object over the real window, renderer and audio engine on software Vulkan, with the
+// stand-in screens: a screenshot run writes its picture and says so, a picture that cannot be
+// written is reported and still ends the run, and the save prompt screen saves and plays on.
+
+#include "GpuTestSupport.h"
+
+#include "engine/audio/AudioEngine.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Renderer.h"
+#include "formats/data/QorData.h"
+#include "game/flow/DevSessionLink.h"
+#include "game/flow/DevToolsPlaceholders.h"
+#include "game/flow/EngineLinks.h"
+#include "game/flow/Event.h"
+#include "game/flow/Game.h"
+#include "game/flow/GameScreens.h"
+#include "game/flow/SaveGames.h"
+#include "game/flow/SavePromptScreen.h"
+#include "game/menu/Ui.h"
+#include "runtime/io/File.h"
+#include "runtime/io/Path.h"
+
+#include "fixtures/DataFolderBuilder.h"
+#include "fixtures/PilImage.h"
+#include "fixtures/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Qor::Game::Flow {
+namespace {
+
+using Engine::Platform::Window;
+using Engine::Render::GpuBackend;
+using Engine::Render::Renderer;
+
+constexpr int Width = 320;
+constexpr int Height = 240;
+
+// Collects the standard output for one test.
+class ScopedOutCapture {
+public:
+    ScopedOutCapture() { Qor::Console::SetOut(&m_writer); }
+    ~ScopedOutCapture() { Qor::Console::SetOut(nullptr); }
+    ScopedOutCapture(const ScopedOutCapture&) = delete;
+    ScopedOutCapture& operator=(const ScopedOutCapture&) = delete;
+    const std::string& Text() const { return m_writer.Text; }
+
+private:
+    Tests::CapturingWriter m_writer;
+};
+
+class GameFrameLoopTests : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Tests::ValidationLayer::Instance().TakeNewReports(); }
+
+    void SetUp() override {
+        data.FontArchive();
+        window = std::make_unique<Window>("QOR", Width, Height, true);
+        renderer = std::make_unique<Renderer>(*window, GpuBackend::Auto);
+        renderer->OffscreenWidth = Width;
+        renderer->OffscreenHeight = Height;
+        audio = std::make_unique<Engine::Audio::AudioEngine>(true);
+        ui = std::make_unique<Menu::Ui>(std::make_shared<const Formats::QorData>(data.Root()), *window, *renderer,
+                                        *audio, input, settings, user.Path());
+        presenter = std::make_unique<FramePresenter>(*ui);
+    }
+    void TearDown() override {
+        presenter.reset();
+        ui.reset();
+        audio.reset();
+        renderer.reset();
+        window.reset();
+        Tests::ValidationLayer::Instance().ExpectNoReports();
+    }
+
+    // Runs a game of the stand-in screens with those arguments to its end.
+    void RunGame(const std::vector<std::string>& arguments) {
+        GameOptions options = *GameOptions::FromArguments(GameOptions::ReadArguments(arguments));
+        GameParts parts;
+        parts.Window = std::make_unique<WindowLink>(*window);
+        parts.Renderer = std::make_unique<RendererLink>(*renderer, *presenter);
+        parts.Audio = std::make_unique<AudioLink>(*audio);
+        parts.Settings = std::make_unique<Settings>();
+        auto runState = std::make_shared<GameState>();
+        parts.Screens = std::make_unique<GameScreens>(*ui, runState, *presenter, nullptr);
+        parts.SavedGames.emplace(user.Path());
+        parts.Session = std::make_shared<DevSessionLink>(ui->Dev);
+        parts.DevUi = std::make_shared<PlaceholderDevConsole>();
+        parts.Commands = std::make_shared<PlaceholderGameCommands>();
+        parts.DevUiView = std::make_shared<PlaceholderDevOverlay>();
+        parts.Report = std::make_shared<PlaceholderSystemReport>();
+        Game game(std::move(options), std::move(parts));
+        game.Run();
+    }
+
+    Tests::DataFolderBuilder data;
+    Tests::TempFolder user;
+    Tests::TempFolder folder;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<Engine::Audio::AudioEngine> audio;
+    Engine::Platform::Input input;
+    Settings settings;
+    std::unique_ptr<Menu::Ui> ui;
+    std::unique_ptr<FramePresenter> presenter;
+};
+
+TEST_F(GameFrameLoopTests, ScreenshotRunOnTheMainMenuWritesItsPicture) {
+    ScopedOutCapture out;
+    const std::string path = Path::Combine(folder.Path(), "s.bmp");
+    RunGame({"--menu", "--screenshot=" + path, "--wait=0.05"});
+    EXPECT_NE(out.Text().find("Saved " + path + "\n"), std::string::npos) << out.Text();
+    const Tests::PilImage image = Tests::ReadWithPil(path);
+    ASSERT_TRUE(image.Ok) << image.Output;
+    EXPECT_EQ(image.Width, Width);
+    EXPECT_EQ(image.Height, Height);
+}
+
+TEST_F(GameFrameLoopTests, PictureThatCannotBeWrittenIsReportedAndEndsTheRun) {
+    ScopedOutCapture out;
+    // A folder that is a regular file: the write fails even for root.
+    const std::string blocker = Path::Combine(folder.Path(), "file");
+    File::WriteAllText(blocker, "x");
+    const std::string path = Path::Combine(blocker, "s.bmp");
+    RunGame({"--menu", "--screenshot=" + path});
+    EXPECT_EQ(out.Text().find("Saved"), std::string::npos) << out.Text();
+    EXPECT_NE(out.Text().find("Not saved " + path + ": "), std::string::npos) << out.Text();
+}
+
+TEST_F(GameFrameLoopTests, SavePromptScreenSavesThenPlays) {
+    GameState state;
+    state.Level = 5;
+    SavePromptScreen screen(*ui, *presenter, SaveGame::FromState(state, SaveGame::LevelStart), "6");
+    EXPECT_EQ(screen.Describe(), std::vector<std::string>{"save prompt"});
+    EXPECT_FALSE(screen.IsTextEntryActive());
+    EXPECT_EQ(screen.Update(1.0f / 60.0f, nullptr), static_cast<std::int32_t>(Event::Play));
+    const auto saved = SaveGames(user.Path()).Read("6");
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->Level, 5);
+}
+
+} // namespace
+} // namespace Qor::Game::Flow
