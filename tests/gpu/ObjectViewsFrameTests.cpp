@@ -36,8 +36,8 @@ using Engine::Render::GpuBackend;
 using Engine::Render::Renderer;
 using Engine::Render::Shading;
 
-constexpr int Width = 96;
-constexpr int Height = 72;
+constexpr int Width = 128;
+constexpr int Height = 96;
 constexpr int ChannelTolerance = 2;
 // The flat piece: entry 20 + 10 of the palette, face-on.
 constexpr std::int32_t PieceBase = 20;
@@ -131,7 +131,9 @@ protected:
 
     Tests::PilImage DrawFrame(const std::string& name) {
         const CameraView camera = Camera();
-        const Matrix4x4 world = Matrix4x4::CreateScale(6, 6, 6) * Matrix4x4::CreateTranslation({-16, 0, -4});
+        // The model's triangles lie in its xy plane: turned upright to face the camera.
+        const Matrix4x4 world = Matrix4x4::CreateScale(6, 6, 6) * Matrix4x4::CreateRotationX(1.5707964f) *
+                                Matrix4x4::CreateTranslation({-18, 0, -4});
         objects->Draw(*object, Level::PaletteSet::For(*rig->Level, "HALL"), world, object->Model->GetPartVertices());
         ropes->Draw(ropeObjects, blend, "HALL");
         effects->Draw(*rig->Runtime, camera, 1.0f, "HALL");
