@@ -160,9 +160,15 @@ struct ViewsBench {
         for (std::size_t k = 0; k < gridObjects.size(); ++k) {
             objects->Draw(*gridObjects[k], palette, worlds[k], frame);
         }
+        const double afterObjects = ThreadSeconds();
         ropes->Draw(ropeObjects, blend, arena);
+        const double afterRopes = ThreadSeconds();
         effects->Draw(Scripts(), camera, 0.5f, arena);
-        const double seconds = ThreadSeconds() - start;
+        const double end = ThreadSeconds();
+        const double seconds = end - start;
+        objectSeconds += afterObjects - start;
+        ropeSeconds += afterRopes - afterObjects;
+        effectSeconds += end - afterRopes;
         renderer.RenderFrame(view, {0, 0, 0, 1});
         return seconds;
     }
@@ -183,6 +189,9 @@ struct ViewsBench {
     std::vector<Matrix4x4> worlds;
     std::vector<std::shared_ptr<QorObject>> ropeObjects;
     Game::FrameBlend blend{false};
+    double objectSeconds = 0;
+    double ropeSeconds = 0;
+    double effectSeconds = 0;
     Game::CameraView camera;
     Engine::Render::View view;
 };
@@ -190,9 +199,15 @@ struct ViewsBench {
 void BM_ObjectViewsFrame(benchmark::State& state) {
     ViewsBench bench;
     bench.DrawFrame(); // layouts, materials and uploads
+    bench.objectSeconds = bench.ropeSeconds = bench.effectSeconds = 0;
     for (auto _ : state) {
         state.SetIterationTime(bench.DrawFrame());
     }
+    // The mean milliseconds of each view per frame, and the items of the last frame.
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["objects_ms"] = bench.objectSeconds * 1e3 / frames;
+    state.counters["ropes_ms"] = bench.ropeSeconds * 1e3 / frames;
+    state.counters["effects_ms"] = bench.effectSeconds * 1e3 / frames;
     state.counters["items"] = static_cast<double>(bench.renderer.LastDrawCalls);
 }
 BENCHMARK(BM_ObjectViewsFrame)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMillisecond);

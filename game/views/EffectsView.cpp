@@ -132,25 +132,35 @@ void EffectsView::DrawDebris(const Scripts::Debris& debris, Vector3 forward, flo
                              const std::string& cameraArena) {
     m_debrisKeys.clear();
     m_debrisBuckets.clear();
+    m_flatPalette = nullptr;
     for (const Scripts::Debris::PiecePtr& piece : debris.pieces) {
         const Vector3 position = FrameBlend::LerpPiecePosition(*piece, blend);
         const Quaternion rotation = FrameBlend::LerpPieceRotation(*piece, blend);
         const bool far = piece->arena != cameraArena;
+        const Level::PaletteSet& set = PaletteSetFor(piece->arena);
         for (std::size_t i = 0; 3 * i + 2 < piece->corners.size(); ++i) {
             const Vector3 corners[3] = {Vector3::Transform(piece->corners[3 * i], rotation) + position,
                                         Vector3::Transform(piece->corners[3 * i + 1], rotation) + position,
                                         Vector3::Transform(piece->corners[3 * i + 2], rotation) + position};
-            const auto material = PieceMaterial(*piece, i, corners, forward);
-            if (!material) {
-                continue;
+            std::vector<Vertex>* bucket = nullptr;
+            Vector2 scale{0, 0};
+            if (!piece->textureNames) {
+                const std::int32_t index =
+                    FlatShade(corners[0], corners[1], corners[2], forward, piece->paletteBase, piece->paletteSpan);
+                bucket = &FlatBucket(*set.Palette, index, far);
+            } else {
+                const auto material = PieceMaterial(*piece, set, i);
+                if (!material) {
+                    continue;
+                }
+                bucket = &Bucket({material->first, far});
+                scale = material->second;
             }
-            std::vector<Vertex>& bucket = Bucket({material->first, far});
             for (std::size_t k = 0; k < 3; ++k) {
                 const std::size_t corner = 3 * i + k;
                 const Vector2 texel =
                     corner < piece->texelCoordinates.size() ? piece->texelCoordinates[corner] : Vector2(0, 0);
-                bucket.push_back(
-                    WhiteVertex(corners[k], {texel.X * material->second.X, texel.Y * material->second.Y}));
+                bucket->push_back(WhiteVertex(corners[k], {texel.X * scale.X, texel.Y * scale.Y}));
             }
         }
     }
@@ -158,14 +168,7 @@ void EffectsView::DrawDebris(const Scripts::Debris& debris, Vector3 forward, flo
 }
 
 std::optional<std::pair<Material, Vector2>> EffectsView::PieceMaterial(const Scripts::Debris::Piece& piece,
-                                                                       std::size_t i, const Vector3* corners,
-                                                                       Vector3 forward) {
-    const Level::PaletteSet& set = PaletteSetFor(piece.arena);
-    if (!piece.textureNames) {
-        const std::int32_t index =
-            FlatShade(corners[0], corners[1], corners[2], forward, piece.paletteBase, piece.paletteSpan);
-        return std::pair{FlatMaterial(*set.Palette, index), Vector2(0, 0)};
-    }
+                                                                       const Level::PaletteSet& set, std::size_t i) {
     if (i >= piece.textureIndices.size()) {
         return std::nullopt;
     }
@@ -177,7 +180,21 @@ std::optional<std::pair<Material, Vector2>> EffectsView::PieceMaterial(const Scr
     return std::pair{resolved->Material, TexelScale(resolved->Texture)};
 }
 
-std::vector<Vertex>& EffectsView::Bucket(const DebrisKey& key) {
+std::vector<Vertex>& EffectsView::FlatBucket(const Formats::Palette& palette, std::int32_t index, bool far) {
+    // The buckets of one palette's flat colours are remembered by entry, so that most flat
+    // triangles need no hashing of their material.
+    if (m_flatPalette != &palette) {
+        m_flatPalette = &palette;
+        m_flatBuckets.fill(-1);
+    }
+    std::int32_t& bucket = m_flatBuckets[static_cast<std::size_t>(index) * 2 + (far ? 1 : 0)];
+    if (bucket < 0) {
+        bucket = static_cast<std::int32_t>(BucketIndex({FlatMaterial(palette, index), far}));
+    }
+    return m_bucketVertices[static_cast<std::size_t>(bucket)];
+}
+
+std::size_t EffectsView::BucketIndex(const DebrisKey& key) {
     const auto [found, added] = m_debrisBuckets.try_emplace(key, m_debrisKeys.size());
     if (added) {
         m_debrisKeys.push_back(key);
@@ -186,7 +203,11 @@ std::vector<Vertex>& EffectsView::Bucket(const DebrisKey& key) {
         }
         m_bucketVertices[found->second].clear();
     }
-    return m_bucketVertices[found->second];
+    return found->second;
+}
+
+std::vector<Vertex>& EffectsView::Bucket(const DebrisKey& key) {
+    return m_bucketVertices[BucketIndex(key)];
 }
 
 void EffectsView::FlushDebris() {

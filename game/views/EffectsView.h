@@ -15,6 +15,7 @@
 #include "game/views/PaletteSet.h"
 #include "runtime/math/Vector3.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -89,11 +90,15 @@ private:
         std::size_t operator()(const DebrisKey& key) const;
     };
 
-    // The material of triangle i of the piece, with the scale of its texture coordinates.
+    // The material of triangle i of a textured piece, with the scale of its texel coordinates.
     std::optional<std::pair<Engine::Render::Material, Vector2>> PieceMaterial(const Scripts::Debris::Piece& piece,
-                                                                           std::size_t i, const Vector3* corners,
-                                                                           Vector3 forward);
+                                                                           const Level::PaletteSet& set,
+                                                                           std::size_t i);
+    // The number of the key's bucket; a key met for the first time gets the next one.
+    std::size_t BucketIndex(const DebrisKey& key);
     std::vector<Engine::Render::Vertex>& Bucket(const DebrisKey& key);
+    // The bucket of a flat piece's triangle shaded with entry index of the palette.
+    std::vector<Engine::Render::Vertex>& FlatBucket(const Formats::Palette& palette, std::int32_t index, bool far);
     void FlushDebris();
 
     Level::IRenderTarget& m_renderer;
@@ -103,6 +108,8 @@ private:
     std::vector<DebrisKey> m_debrisKeys;
     std::unordered_map<DebrisKey, std::size_t, DebrisKeyHash> m_debrisBuckets;
     std::vector<std::vector<Engine::Render::Vertex>> m_bucketVertices;
+    const Formats::Palette* m_flatPalette = nullptr;
+    std::array<std::int32_t, 2 * Formats::Palette::EntryCount> m_flatBuckets{};
     std::map<std::pair<std::string, std::string>, std::optional<EffectMaterialEntry>> m_effectMaterials;
     std::vector<std::string> m_names;
     std::vector<Scripts::Ribbon::StripVertex> m_strip;

@@ -258,22 +258,33 @@ void ObjectView::DrawBatch(const Batch& batch, const Layout& layout, const Model
     if (allocation.Vertices.empty()) {
         return;
     }
-    std::size_t next = 0;
-    for (std::size_t v = 0; v < batch.PartOfVertex.size(); ++v) {
-        const auto part = static_cast<std::size_t>(batch.PartOfVertex[v]);
-        if (layout.Hidden[part] != 0) {
+    // A Batch's vertices come part after part (the Layout is built walking the parts in order),
+    // so each part's vertices are one run of PartVertexCounts entries.
+    Vertex* out = allocation.Vertices.data();
+    std::size_t v = 0;
+    for (std::size_t p = 0; p < batch.PartVertexCounts.size(); ++p) {
+        const auto count = static_cast<std::size_t>(batch.PartVertexCounts[p]);
+        if (count == 0) {
             continue;
         }
-        const auto index = static_cast<std::size_t>(batch.VertexIndex[v]);
-        Vector3 position;
-        if (batch.FromMod == 0) {
-            position = frame[part][index];
-        } else if (swap != nullptr && part < swap->Parts.size() && swap->Parts[part]) {
-            const SwapPart& replaced = *swap->Parts[part];
-            position = Vector3::Transform(replaced.Positions[index], replaced.Fit);
+        if (layout.Hidden[p] == 0) {
+            const SwapPart* replaced = batch.FromMod != 0 && swap != nullptr && p < swap->Parts.size() && swap->Parts[p]
+                                           ? &*swap->Parts[p]
+                                           : nullptr;
+            const Vector3* source = batch.FromMod == 0 ? frame[p].data() : nullptr;
+            for (std::size_t k = v; k < v + count; ++k) {
+                const auto index = static_cast<std::size_t>(batch.VertexIndex[k]);
+                Vector3 position;
+                if (source != nullptr) {
+                    position = source[index];
+                } else if (replaced != nullptr) {
+                    position = Vector3::Transform(replaced->Positions[index], replaced->Fit);
+                }
+                const Vector2 uv = batch.TexCoords[k];
+                *out++ = Vertex{position.X, position.Y, position.Z, uv.X, uv.Y, White, White, White, White};
+            }
         }
-        const Vector2 uv = batch.TexCoords[v];
-        allocation.Vertices[next++] = Vertex{position.X, position.Y, position.Z, uv.X, uv.Y, White, White, White, White};
+        v += count;
     }
     Material material = batch.Material;
     if (material.Shading == EnhancedShading && object.EffectFrames > 0) {
