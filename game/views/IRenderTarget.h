@@ -7,6 +7,7 @@
 
 #include "engine/render/BitmapFont.h"
 #include "engine/render/Colour.h"
+#include "engine/render/DrawQueue.h"
 #include "engine/render/Material.h"
 #include "engine/render/Rect.h"
 #include "engine/render/ReplacementImages.h"
@@ -14,6 +15,7 @@
 #include "formats/pictures/Font.h"
 #include "formats/pictures/Texture.h"
 #include "runtime/io/Bytes.h"
+#include "runtime/math/Matrix4x4.h"
 #include "runtime/math/Vector2.h"
 
 #include <cstdint>
@@ -66,6 +68,12 @@ public:
                       const Engine::Render::Material& material, std::int32_t frame) = 0;
     virtual void DrawLines(std::int32_t buffer, std::int32_t first, std::int32_t count,
                            const Engine::Render::Material& material) = 0;
+    // A draw of vertices in model space, placed by the model matrix.
+    virtual void DrawTransformed(std::int32_t buffer, std::int32_t first, std::int32_t count,
+                                 const Engine::Render::Material& material, std::int32_t frame,
+                                 const Matrix4x4& model) = 0;
+    // n vertices of this frame's shared vertex list; an empty span when the list is full.
+    virtual Engine::Render::VertexAllocation AllocateVertices(std::int32_t n) = 0;
     // Draws queued while set go to the far half of the depth range (things of other arenas).
     virtual bool FarLayer() const = 0;
     virtual void SetFarLayer(bool far) = 0;

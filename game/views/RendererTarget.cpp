@@ -79,6 +79,15 @@ void RendererTarget::DrawLines(std::int32_t buffer, std::int32_t first, std::int
     m_renderer.DrawLines(buffer, first, count, material);
 }
 
+void RendererTarget::DrawTransformed(std::int32_t buffer, std::int32_t first, std::int32_t count,
+                                     const Material& material, std::int32_t frame, const Matrix4x4& model) {
+    m_renderer.DrawTransformed(buffer, first, count, material, frame, model);
+}
+
+Engine::Render::VertexAllocation RendererTarget::AllocateVertices(std::int32_t n) {
+    return m_renderer.AllocateVertices(n);
+}
+
 bool RendererTarget::FarLayer() const {
     return m_renderer.FarLayer;
 }

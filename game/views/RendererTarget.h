@@ -38,6 +38,10 @@ public:
               std::int32_t frame) override;
     void DrawLines(std::int32_t buffer, std::int32_t first, std::int32_t count,
                    const Engine::Render::Material& material) override;
+    void DrawTransformed(std::int32_t buffer, std::int32_t first, std::int32_t count,
+                         const Engine::Render::Material& material, std::int32_t frame,
+                         const Matrix4x4& model) override;
+    Engine::Render::VertexAllocation AllocateVertices(std::int32_t n) override;
     bool FarLayer() const override;
     void SetFarLayer(bool far) override;
     void DrawImage(std::int32_t texture, std::int32_t palette, Vector2 textureSize, const Engine::Render::Rect& source,

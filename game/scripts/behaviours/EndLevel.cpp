@@ -61,6 +61,11 @@ public:
     void UpdateVertices(std::int32_t, std::span<const Engine::Render::Vertex>) override { Refuse(); }
     void Draw(std::int32_t, std::int32_t, std::int32_t, const Material&, std::int32_t) override { Refuse(); }
     void DrawLines(std::int32_t, std::int32_t, std::int32_t, const Material&) override { Refuse(); }
+    void DrawTransformed(std::int32_t, std::int32_t, std::int32_t, const Material&, std::int32_t,
+                         const Matrix4x4&) override {
+        Refuse();
+    }
+    Engine::Render::VertexAllocation AllocateVertices(std::int32_t) override { Refuse(); }
     bool FarLayer() const override { return false; }
     void SetFarLayer(bool) override { Refuse(); }
     void DrawImage(std::int32_t, std::int32_t, Vector2, const Engine::Render::Rect&, const Engine::Render::Rect&,
