@@ -382,15 +382,7 @@ void Viewer::PrepareObjectBatches() {
 const Level::PaletteSet& Viewer::PaletteSetFor(const std::string& arena) {
     if (const auto found = m_paletteSets.find(arena); found != m_paletteSets.end())
         return found->second;
-    Level::PaletteSet set;
-    if (const auto level = m_level->FindArena(arena)) {
-        set.Palette = m_level->PaletteFor(*level);
-        set.Archives = m_level->TextureArchivesFor(*level);
-    } else {
-        set.Palette = m_level->Dti->Palette;
-        set.Archives = {m_level->Textures};
-    }
-    return m_paletteSets.emplace(arena, std::move(set)).first->second;
+    return m_paletteSets.emplace(arena, Level::PaletteSet::For(*m_level, arena)).first->second;
 }
 
 void Viewer::YeltDied() {

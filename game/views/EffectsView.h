@@ -12,7 +12,7 @@
 #include "game/scripts/behaviours/Debris.h"
 #include "game/scripts/behaviours/Ribbon.h"
 #include "game/viewer/CameraView.h"
-#include "game/views/PaletteSet.h"
+#include "game/level/PaletteSet.h"
 #include "runtime/math/Vector3.h"
 
 #include <array>

@@ -10,7 +10,7 @@
 #include "game/level/MaterialResolver.h"
 #include "game/objects/QorObject.h"
 #include "game/views/ObjectSwap.h"
-#include "game/views/PaletteSet.h"
+#include "game/level/PaletteSet.h"
 #include "runtime/math/Matrix4x4.h"
 #include "runtime/math/Vector2.h"
 

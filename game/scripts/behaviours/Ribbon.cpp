@@ -22,6 +22,11 @@ void Ribbon::Push(Vector3 point) {
 
 void Ribbon::BuildStrip(std::vector<StripVertex>& out) {
     out.clear();
+    // The ribbon holds its five newest points; a list filled past that from outside is cut back
+    // here, so the edge table is never overrun.
+    while (points.size() > MaxPoints) {
+        points.pop_front();
+    }
     const std::size_t n = points.size();
     if (n < 2) {
         return;

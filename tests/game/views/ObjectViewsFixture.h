@@ -10,7 +10,7 @@
 
 #include "formats/geometry/Model.h"
 #include "game/level/MaterialResolver.h"
-#include "game/views/PaletteSet.h"
+#include "game/level/PaletteSet.h"
 
 #include "fixtures/PictureWriter.h"
 #include "fixtures/RecordingRenderTarget.h"

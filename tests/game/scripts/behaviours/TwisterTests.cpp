@@ -164,6 +164,14 @@ TEST(TwisterTest, TheRibbonKeepsFivePointsAndTapersItsStrip) {
     EXPECT_EQ(strip[19].Position, (Vector3{5, 0, 1}));
     EXPECT_EQ(strip[20].Position, (Vector3{6, 0, 1}));
     EXPECT_EQ(strip[22].Position, (Vector3{6, 0, -1}));
+
+    // A list filled past five from outside is cut back to its five newest points.
+    ribbon.points.push_back({7, 0, 0});
+    ribbon.points.push_back({8, 0, 0});
+    ribbon.BuildStrip(strip);
+    ASSERT_EQ(strip.size(), 24u);
+    EXPECT_EQ(strip[0].Position, (Vector3{4, 0, 0}));
+    EXPECT_EQ(strip[20].Position, (Vector3{8, 0, 1}));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "game/views/PaletteSet.h"
+#include "game/level/PaletteSet.h"
 
 #include "game/level/LevelData.h"
 
