@@ -343,6 +343,56 @@ public:
     void DropCow();
     ObjectPtr PickCowTarget();
 
+    // Gun hits on objects.
+    // The aim score of a box from the eye: -1 when it cannot be the target, else smaller is better.
+    float AimScore(const Formats::Box& box, Vector3 eye, float best);
+    // True when the model part's name carries the object's weak-part prefix and a digit after it.
+    static bool IsWeakPart(const Object& object, std::int32_t part);
+    // A shot of the player's gun on the object (part -1 the whole object); weapon 1 the heavy gun.
+    void ShotHitObject(Object& object, std::int32_t part, const Formats::Box& box, Vector3 eye, std::int32_t damage,
+                       std::int32_t weapon);
+    void Ricochet(Vector3 point, std::int32_t count, const std::string& sound, std::int32_t kind);
+    void ShowHealthBar(std::int32_t health, std::int32_t maximum);
+    // (health, maximum) of the bar the HUD shows; (0, 0) while none shows.
+    std::pair<std::int32_t, std::int32_t> HealthBar() const;
+
+    // Player-relative queries and the script camera.
+    bool GunAim(Object& object, float y, float z);
+    void PlaceXNearPlayer(Object& object, float low, float high, float maxY);
+    Vector3 ClipToObjects(Vector3 from, Vector3 to);
+    void TrackCamera(const Object& object, bool useHeight, float height);
+    void ApplyWindZone(const std::string& arena, bool on, float yaw, float strength);
+    void RaiseShake(float amount);
+
+    // Queries and commands for enemy scripts.
+    void PickWaypoint(Object& object, std::int32_t mode);
+    void FindAdvanceSpot(Object& object);
+    void FindCoverSpot(Object& object);
+    Vector3 PointNearTarget(const Object& object, float along, float across) const;
+    bool CanSeePlayer(const Object& object, float range, float angle);
+    bool IsPlayerLookingAt(const Object& object, float nearLimit, float farLimit, float angle);
+    std::vector<ObjectPtr> ObjectsInArena(const Object& object) const;
+    static bool Obeys(const Object& commander, const Object& candidate);
+    void CommandObjects(Object& commander, std::int32_t command, std::int32_t code, Vector3 point,
+                        std::int32_t selector, const std::string& name, float limit, std::int32_t instance);
+    std::int32_t CommandOne(Object& commander, Object& target, std::int32_t command, std::int32_t code, Vector3 point,
+                            std::int32_t index);
+    // The spots of one kind of an arena, in the arena's order (filled into SpotsOfKind).
+    const SpotList& SpotsOfKindIn(const std::string& arena, std::int32_t kind);
+
+    // Objects acting on the player.
+    Formats::Box PlayerBox() const;
+    void HurtPlayer(std::int32_t damage);
+    // Operands: radial flag, then the push (and lift) as the radial or heading form takes them.
+    void PushPlayer(const Object& object, std::span<const float> operands);
+    ObjectPtr PlayerGroundObject() const;
+    bool ApplyTouchDamage(Object& object, std::int32_t flags, std::int32_t damage, std::int32_t flags2);
+    // Origin operands: part-centre flag, then the part (a name) or model point number.
+    ObjectPtr FireProjectile(Object& shooter, bool fromPartCentre, const std::string& part, std::int32_t point,
+                             const std::string& type, std::int32_t code);
+    void SpawnConnector(const Object& spawner, const std::string& type, Vector3 position, float yaw,
+                        std::int32_t instance, const std::string& connects, std::int32_t code);
+
     // Portals and arena tracking.
     const SpotList& GetArenaSpots(const std::string& arena);
     void BuildPortalTable();
@@ -506,6 +556,12 @@ public:
     std::array<std::string, 2> ArenaPair;
     std::shared_ptr<Formats::Scripts::ScriptDecoder> Decoder;
     std::int32_t BetaEventTicks = 0;
+    // The spot pickers' scratch lists, emptied by every call.
+    SpotList SpotsOfKind;
+    std::vector<Vector3> SpotCandidates;
+    std::vector<std::int32_t> SpotWeights;
+    // The player's solids, refilled by every SolidsInBox.
+    Yelt::Yelt::SolidList SolidScratch;
     // The session's copies of the textures that bullet holes were stamped into, by original.
     std::unordered_map<TexturePtr, std::shared_ptr<Formats::Texture>> StampedTextures;
 
