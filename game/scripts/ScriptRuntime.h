@@ -343,6 +343,12 @@ public:
     void DropCow();
     ObjectPtr PickCowTarget();
 
+    // Tick steps on the player's behalf: pickups walked into, the gun while fire is held, the
+    // object under the sniper scope.
+    void CollectPickups();
+    void FirePlayerGun();
+    void UpdateScopeTarget();
+
     // Gun hits on objects.
     // The aim score of a box from the eye: -1 when it cannot be the target, else smaller is better.
     float AimScore(const Formats::Box& box, Vector3 eye, float best);
@@ -609,9 +615,6 @@ private:
     // ScriptRuntimePending.cpp for the list).
     void SequenceTick();
     void OutOfTime();
-    void CollectPickups();
-    void FirePlayerGun();
-    void UpdateScopeTarget();
     void UpdateBehaviours();
     void UpdateRides();
     void SyncRides();

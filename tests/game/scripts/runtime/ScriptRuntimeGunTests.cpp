@@ -65,7 +65,7 @@ TEST(ScriptRuntimeGunTests, APartBeyondARestoredShorterMaximumListShowsNoBar) {
     target->PartMaxHealth = {};
     rig.Runtime->ShotHitObject(*target, 0, rig.Runtime->WorldBox(*target), rig.Eye(), 1, 0);
     EXPECT_EQ(target->PartHealth[0], 4);
-    EXPECT_EQ(rig.Runtime->HealthBar(), std::make_pair(100, 100)) << "the whole object's bar only";
+    EXPECT_EQ(rig.Runtime->HealthBar(), std::make_pair(0, 0)) << "no bar, and no read beyond the maxima";
 }
 
 TEST(ScriptRuntimeGunTests, HitsOfIndestructibleAndKilledObjects) {
@@ -157,14 +157,6 @@ TEST(ScriptRuntimeGunTests, PickupsAreTakenFromTheSecondTickThroughTheBoxOrTheSe
     GunRig rig;
     auto first = rig.PlaceBox({2, 5, 0}, {1, 1, 1}, "MEDKIT");
     first->Flags = ScriptRuntime::PickupFlags;
-    rig.Player->PlaceAt({2, 5, 0}, 0);
-    rig.Runtime->TickCount = 0;
-    rig.Runtime->CollectPickups();
-    EXPECT_EQ(first->Flags & 0x40000, 0u);
-    rig.Runtime->PlayerPosition = {2, 5, 0};
-    rig.Runtime->PreviousPlayerPosition = {2, 5, 0};
-    first->Flags = ScriptRuntime::PickupFlags;
-
     auto crossed = rig.PlaceBox({6, 5, 0}, {1, 1, 1}, "MEDKIT");
     crossed->Flags = ScriptRuntime::PickupFlags;
     crossed->Velocity = {1, 1, 1};

@@ -1,0 +1,110 @@
+#include "CombatRig.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace Qor::Game::Scripts::RuntimeTests {
+namespace {
+
+TEST(ScriptRuntimeContactTests, ARadialPushWithThePlayerRightAboveGoesAlongPlusX) {
+    CombatRig rig;
+    auto pusher = rig.PlaceBox({5, 5, 0}, {1, 1, 1});
+    rig.Player->PlaceAt({5, 5, 3}, 0);
+    const std::array<float, 3> operands = {1, 7, 2};
+    const float before = rig.Player->vertical_speed;
+    rig.Runtime->PushPlayer(*pusher, operands);
+    EXPECT_GT(rig.Player->knock_velocity.X, 0);
+    EXPECT_EQ(rig.Player->knock_velocity.Y, 0);
+    EXPECT_EQ(rig.Player->vertical_speed, before + 2);
+}
+
+TEST(ScriptRuntimeContactTests, HurtPlayerOnRides) {
+    {
+        CombatRig rig;
+        auto ride = rig.PlaceBox({5, 5, 0}, {2, 2, 2});
+        ride->Health = 65000;
+        rig.Runtime->Rides->ride = ride;
+        const std::int32_t health = rig.Player->health;
+        rig.Runtime->HurtPlayer(10);
+        EXPECT_EQ(ride->Health, 65000);
+        EXPECT_EQ(rig.Player->health, health);
+    }
+    {
+        CombatRig rig;
+        auto ride = rig.PlaceBox({5, 5, 0}, {2, 2, 2});
+        ride->Health = 30;
+        rig.Runtime->Rides->ride = ride;
+        rig.Runtime->HurtPlayer(10);
+        EXPECT_EQ(ride->Health, 20) << "a plain ride takes the damage";
+    }
+    {
+        CombatRig rig;
+        rig.Runtime->HurtPlayer(10);
+        EXPECT_LT(rig.Player->health, 100) << "no ride: the player";
+    }
+}
+
+TEST(ScriptRuntimeContactTests, TouchDamageSkipsProjectilesAndMarksOthers) {
+    CombatRig rig;
+    auto toucher = rig.PlaceBox({5, 5, 0}, {4, 4, 4});
+    auto projectile = rig.PlaceBox({6, 5, 0}, {1, 1, 1});
+    projectile->Flags |= 0x800;
+    auto victim = rig.PlaceBox({4, 5, 0}, {1, 1, 1}, "OTHER");
+    toucher->Yaw = 90;
+    EXPECT_TRUE(rig.Runtime->ApplyTouchDamage(*toucher, 2, 30, 0));
+    EXPECT_EQ(projectile->HitEvent, 0);
+    EXPECT_EQ(projectile->Health, 100);
+    EXPECT_EQ(victim->HitEvent, -3);
+    EXPECT_EQ(victim->HitType, -4);
+    EXPECT_EQ(victim->HitDirection, 90);
+    EXPECT_EQ(victim->Health, 70) << "another type is touched too";
+}
+
+TEST(ScriptRuntimeContactTests, AConnectorSpawnedTwiceExistsOnce) {
+    CombatRig rig;
+    auto controller = rig.Runtime->ArenaStateOf("HALL")->Controller;
+    rig.Runtime->SpawnConnector(*controller, "DOOR", {9, 5, 0}, 0, 50, "YARD", 0);
+    rig.Runtime->SpawnConnector(*controller, "DOOR", {9, 5, 0}, 0, 51, "YARD", 0);
+    rig.Runtime->SpawnConnector(*controller, "DOOR", {9, 5, 0}, 0, 52, "NONE", 0);
+    std::int32_t doors = 0;
+    for (const auto& object : rig.Runtime->Objects) {
+        doors += object->TypeName == "DOOR" ? 1 : 0;
+    }
+    ASSERT_EQ(doors, 1);
+    const auto door = rig.Runtime->Objects.front();
+    EXPECT_EQ(door->Connects, "YARD");
+    EXPECT_EQ(door->Flags & 0x1108000, 0x1108000u);
+    EXPECT_NE(door->LockParts, 0u);
+}
+
+TEST(ScriptRuntimeContactTests, SolidsLeaveOutLockPartsAndTheRide) {
+    CombatRig rig;
+    auto controller = rig.Runtime->ArenaStateOf("HALL")->Controller;
+    rig.Runtime->SpawnConnector(*controller, "DOOR", {5, 5, 0}, 0, 50, "YARD", 0);
+    auto door = rig.Runtime->Objects.front();
+    door->Flags &= ~0x10u;
+    ASSERT_TRUE(door->SolidKind().has_value());
+    auto ride = rig.PlaceBox({5, 5, 0}, {2, 2, 2});
+    ride->Flags &= ~0x10u;
+    rig.Runtime->Rides->ride = ride;
+    const auto solids = rig.Player->SolidsQuery(Formats::Box{{-10, -10, -10}, {20, 20, 20}});
+    ASSERT_FALSE(solids.empty());
+    for (const auto& solid : solids) {
+        EXPECT_EQ(solid.Surface.get(), static_cast<const Collision::Solids::ISurface*>(door.get()));
+        EXPECT_NE(solid.Part, Tests::DoorLockPart);
+    }
+}
+
+TEST(ScriptRuntimeContactTests, TheGroundObjectIsTheOneThePlayerStandsOn) {
+    CombatRig rig;
+    auto floor = rig.PlaceBox({5, 5, 0}, {2, 2, 2});
+    rig.Player->standing_on = floor.get();
+    rig.Player->on_ground = true;
+    EXPECT_EQ(rig.Runtime->PlayerGroundObject(), floor);
+    rig.Player->on_ground = false;
+    EXPECT_EQ(rig.Runtime->PlayerGroundObject(), nullptr);
+}
+
+} // namespace
+} // namespace Qor::Game::Scripts::RuntimeTests
