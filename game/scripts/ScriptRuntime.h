@@ -159,8 +159,7 @@ public:
     // Arena states and switching.
     std::shared_ptr<IScriptRuntime::ArenaState> GetArenaState(const std::string& arena) override;
 
-    // What the machine's opcode effects ask of the runtime (IScriptRuntime); the operations of
-    // parts not built yet stand in as ScriptRuntimeVmOperations.cpp lists.
+    // What the machine's opcode effects ask of the runtime (IScriptRuntime).
     Vector3 GetPlayerPosition() const override { return PlayerPosition; }
     Vector3 GetTargetPosition() const override { return TargetPosition; }
     float GetTargetYaw() const override { return TargetYaw; }
@@ -209,8 +208,9 @@ public:
     void TrackCamera(Object& object, std::int32_t mode, float height) override;
     void ShowHealthBar(std::int32_t value, std::int32_t maximum) override;
     void AddMessage(const std::string& text, std::int32_t kind, float seconds) override;
+    // The origin list: a part-centre flag, then the part's name or the model point's number.
     ObjectPtr FireProjectile(Object& shooter, const Formats::Scripts::OperandList& origin, const std::string& type,
-                             std::int32_t script) override;
+                             std::int32_t code) override;
     void CommandObjects(Object& commander, std::int32_t command, std::int32_t parameter, Vector3 destination,
                         std::int32_t selector, const std::string& name, float distance, std::int32_t number) override;
     bool Obeys(const Object& commander, const Object& other) const override;
@@ -222,7 +222,8 @@ public:
     const Object* PlayerGroundObject() const override;
     bool RayHits(Vector3 from, Vector3 to) override;
     void HurtPlayer(std::int32_t damage) override;
-    Vector3 PointNearTarget(Object& object, float distance, float angle) override;
+    // along and across are percentages of the object's distance to the target, from the target.
+    Vector3 PointNearTarget(Object& object, float along, float across) override;
     void FindCoverSpot(Object& object) override;
     void MoveNearTarget(Object& object) override;
     std::int32_t PathCount(std::int32_t path) override;
@@ -368,34 +369,25 @@ public:
     Vector3 ClipToObjects(Vector3 from, Vector3 to);
     void TrackCamera(const Object& object, bool useHeight, float height);
     void ApplyWindZone(const std::string& arena, bool on, float yaw, float strength);
+    // Raises this tick's camera shake to at least the amount (a NaN on either side stays) and
+    // tells the hook the raw amount.
     void RaiseShake(float amount);
 
-    // Queries and commands for enemy scripts.
+    // Queries and commands for enemy scripts (with FindCoverSpot, PointNearTarget, CanSeePlayer,
+    // IsPlayerLookingAt, Obeys and CommandObjects of the machine's operations above).
     void PickWaypoint(Object& object, std::int32_t mode);
     void FindAdvanceSpot(Object& object);
-    void FindCoverSpot(Object& object);
-    Vector3 PointNearTarget(const Object& object, float along, float across) const;
-    bool CanSeePlayer(const Object& object, float range, float angle);
-    bool IsPlayerLookingAt(const Object& object, float nearLimit, float farLimit, float angle);
     std::vector<ObjectPtr> ObjectsInArena(const Object& object) const;
-    static bool Obeys(const Object& commander, const Object& candidate);
-    void CommandObjects(Object& commander, std::int32_t command, std::int32_t code, Vector3 point,
-                        std::int32_t selector, const std::string& name, float limit, std::int32_t instance);
     std::int32_t CommandOne(Object& commander, Object& target, std::int32_t command, std::int32_t code, Vector3 point,
                             std::int32_t index);
     // The spots of one kind of an arena, in the arena's order (filled into SpotsOfKind).
     const SpotList& SpotsOfKindIn(const std::string& arena, std::int32_t kind);
 
-    // Objects acting on the player.
-    Formats::Box PlayerBox() const;
-    void HurtPlayer(std::int32_t damage);
+    // Objects acting on the player (with PlayerBox, HurtPlayer, PlayerGroundObject and
+    // FireProjectile of the machine's operations above).
     // Operands: radial flag, then the push (and lift) as the radial or heading form takes them.
     void PushPlayer(const Object& object, std::span<const float> operands);
-    ObjectPtr PlayerGroundObject() const;
     bool ApplyTouchDamage(Object& object, std::int32_t flags, std::int32_t damage, std::int32_t flags2);
-    // Origin operands: part-centre flag, then the part (a name) or model point number.
-    ObjectPtr FireProjectile(Object& shooter, bool fromPartCentre, const std::string& part, std::int32_t point,
-                             const std::string& type, std::int32_t code);
     void SpawnConnector(const Object& spawner, const std::string& type, Vector3 position, float yaw,
                         std::int32_t instance, const std::string& connects, std::int32_t code);
 
@@ -441,8 +433,6 @@ public:
     void SequenceCamera();
     // Starts the break-up of the level, once per level session.
     void EndTheLevel();
-    // Raises this tick's camera shake to at least the level (a NaN stays) and tells the hook.
-    void RaiseShake(float level) override;
 
     // The level snapshot and the state text (ScriptRuntimeSnapshot.cpp). A restore rebuilds every
     // script object from the text; it expects a runtime of the same level that has not ticked,

@@ -27,7 +27,6 @@ constexpr std::int32_t kApproachCommand = 43;
 constexpr std::int32_t kFollowCommand = 1;
 constexpr std::int32_t kJumpCommand = 7;
 constexpr std::int32_t kGosubCommand = 252;
-constexpr std::uint32_t kStuckContactBit = 0x100;
 constexpr std::array<std::size_t, 6> kCoverChoices = {0, 0, 0, 1, 1, 2};
 constexpr std::size_t kMostGosubReturns = 4;
 
@@ -60,16 +59,7 @@ void ChooseDestination(Objects::QorObject& object, std::int32_t command, Vector3
     object.MoveCommand = command;
     object.MoveDestination = point;
     object.Waypoint = point;
-    object.ContactFlags &= ~kStuckContactBit;
-}
-
-// The approach to a point that move_near_target and command 43 start.
-void StartApproach(Objects::QorObject& object, Vector3 point) {
-    object.MoveDestination = point;
-    object.MoveCommand = kApproachCommand;
-    object.Path = 0;
-    object.Waypoint = point;
-    object.ContactFlags &= ~kStuckContactBit;
+    object.ContactFlags &= ~ContactBits::Stuck;
 }
 
 } // namespace
@@ -182,7 +172,7 @@ void ScriptRuntime::FindCoverSpot(Object& object) {
     object.Path = 0;
 }
 
-Vector3 ScriptRuntime::PointNearTarget(const Object& object, float along, float across) const {
+Vector3 ScriptRuntime::PointNearTarget(Object& object, float along, float across) {
     const float h = std::atan2(TargetPosition.Y - object.Position.Y, TargetPosition.X - object.Position.X) *
                     kRadiansToDegrees;
     const Vector2 offset = Rotate2D({along, across}, h);
@@ -191,31 +181,32 @@ Vector3 ScriptRuntime::PointNearTarget(const Object& object, float along, float 
             TargetPosition.Z + object.HeightOffset};
 }
 
-bool ScriptRuntime::CanSeePlayer(const Object& object, float range, float angle) {
-    if (Vector3::Distance(object.Position, PlayerPosition) > range) {
+bool ScriptRuntime::CanSeePlayer(Object& object, std::int32_t range, std::int32_t angle) {
+    if (Vector3::Distance(object.Position, PlayerPosition) > static_cast<float>(range)) {
         return false;
     }
-    if (angle < 180.0f) {
+    if (angle < 180) {
         float off = Wrap360(object.AngleTo(PlayerPosition) - object.Yaw);
         if (off > 180.0f) {
             off -= 360.0f;
         }
-        if (std::fabs(off) > ScalarMath::Max(angle, 10.0f)) {
+        if (std::fabs(off) > ScalarMath::Max(static_cast<float>(angle), 10.0f)) {
             return false;
         }
     }
     return !Raycast(object.Position + Vector3{0, 0, 5}, PlayerPosition + Vector3{0, 0, 4});
 }
 
-bool ScriptRuntime::IsPlayerLookingAt(const Object& object, float nearLimit, float farLimit, float angle) {
+bool ScriptRuntime::IsPlayerLookingAt(Object& object, std::int32_t nearLimit, std::int32_t farLimit,
+                                      std::int32_t angle) {
     const float d = Vector3::Distance(PlayerPosition, object.Position);
-    if (!(d >= nearLimit && d <= farLimit)) {
+    if (!(d >= static_cast<float>(nearLimit) && d <= static_cast<float>(farLimit))) {
         return false;
     }
     const float heading = std::atan2(object.Position.Y - PlayerPosition.Y, object.Position.X - PlayerPosition.X) *
                           kRadiansToDegrees;
     const float f = Wrap360(std::fabs(PlayerYaw - heading));
-    const float a = (angle - 90.0f) / farLimit * d + 90.0f;
+    const float a = (static_cast<float>(angle) - 90.0f) / static_cast<float>(farLimit) * d + 90.0f;
     if (a < f && f < 360.0f - a) {
         return false;
     }
@@ -230,17 +221,6 @@ std::vector<ScriptRuntime::ObjectPtr> ScriptRuntime::ObjectsInArena(const Object
         }
     }
     return result;
-}
-
-bool ScriptRuntime::Obeys(const Object& commander, const Object& candidate) {
-    if (candidate.ObeyLevel < commander.Priority) {
-        return false;
-    }
-    const ObjectPtr& leader = candidate.Leader;
-    if (leader && leader.get() != &commander && !leader->Dead) {
-        return commander.Priority > leader->Priority;
-    }
-    return true;
 }
 
 void ScriptRuntime::CommandObjects(Object& commander, std::int32_t command, std::int32_t code, Vector3 point,
@@ -322,7 +302,10 @@ std::int32_t ScriptRuntime::CommandOne(Object& commander, Object& target, std::i
     case kApproachCommand:
         target.Leader = commander.shared_from_this();
         if (target.Arena == CurrentArena) {
-            StartApproach(target, point);
+            target.MoveDestination = point;
+            target.MoveCommand = kApproachCommand;
+            target.Path = 0;
+            MoveNearTarget(target);
         }
         return 0;
     case kGosubCommand:

@@ -2,7 +2,6 @@
 // parts of the runtime not built yet, and the runtime's hand-over to its behaviours. The
 // stand-ins do nothing (or answer "none") until their part arrives; they are gathered here so
 // that the list of what is missing stays in one place:
-//   - the rounds' and the strike's services (ScriptRuntimeStrike.cpp): bullet impacts;
 // The behaviours themselves (rides, items, effects, debris, fans, sniper rounds, the air strike,
 // the end of the level, the door behaviours) are called as they are; their own steps are theirs.
 

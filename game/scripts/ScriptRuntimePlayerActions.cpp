@@ -74,16 +74,8 @@ void ScriptRuntime::PushPlayer(const Object& object, std::span<const float> oper
     Player->vertical_speed += lift;
 }
 
-ScriptRuntime::ObjectPtr ScriptRuntime::PlayerGroundObject() const {
-    if (!Player->on_ground || Player->standing_on == nullptr) {
-        return nullptr;
-    }
-    for (const ObjectPtr& object : Objects) {
-        if (static_cast<const Collision::Solids::ISurface*>(object.get()) == Player->standing_on) {
-            return object;
-        }
-    }
-    return nullptr;
+const ScriptRuntime::Object* ScriptRuntime::PlayerGroundObject() const {
+    return Player->on_ground ? dynamic_cast<const Object*>(Player->standing_on) : nullptr;
 }
 
 bool ScriptRuntime::ApplyTouchDamage(Object& object, std::int32_t flags, std::int32_t damage, std::int32_t flags2) {
@@ -127,17 +119,16 @@ bool ScriptRuntime::ApplyTouchDamage(Object& object, std::int32_t flags, std::in
     return hit;
 }
 
-ScriptRuntime::ObjectPtr ScriptRuntime::FireProjectile(Object& shooter, bool fromPartCentre, const std::string& part,
-                                                       std::int32_t point, const std::string& type,
-                                                       std::int32_t code) {
-    Vector3 origin;
-    if (fromPartCentre) {
-        const std::int32_t index = shooter.FindPart(part);
-        origin = index >= 0 ? shooter.PartCenter(index) : shooter.Position;
+ScriptRuntime::ObjectPtr ScriptRuntime::FireProjectile(Object& shooter, const Formats::Scripts::OperandList& origin,
+                                                       const std::string& type, std::int32_t code) {
+    Vector3 start;
+    if (origin.at(0).AsInt32() != 0) {
+        const std::int32_t index = origin.at(1).IsString() ? shooter.FindPart(origin.at(1).String()) : -1;
+        start = index >= 0 ? shooter.PartCenter(index) : shooter.Position;
     } else {
-        origin = shooter.PartPoint(point);
+        start = shooter.PartPoint(origin.at(1).AsInt32());
     }
-    ObjectPtr projectile = SpawnObject(shooter, type, origin, shooter.Yaw, -1, 0, 0);
+    ObjectPtr projectile = SpawnObject(shooter, type, start, shooter.Yaw, -1, 0, 0);
     if (!projectile) {
         return nullptr;
     }

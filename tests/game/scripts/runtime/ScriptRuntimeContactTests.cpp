@@ -101,7 +101,7 @@ TEST(ScriptRuntimeContactTests, TheGroundObjectIsTheOneThePlayerStandsOn) {
     auto floor = rig.PlaceBox({5, 5, 0}, {2, 2, 2});
     rig.Player->standing_on = floor.get();
     rig.Player->on_ground = true;
-    EXPECT_EQ(rig.Runtime->PlayerGroundObject(), floor);
+    EXPECT_EQ(rig.Runtime->PlayerGroundObject(), floor.get());
     rig.Player->on_ground = false;
     EXPECT_EQ(rig.Runtime->PlayerGroundObject(), nullptr);
 }
