@@ -353,8 +353,6 @@ public:
     // Gun hits on objects.
     // The aim score of a box from the eye: -1 when it cannot be the target, else smaller is better.
     float AimScore(const Formats::Box& box, Vector3 eye, float best);
-    // True when the model part's name carries the object's weak-part prefix and a digit after it.
-    static bool IsWeakPart(const Object& object, std::int32_t part);
     // A shot of the player's gun on the object (part -1 the whole object); weapon 1 the heavy gun.
     void ShotHitObject(Object& object, std::int32_t part, const Formats::Box& box, Vector3 eye, std::int32_t damage,
                        std::int32_t weapon);

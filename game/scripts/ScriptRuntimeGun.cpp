@@ -75,19 +75,6 @@ float ScriptRuntime::AimScore(const Formats::Box& box, Vector3 eye, float best) 
     return t;
 }
 
-bool ScriptRuntime::IsWeakPart(const Object& object, std::int32_t part) {
-    if (!object.Model || part < 0 || static_cast<std::size_t>(part) >= object.Model->Parts.size()) {
-        return false;
-    }
-    const std::string& name = object.Model->Parts[static_cast<std::size_t>(part)]->Name;
-    const std::size_t n = object.WeakPrefixLength < 0 ? 0 : static_cast<std::size_t>(object.WeakPrefixLength);
-    if (name.size() <= n || name[n] < '0' || name[n] > '9') {
-        return false;
-    }
-    const std::string_view prefix = std::string_view(object.WeakPrefix).substr(0, n);
-    return std::string_view(name).starts_with(prefix);
-}
-
 void ScriptRuntime::ShotHitObject(Object& object, std::int32_t part, const Formats::Box& box, Vector3 eye,
                                   std::int32_t damage, std::int32_t weapon) {
     const Vector3 c = Centre(box);
@@ -98,7 +85,7 @@ void ScriptRuntime::ShotHitObject(Object& object, std::int32_t part, const Forma
     // not built yet; such hits keep HitEvent -1.
     if (part >= 0 && static_cast<std::size_t>(part) < object.PartHealth.size()) {
         std::int32_t& health = object.PartHealth[static_cast<std::size_t>(part)];
-        health -= damage;
+        health -= OneHitDamage(object, damage, health);
         if (health <= 0) {
             health = 0;
             object.HitEvent = part + 1;
@@ -114,7 +101,7 @@ void ScriptRuntime::ShotHitObject(Object& object, std::int32_t part, const Forma
     }
     object.HitType = weapon == 1 ? -2 : -1;
     if (object.Health <= Object::IndestructibleHealth) {
-        object.Health -= damage;
+        object.Health -= OneHitDamageFor(object, damage);
         object.HitDirection = dir;
         if (object.Health <= 0) {
             object.Health = 0;

@@ -1,11 +1,11 @@
 #pragma once
-// The runtime over the feature level with HALL current and the player standing in it, and
-// objects of hand-made box models: every part an axis-aligned box with its own name, so world
+// The runtime over the feature level with HALL's wall and spots (WalledRuntimeLevel.h), HALL
+// current and the player standing in it, and objects of hand-made box models: every part an axis-aligned box with its own name, so world
 // boxes, weak parts and part boxes have known sizes.
 
 #include "RuntimeRig.h"
 
-#include "fixtures/RuntimeFeatureLevel.h"
+#include "fixtures/WalledRuntimeLevel.h"
 
 #include <memory>
 #include <string>
@@ -42,7 +42,7 @@ inline std::shared_ptr<const Formats::Model> PartBoxModel(const std::vector<Name
 }
 
 struct CombatRig : RuntimeRig {
-    explicit CombatRig(std::int32_t seed = 7) : RuntimeRig(Tests::RuntimeFeatureLevel(), seed) {
+    explicit CombatRig(std::int32_t seed = 7) : RuntimeRig(Tests::WalledHall::WalledRuntimeLevel(), seed) {
         Sounds["RICO1"] = {TestSound(0.05f), 32767};
         Sounds["RICO2"] = {TestSound(0.05f), 32767};
         Sounds["RICO3"] = {TestSound(0.05f), 32767};

@@ -43,6 +43,17 @@ TEST(ScriptRuntimeContactTests, HurtPlayerOnRides) {
         rig.Runtime->HurtPlayer(10);
         EXPECT_LT(rig.Player->health, 100) << "no ride: the player";
     }
+    {
+        CombatRig rig;
+        auto board = rig.PlaceBox({5, 5, 0}, {2, 2, 2}, "XSNOWB");
+        board->Health = 30;
+        rig.Runtime->Rides->MountBoard(*board);
+        ASSERT_TRUE(rig.Runtime->Rides->board);
+        const std::int32_t health = rig.Player->health;
+        rig.Runtime->HurtPlayer(10);
+        EXPECT_EQ(board->Health, 30);
+        EXPECT_LT(rig.Player->health, health) << "on a snowboard the player is hurt";
+    }
 }
 
 TEST(ScriptRuntimeContactTests, TouchDamageSkipsProjectilesAndMarksOthers) {

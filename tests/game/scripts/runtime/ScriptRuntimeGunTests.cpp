@@ -47,8 +47,8 @@ TEST(ScriptRuntimeGunTests, AWeakPartHitLowersThePartAndTheObject) {
     target->WeakPrefixLength = 2;
     target->PartHealth = {10, 4};
     target->PartMaxHealth = {10, 4};
-    EXPECT_FALSE(ScriptRuntime::IsWeakPart(*target, 0));
-    EXPECT_TRUE(ScriptRuntime::IsWeakPart(*target, 1));
+    EXPECT_FALSE(rig.Runtime->IsWeakPart(*target, 0));
+    EXPECT_TRUE(rig.Runtime->IsWeakPart(*target, 1));
     rig.Player->firing = true;
     rig.Runtime->PlayerPosition = rig.Player->position = {2, 5, 0};
     rig.Runtime->ShotHitObject(*target, 1, rig.Runtime->WorldBox(*target), rig.Eye(), 1, 0);
@@ -93,6 +93,86 @@ TEST(ScriptRuntimeGunTests, HitsOfIndestructibleAndKilledObjects) {
         EXPECT_EQ(rig.Runtime->Stats->Kills, 1);
         EXPECT_EQ(rig.Mixer->VoiceCount(), 0u) << "no ricochet after a kill";
     }
+}
+
+TEST(ScriptRuntimeGunTests, RicochetColoursOfAHitThatLeavesTheObjectAlive) {
+    struct Case {
+        bool Indestructible;
+        std::int32_t Part;
+        std::int32_t Option;
+        std::int32_t Base;
+        std::int32_t Span;
+    };
+    // Kind 1 only for an indestructible object hit as a whole; kind 0 follows the gore switch.
+    const Case cases[] = {{true, -1, 1, 37, -16}, {true, 0, 1, 3, 3}, {false, -1, 1, 3, 3}, {false, -1, 0, 13, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Indestructible << " part " << c.Part << " option " << c.Option);
+        GunRig rig;
+        auto target = rig.PlaceBox({12, 5, 0}, {2, 2, 8});
+        target->Health = 65000;
+        target->Indestructible = c.Indestructible;
+        target->PartHealth = {500};
+        target->PartMaxHealth = {500};
+        rig.Runtime->Option = c.Option;
+        rig.Runtime->ShotHitObject(*target, c.Part, rig.Runtime->WorldBox(*target), rig.Eye(), 6, 0);
+        EXPECT_EQ(target->Health, 65000);
+        ASSERT_EQ(rig.Runtime->Debris->pieces.size(), 1u);
+        const auto& piece = *rig.Runtime->Debris->pieces.front();
+        EXPECT_EQ(piece.paletteBase, c.Base);
+        EXPECT_EQ(piece.paletteSpan, c.Span);
+        EXPECT_NEAR(piece.position.X, 11, 1.0f) << "on the near face of the box";
+    }
+}
+
+TEST(ScriptRuntimeGunTests, AShotThatFindsNoObjectRicochetsOffTheLevelWithin150Units) {
+    struct Case {
+        float PlayerX;
+        bool Ricochets;
+    };
+    // The wall of HALL's lane stands at x = 60.
+    const Case cases[] = {{0, true}, {-85, true}, {-95, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.PlayerX);
+        GunRig rig;
+        rig.Runtime->PlayerPosition = {c.PlayerX, Tests::WalledHall::LaneY, 0};
+        const std::int32_t shots = rig.Runtime->Stats->Shots;
+        rig.Runtime->FirePlayerGun();
+        EXPECT_EQ(rig.Runtime->Stats->Shots, shots + 6) << "counted either way";
+        EXPECT_EQ(rig.Runtime->Stats->ShotHits, 0);
+        ASSERT_EQ(rig.Runtime->Debris->pieces.size(), c.Ricochets ? 1u : 0u);
+        if (c.Ricochets) {
+            const auto& piece = *rig.Runtime->Debris->pieces.front();
+            EXPECT_NEAR(piece.position.X, Tests::WalledHall::WallX - 1, 1.0f) << "one unit back toward the player";
+            EXPECT_EQ(piece.paletteBase, 37) << "kind 1: no hit script ran";
+        }
+    }
+}
+
+TEST(ScriptRuntimeGunTests, TheScopeTargetIsTheNearestObjectOnTheScopesSquare) {
+    GunRig rig;
+    auto near = rig.PlaceBox({20, 5, 0}, {2, 2, 8});
+    auto far = rig.PlaceBox({40, 5, 0}, {2, 2, 8});
+    auto aside = rig.PlaceBox({10, 30, 0}, {2, 2, 8});
+    auto hidden = rig.PlaceBox({15, 5, 0}, {2, 2, 8});
+    hidden->Flags |= 0x10;
+    rig.Player->PlaceAt({2, 5, 0}, 0);
+    rig.Player->sniper_mode = true;
+    rig.Player->scope->zoom = 1;
+    rig.Player->scope->pitch = 0;
+    rig.Runtime->UpdateScopeTarget();
+    EXPECT_EQ(rig.Runtime->ScopeTarget, near);
+    // The minimum zoom: 0.375 x the height (at least 10) over the distance from the feet, at most 0.25.
+    EXPECT_NEAR(rig.Player->scope->min_zoom, 0.375f * 10 / Vector3::Distance({2, 5, 0}, {20, 5, 4}), 1e-5);
+
+    near->Flags |= 0x20;
+    rig.Runtime->UpdateScopeTarget();
+    EXPECT_EQ(rig.Runtime->ScopeTarget, far);
+    EXPECT_NEAR(rig.Player->scope->min_zoom, 0.375f * 10 / Vector3::Distance({2, 5, 0}, {40, 5, 4}), 1e-5);
+
+    auto close = rig.PlaceBox({10, 5, 0}, {2, 2, 8});
+    rig.Runtime->UpdateScopeTarget();
+    EXPECT_EQ(rig.Runtime->ScopeTarget, close);
+    EXPECT_EQ(rig.Player->scope->min_zoom, 0.25f) << "never above 0.25";
 }
 
 TEST(ScriptRuntimeGunTests, TheHealthBar) {

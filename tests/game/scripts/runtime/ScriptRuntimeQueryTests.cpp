@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <vector>
 
 namespace Qor::Game::Scripts::RuntimeTests {
 namespace {
@@ -106,6 +108,139 @@ TEST(ScriptRuntimeQueryTests, ClipToObjectsSkipsABoxHoldingTheStart) {
     ahead->Flags = 0x1000000;
     const Vector3 clipped = rig.Runtime->ClipToObjects({2, 5, 5}, {20, 5, 5});
     EXPECT_NEAR(clipped.X, 7, 1e-4);
+}
+
+// The turret at (5, 60) of HALL; the player 55 below it (heading 270) or to its left (heading 180).
+TEST(ScriptRuntimeQueryTests, GunAimDrawsOnlyInTheStepsReached) {
+    struct Case {
+        const char* Name;
+        Vector3 Player;
+        float LineY;  // the y of the objects' line operand
+    };
+    const Case cases[] = {{"near, with a line of two objects", {5, 5, 0}, 20},
+                          {"near, no object on the line", {5, 5, 0}, 40},
+                          {"not near, with the line", {-50, 60, 0}, 20},
+                          {"not near, no line", {-50, 60, 0}, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CombatRig rig;
+        auto turret = rig.PlaceBox({5, 60, 0}, {1, 1, 1}, "TURRET");
+        rig.PlaceBox({5, 20, 0}, {1, 1, 1});
+        rig.PlaceBox({6, 20, 0}, {1, 1, 1});
+        rig.Runtime->PlayerPosition = c.Player;
+        rig.Runtime->PlayerVelocity = {};
+        std::vector<float> line;
+        for (const auto& object : rig.Runtime->Objects) {
+            const float h = turret->AngleTo(object->Position);
+            if (std::fabs(object->Position.Y - c.LineY) <= 2 && std::fabs(h - 270) <= 3) {
+                line.push_back(h);
+            }
+        }
+        Qor::Random twin = rig.Runtime->Random;
+        std::int32_t atPlayer = 0;
+        for (int call = 0; call < 60; ++call) {
+            const bool result = rig.Runtime->GunAim(*turret, c.LineY, 0);
+            const float aim = turret->AngleTo({c.Player.X, c.Player.Y, turret->Position.Z}) +
+                              static_cast<float>(twin.Next(500)) * 0.001f - 0.25f;
+            const bool near = std::fabs(aim - 270) <= 3;
+            if (near && twin.Next(70) < 10) {
+                ++atPlayer;
+                EXPECT_EQ(turret->Yaw, aim);
+                EXPECT_TRUE(result);
+            } else if (!line.empty()) {
+                EXPECT_EQ(turret->Yaw, line[static_cast<std::size_t>(twin.Next(static_cast<std::int32_t>(line.size())))]);
+                EXPECT_TRUE(result);
+            } else if (!near) {
+                EXPECT_EQ(turret->Yaw, 270);
+                EXPECT_EQ(result, twin.Next(100) >= 71);
+            } else {
+                EXPECT_EQ(turret->Yaw, aim);
+                EXPECT_TRUE(result);
+            }
+        }
+        EXPECT_EQ(rig.Runtime->Random.Next(1000), twin.Next(1000)) << "no draw beyond the steps reached";
+        if (c.Player.X == 5) {
+            EXPECT_GT(atPlayer, 0);
+            EXPECT_LT(atPlayer, 30) << "about one call in seven aims at the player";
+        }
+    }
+}
+
+// From an object at x = 0 of HALL's lane with the player at x = 100, the spots at x 20 to 55 are
+// cover: the wall at x = 60 hides them from the player, the object sees them.
+TEST(ScriptRuntimeQueryTests, CoverSpotsArePickedNearestFirstThroughTheTable) {
+    using namespace Tests::WalledHall;
+    struct Case {
+        const char* Name;
+        std::vector<float> SpotX;
+        std::vector<float> Chosen;  // by the draw of Next(2), or of Next(6) through the table
+    };
+    const Case cases[] = {{"two, uniform", {30, 20}, {20, 30}},
+                          {"the level's five of seven, by the table", {}, {20, 20, 20, 30, 30, 40}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CombatRig rig;
+        if (!c.SpotX.empty()) {
+            ScriptRuntime::SpotList spots;
+            for (float x : c.SpotX) {
+                spots.push_back(MakeSpot(5, 1, {x, LaneY, 0}));
+            }
+            rig.SetSpots("HALL", spots);
+        }
+        auto guard = rig.PlaceBox({0, LaneY, 0}, {1, 1, 1}, "GUARD");
+        rig.Runtime->PlayerPosition = {100, LaneY, 0};
+        Qor::Random twin = rig.Runtime->Random;
+        std::set<float> seen;
+        for (int call = 0; call < 60; ++call) {
+            guard->Path = 3;
+            rig.Runtime->FindCoverSpot(*guard);
+            const std::int32_t draw = twin.Next(c.Chosen.size() == 2 ? 2 : 6);
+            ASSERT_EQ(guard->MoveCommand, 43);
+            EXPECT_EQ(guard->MoveDestination, (Vector3{c.Chosen[static_cast<std::size_t>(draw)], LaneY, 0}));
+            EXPECT_EQ(guard->Waypoint, guard->MoveDestination);
+            EXPECT_EQ(guard->Path, 0);
+            seen.insert(guard->MoveDestination.X);
+        }
+        EXPECT_EQ(seen.size(), c.Chosen.size() == 2 ? 2u : 3u) << "the fourth and fifth never";
+    }
+
+    CombatRig rig;
+    auto guard = rig.PlaceBox({0, LaneY, 0}, {1, 1, 1}, "GUARD");
+    rig.Runtime->PlayerPosition = {100, LaneY, 0};
+    rig.SetSpots("HALL", {MakeSpot(5, 1, {65, LaneY, 0}), MakeSpot(5, 2, {5, LaneY, 0})});
+    guard->MoveCommand = 9;
+    rig.Runtime->FindCoverSpot(*guard);
+    EXPECT_EQ(guard->MoveCommand, 0) << "in the player's sight, or too near: none found";
+}
+
+TEST(ScriptRuntimeQueryTests, WaypointsOfMode1StayWithinThreeIdsOfTheNearest) {
+    using namespace Tests::WalledHall;
+    CombatRig rig;
+    // Nearest to the object is the waypoint at x = 0 (id 21); ids 21 to 24 qualify, however far.
+    auto guard = rig.PlaceBox({0, WaypointY + 5, 0}, {1, 1, 1}, "GUARD");
+    rig.Runtime->PlayerPosition = {2000, 0, 0};
+    std::set<float> chosen;
+    for (int call = 0; call < 80; ++call) {
+        rig.Runtime->PickWaypoint(*guard, 1);
+        ASSERT_EQ(guard->MoveCommand, 221);
+        chosen.insert(guard->MoveDestination.X);
+    }
+    EXPECT_EQ(chosen, (std::set<float>{0, 100, 200, 300}));
+}
+
+TEST(ScriptRuntimeQueryTests, TheLevelsWindZoneHoldsThePlayerItContains) {
+    using namespace Tests::WalledHall;
+    CombatRig rig;
+    rig.Player->on_ground = false;
+    rig.Player->slipping = false;
+    rig.Runtime->PlayerPosition = {5, 300, 5};
+    rig.Runtime->ApplyWindZone("HALL", true, 0, 10);
+    EXPECT_EQ(rig.Player->vertical_speed, 0) << "outside every zone";
+    rig.Runtime->PlayerPosition = {5, 205, 5};
+    for (int tick = 1; tick <= 3; ++tick) {
+        rig.Runtime->ApplyWindZone("HALL", true, 0, 10);
+        EXPECT_NEAR(rig.Player->vertical_speed, -128.0f / 30 * static_cast<float>(tick), 1e-4);
+    }
 }
 
 } // namespace
