@@ -353,6 +353,25 @@ public:
     // Gun hits on objects.
     // The aim score of a box from the eye: -1 when it cannot be the target, else smaller is better.
     float AimScore(const Formats::Box& box, Vector3 eye, float best);
+    // AimScore before its comparison with the best and its line of sight: none out of range or
+    // outside the cone.
+    std::optional<float> AimScoreInCone(const Formats::Box& box, Vector3 eye) const;
+    // A box the gun may hit this tick: an object as a whole (part -1) or one of its weak parts.
+    struct AimCandidate {
+        Object* Target = nullptr;
+        std::int32_t Part = -1;
+        Formats::Box Box;
+        float Score = 0;
+        // The order in which the list walk tries the box.
+        std::size_t Order = 0;
+        // The whole box of an object that has weak parts in the cone: tried only when none of
+        // them became the best.
+        bool AfterParts = false;
+    };
+    // The box the gun hits from the eye, or none (fills AimCandidates).
+    const AimCandidate* PickGunTarget(Vector3 eye);
+    // PickGunTarget's walk of AimCandidates in list order against the best so far.
+    const AimCandidate* WalkGunCandidates(Vector3 eye);
     // A shot of the player's gun on the object (part -1 the whole object); weapon 1 the heavy gun.
     void ShotHitObject(Object& object, std::int32_t part, const Formats::Box& box, Vector3 eye, std::int32_t damage,
                        std::int32_t weapon);
@@ -553,6 +572,8 @@ public:
     // The spot pickers' scratch lists, emptied by every call.
     SpotList SpotsOfKind;
     std::vector<Vector3> SpotCandidates;
+    // The gun's scratch list, refilled by every PickGunTarget.
+    std::vector<AimCandidate> AimCandidates;
     std::vector<std::int32_t> SpotWeights;
     // The player's solids, refilled by every SolidsInBox.
     Yelt::Yelt::SolidList SolidScratch;

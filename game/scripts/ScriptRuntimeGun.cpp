@@ -8,6 +8,7 @@
 #include "game/scripts/ScriptGeometry.h"
 #include "game/scripts/behaviours/MotionMath.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -47,7 +48,7 @@ Vector3 Centre(const Formats::Box& box) {
 
 } // namespace
 
-float ScriptRuntime::AimScore(const Formats::Box& box, Vector3 eye, float best) {
+std::optional<float> ScriptRuntime::AimScoreInCone(const Formats::Box& box, Vector3 eye) const {
     const Vector3 c = Centre(box);
     const float dist = (c - eye).Length();
     float size = (box.Max - box.Min).Length();
@@ -55,24 +56,93 @@ float ScriptRuntime::AimScore(const Formats::Box& box, Vector3 eye, float best) 
         size = kLeastAimSize;
     }
     if (dist > kAimRange + size) {
-        return -1;
+        return std::nullopt;
     }
     const float a = Wrap360(HeadingDegrees(c.Y - eye.Y, c.X - eye.X) - TargetYaw);
     const float half = 90.0f * (size - 2.0f) / (dist + size - 2.0f);
     if (a > half && a < 360.0f - half) {
-        return -1;
+        return std::nullopt;
     }
     const float dz = c.Z - PlayerPosition.Z;
     const float dy = c.Y - eye.Y;
     const float dx = c.X - eye.X;
-    const float t = 4.0f * dz * dz + dy * dy + dx * dx;
-    if (best >= 0 && t > best) {
+    return 4.0f * dz * dz + dy * dy + dx * dx;
+}
+
+float ScriptRuntime::AimScore(const Formats::Box& box, Vector3 eye, float best) {
+    const std::optional<float> t = AimScoreInCone(box, eye);
+    if (!t || (best >= 0 && *t > best) || Raycast(eye, Centre(box))) {
         return -1;
     }
-    if (Raycast(eye, c)) {
-        return -1;
+    return *t;
+}
+
+// Walking the boxes in list order, a box becomes the best when its score is at most the best
+// so far and the eye sees its centre; so the pick is the seen box of the smallest score, the last
+// one tried on a tie. Casting the rays from the smallest score up finds it with few rays. Only a
+// whole box that comes after weak parts depends on what the walk picked before it; when the
+// first seen box is such a one, the walk itself decides.
+const ScriptRuntime::AimCandidate* ScriptRuntime::PickGunTarget(Vector3 eye) {
+    AimCandidates.clear();
+    const auto add = [&](Object& object, std::int32_t part, const Formats::Box& box, bool afterParts) {
+        if (const std::optional<float> t = AimScoreInCone(box, eye)) {
+            AimCandidates.push_back({&object, part, box, *t, AimCandidates.size(), afterParts});
+            return true;
+        }
+        return false;
+    };
+    for (const ObjectPtr& object : Objects) {
+        if (object->Dead || object->Arena != CurrentArena || object->Health == 0 || (object->Flags & kNoShotFlags) != 0) {
+            continue;
+        }
+        bool anyPart = false;
+        if ((object->Flags & kWeakPartsFlag) != 0 && object->Model) {
+            const auto& parts = object->PartBoxes();
+            for (std::size_t i = 0; i < object->Model->Parts.size() && i < parts.size(); ++i) {
+                const auto index = static_cast<std::int32_t>(i);
+                if ((object->HiddenParts & Object::PartBit(index)) != 0 || !IsWeakPart(*object, index) ||
+                    !parts[i].Valid) {
+                    continue;
+                }
+                anyPart |= add(*object, index, WorldBox(*object, Formats::Box{parts[i].Min, parts[i].Max}), false);
+            }
+        }
+        add(*object, -1, WorldBox(*object), anyPart);
     }
-    return t;
+
+    // A score that is not a number has no place in the order: the walk decides.
+    if (std::any_of(AimCandidates.begin(), AimCandidates.end(),
+                    [](const AimCandidate& candidate) { return std::isnan(candidate.Score); })) {
+        return WalkGunCandidates(eye);
+    }
+    std::sort(AimCandidates.begin(), AimCandidates.end(), [](const AimCandidate& a, const AimCandidate& b) {
+        return a.Score != b.Score ? a.Score < b.Score : a.Order > b.Order;
+    });
+    for (const AimCandidate& candidate : AimCandidates) {
+        if (!Raycast(eye, Centre(candidate.Box))) {
+            return candidate.AfterParts ? WalkGunCandidates(eye) : &candidate;
+        }
+    }
+    return nullptr;
+}
+
+const ScriptRuntime::AimCandidate* ScriptRuntime::WalkGunCandidates(Vector3 eye) {
+    std::sort(AimCandidates.begin(), AimCandidates.end(),
+              [](const AimCandidate& a, const AimCandidate& b) { return a.Order < b.Order; });
+    const AimCandidate* best = nullptr;
+    // The object whose weak part is the best so far: its whole box, next in the list, is skipped.
+    const Object* pickedByPart = nullptr;
+    for (const AimCandidate& candidate : AimCandidates) {
+        if (candidate.AfterParts && candidate.Target == pickedByPart) {
+            continue;
+        }
+        if ((best && candidate.Score > best->Score) || Raycast(eye, Centre(candidate.Box))) {
+            continue;
+        }
+        best = &candidate;
+        pickedByPart = candidate.Part >= 0 ? candidate.Target : nullptr;
+    }
+    return best;
 }
 
 void ScriptRuntime::ShotHitObject(Object& object, std::int32_t part, const Formats::Box& box, Vector3 eye,
@@ -173,48 +243,8 @@ void ScriptRuntime::FirePlayerGun() {
     const std::int32_t amount = timed ? kTimedDamage : 1;
     Stats->Shots += kShotsPerTick;
 
-    ObjectPtr best;
-    float score = -1;
-    std::int32_t bestPart = -1;
-    Formats::Box bestBox;
-    for (const ObjectPtr& object : Objects) {
-        if (object->Dead || object->Arena != CurrentArena || object->Health == 0 || (object->Flags & kNoShotFlags) != 0) {
-            continue;
-        }
-        bool byPart = false;
-        if ((object->Flags & kWeakPartsFlag) != 0 && object->Model) {
-            const auto& parts = object->PartBoxes();
-            for (std::size_t i = 0; i < object->Model->Parts.size() && i < parts.size(); ++i) {
-                const auto index = static_cast<std::int32_t>(i);
-                if ((object->HiddenParts & Object::PartBit(index)) != 0 || !IsWeakPart(*object, index) ||
-                    !parts[i].Valid) {
-                    continue;
-                }
-                const Formats::Box box = WorldBox(*object, Formats::Box{parts[i].Min, parts[i].Max});
-                const float t = AimScore(box, origin, score);
-                if (t >= 0) {
-                    best = object;
-                    bestPart = index;
-                    bestBox = box;
-                    score = t;
-                    byPart = true;
-                }
-            }
-        }
-        if (byPart) {
-            continue;
-        }
-        const Formats::Box box = WorldBox(*object);
-        const float t = AimScore(box, origin, score);
-        if (t >= 0) {
-            best = object;
-            bestPart = -1;
-            bestBox = box;
-            score = t;
-        }
-    }
-    if (best) {
-        ShotHitObject(*best, bestPart, bestBox, origin, amount, timed ? 1 : 0);
+    if (const AimCandidate* hit = PickGunTarget(origin)) {
+        ShotHitObject(*hit->Target, hit->Part, hit->Box, origin, amount, timed ? 1 : 0);
         return;
     }
     const Vector2 heading = YawVector(TargetYaw);

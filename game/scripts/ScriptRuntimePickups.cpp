@@ -68,8 +68,7 @@ void ScriptRuntime::UpdateScopeTarget() {
         return;
     }
     const Vector3 eye = Player->EyePosition();
-    const Vector3 aim = Player->AimDirection();
-    const float zoom = Player->scope->zoom;
+    const ScopeProjection screen(eye, Player->AimDirection(), Player->scope->zoom);
     float best = std::numeric_limits<float>::max();
     for (const ObjectPtr& object : Objects) {
         if (object->Dead || object->Arena != CurrentArena || !object->Model || (object->Flags & kNoScopeFlags) != 0) {
@@ -77,7 +76,7 @@ void ScriptRuntime::UpdateScopeTarget() {
         }
         const Formats::Box box = WorldBox(*object);
         const Vector3 centre = (box.Min + box.Max) * 0.5f;
-        const std::optional<Vector2> p = ScopeScreenPoint(eye, aim, zoom, centre);
+        const std::optional<Vector2> p = screen.ScreenPoint(centre);
         if (!p) {
             continue;
         }
@@ -86,7 +85,7 @@ void ScriptRuntime::UpdateScopeTarget() {
         for (std::int32_t k = 0; k < 8; ++k) {
             const Vector3 corner{(k & 1) != 0 ? box.Max.X : box.Min.X, (k & 2) != 0 ? box.Max.Y : box.Min.Y,
                                  (k & 4) != 0 ? box.Max.Z : box.Min.Z};
-            if (const std::optional<Vector2> q = ScopeScreenPoint(eye, aim, zoom, corner)) {
+            if (const std::optional<Vector2> q = screen.ScreenPoint(corner)) {
                 low = Vector2::Min(low, *q);
                 high = Vector2::Max(high, *q);
             }

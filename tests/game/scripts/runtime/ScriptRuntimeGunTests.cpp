@@ -233,6 +233,47 @@ TEST(ScriptRuntimeGunTests, FiringHitsTheObjectAheadAndSkipsUntargetableOnes) {
     EXPECT_EQ(target->Health, 99);
 }
 
+// From x = 0 of HALL's lane, toward the wall at x = 60 (30 high). The list is walked newest first:
+// an object with weak parts tries its parts before its body.
+TEST(ScriptRuntimeGunTests, TheGunHitsTheSeenBoxOfTheSmallestScore) {
+    using Tests::WalledHall::LaneY;
+    struct Case {
+        const char* Name;
+        bool Weak;
+        std::vector<NamedBox> Parts;
+        float X;  // of the object: 70 behind the wall, 40 before it
+        bool HitsBehind;
+        std::int32_t PartHealth;      // of part 1 after the tick
+    };
+    const std::vector<NamedBox> tall = {{"BODY", {-1, -1, 0}, {1, 1, 80}}, {"WP1", {-1, -1, 0}, {1, 1, 4}}};
+    const std::vector<NamedBox> low = {{"BODY", {-1, -1, 0}, {1, 1, 8}}, {"WP1", {-1, -1, 34}, {1, 1, 36}}};
+    const Case cases[] = {
+        {"a box behind the wall gives way to a farther one in sight", false, low, 70, false, 50},
+        {"a weak part over the wall is hit, not its body", true, low, 70, true, 49},
+        {"a weak part behind the wall leaves the body above it", true, tall, 70, true, 50},
+        {"a weak part in sight is hit, though its body scores better", true, low, 40, true, 49},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GunRig rig;
+        rig.Runtime->PlayerPosition = {0, LaneY, 0};
+        // In sight past the wall's edge, of a larger score than the boxes behind the wall.
+        auto aside = rig.PlaceBox({100, LaneY + 10, 20}, {2, 2, 8});
+        auto behind = rig.Place(c.Parts, {c.X, LaneY, 0});
+        behind->WeakPrefix = "WP";
+        behind->WeakPrefixLength = 2;
+        behind->PartHealth = {50, 50};
+        behind->PartMaxHealth = {50, 50};
+        if (c.Weak) {
+            behind->Flags |= 0x2000;
+        }
+        rig.Runtime->FirePlayerGun();
+        EXPECT_EQ(behind->Health, c.HitsBehind ? 99 : 100);
+        EXPECT_EQ(aside->Health, c.HitsBehind ? 100 : 99);
+        EXPECT_EQ(behind->PartHealth[1], c.PartHealth);
+    }
+}
+
 TEST(ScriptRuntimeGunTests, PickupsAreTakenFromTheSecondTickThroughTheBoxOrTheSegment) {
     GunRig rig;
     auto first = rig.PlaceBox({2, 5, 0}, {1, 1, 1}, "MEDKIT");
