@@ -8,8 +8,6 @@
 #include "game/scripts/ScriptRuntime.h"
 #include "game/scripts/ScriptRuntimeMotionLink.h"
 
-#include <limits>
-
 namespace Qor::Game::Scripts {
 
 // The behaviours.
