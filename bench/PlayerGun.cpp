@@ -1,31 +1,22 @@
 // One tick of the script runtime's services on the player's behalf: the pickups the player walks
-// into, the timed chain gun and the object under the sniper scope. The runtime plays the runtime
-// test level with HALL's floor replaced by the shared benchmark arena; the player stands at its
+// into, the timed chain gun and the object under the sniper scope, in the benchmarks' runtime
+// session whose current arena is the shared benchmark arena (BenchRuntime.h). The player stands at its
 // centre (500, 250) on the floor facing +x, fires the timed chain gun and looks through the scope
 // at zoom 0.5, level. 300 boxes of 2 x 2 x 4 units (one model of twelve triangles) stand on a
 // 20 x 15 grid 10 units apart centred on the player, every tenth one a pickup out of the player's
 // reach. The boxes the gun hits are in the indestructible health range, so every tick sees the
 // same objects: the hits ricochet and nothing dies.
 
-#include "bench/BenchArena.h"
-#include "engine/audio/AudioEngine.h"
-#include "formats/data/QorData.h"
-#include "formats/levels/Cmi.h"
-#include "formats/pictures/Bni.h"
+#include "bench/BenchRuntime.h"
 #include "game/player/Inventory.h"
 #include "game/player/Scope.h"
-#include "game/scripts/ScriptRuntime.h"
-
-#include "fixtures/RuntimeLevelBuilder.h"
 
 #include <benchmark/benchmark.h>
-
-#include <memory>
-#include <optional>
 
 namespace {
 
 using namespace Qor;
+using Bench::BenchRuntime;
 using Game::Scripts::ScriptRuntime;
 
 constexpr Vector3 Centre{500, 250, 0};
@@ -34,30 +25,8 @@ constexpr std::int32_t Rows = 15;
 constexpr float Spacing = 10;
 constexpr Vector3 BoxSize{2, 2, 4};
 
-float FloorAt(float x, float y) {
-    return Bench::BenchArena::TileHeight(static_cast<std::int32_t>(x / Bench::BenchArena::TileSize),
-                                         static_cast<std::int32_t>(y / Bench::BenchArena::TileSize));
-}
-
-struct Session {
-    Session() : Engine(true) {
-        Tests::LevelFixture fixture = Tests::RuntimeLevel();
-        fixture.Arenas[0].Geometry =
-            Bench::BenchArena::Geometry(Bench::BenchArena::DefaultColumns, Bench::BenchArena::DefaultRows);
-        Builder.Level(fixture);
-        Level = std::make_shared<Game::Level::LevelData>(Formats::QorData(Builder.Root()), fixture.Number);
-        auto scripts = Formats::Cmi::Load(Builder.PathOf(Tests::DataFolderBuilder::LevelFileName(fixture.Number, ".cmi")));
-        auto sprites = Formats::Bni::Load(Builder.PathOf(Tests::DataFolderBuilder::MixedCaseSpriteArchive));
-        Space = std::make_shared<Game::Collision::ArenaSpace>();
-        for (std::size_t i = 0; i < Level->Arenas.size(); ++i) {
-            Space->Add(Level->Arenas[i], &Level->FlagsOf(i));
-        }
-        auto groups = std::make_shared<Game::Level::TriangleGroups>(Level);
-        Mixer = std::make_shared<Game::Audio::SoundMixer>(Engine, [](const std::string&) { return std::nullopt; });
-        Player = std::make_shared<Game::Yelt::Yelt>(*Space, *Mixer, [](Game::Yelt::Yelt::State) { return 0; });
-        Runtime = std::make_shared<ScriptRuntime>(Level, scripts, sprites, Space, groups, Mixer, Player, 1);
-        Runtime->Update(1.0f / 30);
-
+struct Session : BenchRuntime {
+    Session() : BenchRuntime(BenchLevel(), {Centre.X, Centre.Y, FloorAt(Centre.X, Centre.Y)}) {
         Runtime->Objects.clear();
         auto controller = Runtime->ArenaStateOf("HALL")->Controller;
         for (std::int32_t j = 0; j < Rows; ++j) {
@@ -82,14 +51,6 @@ struct Session {
         Runtime->PlayerPosition = Runtime->PreviousPlayerPosition = stand;
         Runtime->PlayerYaw = Runtime->TargetYaw = 0;
     }
-
-    Tests::DataFolderBuilder Builder;
-    Engine::Audio::AudioEngine Engine;
-    std::shared_ptr<Game::Level::LevelData> Level;
-    std::shared_ptr<Game::Collision::ArenaSpace> Space;
-    std::shared_ptr<Game::Audio::SoundMixer> Mixer;
-    std::shared_ptr<Game::Yelt::Yelt> Player;
-    std::shared_ptr<ScriptRuntime> Runtime;
 };
 
 void PlayerServicesTick(benchmark::State& state) {

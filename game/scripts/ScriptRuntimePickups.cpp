@@ -77,7 +77,10 @@ void ScriptRuntime::UpdateScopeTarget() {
         const Formats::Box box = WorldBox(*object);
         const Vector3 centre = (box.Min + box.Max) * 0.5f;
         const std::optional<Vector2> p = screen.ScreenPoint(centre);
-        if (!p) {
+        // An object no nearer than the target so far cannot take its place: its rectangle is
+        // not needed.
+        const float distance = (centre - eye).Length();
+        if (!p || !(distance < best)) {
             continue;
         }
         Vector2 low = *p;
@@ -92,8 +95,7 @@ void ScriptRuntime::UpdateScopeTarget() {
         }
         const bool overlaps = low.X <= kScopeSquareHigh[0] && high.X >= kScopeSquareLow[0] &&
                               low.Y <= kScopeSquareHigh[1] && high.Y >= kScopeSquareLow[1];
-        const float distance = (centre - eye).Length();
-        if (overlaps && distance < best) {
+        if (overlaps) {
             ScopeTarget = object;
             best = distance;
         }
