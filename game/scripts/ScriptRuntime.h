@@ -180,18 +180,9 @@ public:
     // The services of the opcodes of 128 to 253 and the beta ids (ScriptRuntimeVm.cpp).
     ObjectPtr FindBomb() const override;
     const Object* GetRideObject() const override;
-    ObjectPtr SpawnConnector(const Object& spawner, const std::string& type, Vector3 position, float yaw,
-                             std::int32_t instance, const std::string& other, std::int32_t script) override;
-    bool ApplyTouchDamage(Object& object, std::int32_t targets, std::int32_t amount, std::int32_t after) override;
     void Blast(Vector3 point, std::int32_t damage, float radius, std::int32_t flags, std::int32_t hitType,
                const ObjectPtr& owner, std::int32_t mode) override;
-    bool GunAim(Object& object, float a, float b) override;
-    void PushPlayer(Object& object, const Formats::Scripts::OperandList& push) override;
-    void ApplyWindZone(const std::string& arena, bool on, float a, float b) override;
     void TurnAndJump(Object& object, float rate) override;
-    void FindAdvanceSpot(Object& object) override;
-    void PickWaypoint(Object& object, std::int32_t waypoint) override;
-    void PlaceXNearPlayer(Object& object, float minimumX, float maximumX, float minimumY) override;
     void SetTextureFrame(const std::string& arena, const std::string& texture, std::int32_t mode, float value,
                          float factor) override;
     void AttachEffect(Object& object, std::int32_t part, std::int32_t directionPart) override;
@@ -205,8 +196,6 @@ public:
     void RemoveFan(const std::string& arena, const std::string& name) override;
     void EnableFan(const std::string& arena, const std::string& name, bool on) override;
     bool IsHandlePlaying(std::int32_t handle) const override;
-    void TrackCamera(Object& object, std::int32_t mode, float height) override;
-    void ShowHealthBar(std::int32_t value, std::int32_t maximum) override;
     void AddMessage(const std::string& text, std::int32_t kind, float seconds) override;
     // The origin list: a part-centre flag, then the part's name or the model point's number.
     ObjectPtr FireProjectile(Object& shooter, const Formats::Scripts::OperandList& origin, const std::string& type,
@@ -376,24 +365,26 @@ public:
     void ShotHitObject(Object& object, std::int32_t part, const Formats::Box& box, Vector3 eye, std::int32_t damage,
                        std::int32_t weapon);
     void Ricochet(Vector3 point, std::int32_t count, const std::string& sound, std::int32_t kind);
-    void ShowHealthBar(std::int32_t health, std::int32_t maximum);
+    void ShowHealthBar(std::int32_t health, std::int32_t maximum) override;
     // (health, maximum) of the bar the HUD shows; (0, 0) while none shows.
     std::pair<std::int32_t, std::int32_t> HealthBar() const;
 
     // Player-relative queries and the script camera.
-    bool GunAim(Object& object, float y, float z);
-    void PlaceXNearPlayer(Object& object, float low, float high, float maxY);
+    bool GunAim(Object& object, float y, float z) override;
+    // maxY: the player's y above which x is drawn at random.
+    void PlaceXNearPlayer(Object& object, float low, float high, float maxY) override;
     Vector3 ClipToObjects(Vector3 from, Vector3 to);
-    void TrackCamera(const Object& object, bool useHeight, float height);
-    void ApplyWindZone(const std::string& arena, bool on, float yaw, float strength);
+    // useHeight non-zero: the height above the object's position (times its scale) is given.
+    void TrackCamera(Object& object, std::int32_t useHeight, float height) override;
+    void ApplyWindZone(const std::string& arena, bool on, float yaw, float strength) override;
     // Raises this tick's camera shake to at least the amount (a NaN on either side stays) and
     // tells the hook the raw amount.
-    void RaiseShake(float amount);
+    void RaiseShake(float amount) override;
 
     // Queries and commands for enemy scripts (with FindCoverSpot, PointNearTarget, CanSeePlayer,
     // IsPlayerLookingAt, Obeys and CommandObjects of the machine's operations above).
-    void PickWaypoint(Object& object, std::int32_t mode);
-    void FindAdvanceSpot(Object& object);
+    void PickWaypoint(Object& object, std::int32_t mode) override;
+    void FindAdvanceSpot(Object& object) override;
     std::vector<ObjectPtr> ObjectsInArena(const Object& object) const;
     std::int32_t CommandOne(Object& commander, Object& target, std::int32_t command, std::int32_t code, Vector3 point,
                             std::int32_t index);
@@ -402,11 +393,14 @@ public:
 
     // Objects acting on the player (with PlayerBox, HurtPlayer, PlayerGroundObject and
     // FireProjectile of the machine's operations above).
-    // Operands: radial flag, then the push (and lift) as the radial or heading form takes them.
-    void PushPlayer(const Object& object, std::span<const float> operands);
-    bool ApplyTouchDamage(Object& object, std::int32_t flags, std::int32_t damage, std::int32_t flags2);
-    void SpawnConnector(const Object& spawner, const std::string& type, Vector3 position, float yaw,
-                        std::int32_t instance, const std::string& connects, std::int32_t code);
+    // Operands: the radial flag (an int), then the push (and lift) as the radial or heading form
+    // takes them; a list too short for its form throws std::out_of_range "vector".
+    void PushPlayer(Object& object, const Formats::Scripts::OperandList& operands) override;
+    bool ApplyTouchDamage(Object& object, std::int32_t flags, std::int32_t damage, std::int32_t flags2) override;
+    // The connector joining the spawner's arena and the connects arena, reused or spawned; none
+    // for "NONE" or a type without a model.
+    ObjectPtr SpawnConnector(const Object& spawner, const std::string& type, Vector3 position, float yaw,
+                             std::int32_t instance, const std::string& connects, std::int32_t code) override;
 
     // Portals and arena tracking.
     const SpotList& GetArenaSpots(const std::string& arena);

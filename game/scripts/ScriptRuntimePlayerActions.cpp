@@ -23,8 +23,15 @@ bool IsNoArenaName(const std::string& arena) {
     return arena.empty() || arena == "NONE";
 }
 
-float Operand(std::span<const float> operands, std::size_t index) {
-    return index < operands.size() ? operands[index] : 0.0f;
+const Formats::Scripts::Operand& ItemAt(const Formats::Scripts::OperandList& operands, std::size_t index) {
+    if (index >= operands.size()) {
+        Formats::Scripts::ThrowVectorRange();
+    }
+    return operands[index];
+}
+
+float Item(const Formats::Scripts::OperandList& operands, std::size_t index) {
+    return ItemAt(operands, index).AsSingle();
 }
 
 } // namespace
@@ -50,25 +57,25 @@ void ScriptRuntime::HurtPlayer(std::int32_t damage) {
     }
 }
 
-void ScriptRuntime::PushPlayer(const Object& object, std::span<const float> operands) {
+void ScriptRuntime::PushPlayer(Object& object, const Formats::Scripts::OperandList& operands) {
     using State = Yelt::Yelt::State;
     if (Player->state == State::Knocked || Player->state == State::GetUp || Player->health <= 0) {
         return;
     }
     Vector2 push;
     float lift = 0;
-    if (Operand(operands, 0) != 0) {
+    if (ItemAt(operands, 0).AsInt32() != 0) {
         const Vector2 d{Player->position.X - object.Position.X, Player->position.Y - object.Position.Y};
         const float length = std::sqrt(d.X * d.X + d.Y * d.Y);
-        const float strength = Operand(operands, 1);
+        const float strength = Item(operands, 1);
         push = length == 0 ? Vector2{strength, 0} : Vector2{d.X / length * strength, d.Y / length * strength};
-        lift = Operand(operands, 2);
+        lift = Item(operands, 2);
     } else {
         const Vector2 heading = YawVector(object.Yaw);
-        const float a = Operand(operands, 1);
-        const float b = Operand(operands, 2);
+        const float a = Item(operands, 1);
+        const float b = Item(operands, 2);
         push = {-a * heading.X - b * heading.Y, -b * heading.X - a * heading.Y};
-        lift = Operand(operands, 3);
+        lift = Item(operands, 3);
     }
     Player->KnockBack(push);
     Player->vertical_speed += lift;
@@ -122,11 +129,12 @@ bool ScriptRuntime::ApplyTouchDamage(Object& object, std::int32_t flags, std::in
 ScriptRuntime::ObjectPtr ScriptRuntime::FireProjectile(Object& shooter, const Formats::Scripts::OperandList& origin,
                                                        const std::string& type, std::int32_t code) {
     Vector3 start;
-    if (origin.at(0).AsInt32() != 0) {
-        const std::int32_t index = origin.at(1).IsString() ? shooter.FindPart(origin.at(1).String()) : -1;
+    const Formats::Scripts::Operand& which = ItemAt(origin, 1);
+    if (ItemAt(origin, 0).AsInt32() != 0) {
+        const std::int32_t index = which.IsString() ? shooter.FindPart(which.String()) : -1;
         start = index >= 0 ? shooter.PartCenter(index) : shooter.Position;
     } else {
-        start = shooter.PartPoint(origin.at(1).AsInt32());
+        start = shooter.PartPoint(which.AsInt32());
     }
     ObjectPtr projectile = SpawnObject(shooter, type, start, shooter.Yaw, -1, 0, 0);
     if (!projectile) {
@@ -139,10 +147,11 @@ ScriptRuntime::ObjectPtr ScriptRuntime::FireProjectile(Object& shooter, const Fo
     return projectile;
 }
 
-void ScriptRuntime::SpawnConnector(const Object& spawner, const std::string& type, Vector3 position, float yaw,
-                                   std::int32_t instance, const std::string& connects, std::int32_t code) {
+ScriptRuntime::ObjectPtr ScriptRuntime::SpawnConnector(const Object& spawner, const std::string& type,
+                                                       Vector3 position, float yaw, std::int32_t instance,
+                                                       const std::string& connects, std::int32_t code) {
     if (connects == "NONE") {
-        return;
+        return nullptr;
     }
     for (const ObjectPtr& object : Objects) {
         if (object->Dead || object->TypeName != type) {
@@ -157,15 +166,16 @@ void ScriptRuntime::SpawnConnector(const Object& spawner, const std::string& typ
             object->Arena = spawner.Arena;
             object->Connects = connects;
         }
-        return;
+        return object;
     }
     ObjectPtr connector = SpawnObject(spawner, type, position, yaw, instance, code, 0);
     if (!connector) {
-        return;
+        return nullptr;
     }
     connector->Flags |= kConnectorFlags;
     connector->Connects = connects;
     Behaviors->SetUpDoor(*connector);
+    return connector;
 }
 
 Yelt::Yelt::SolidList ScriptRuntime::SolidsInBox(const Formats::Box& box) {

@@ -127,7 +127,7 @@ Vector3 ScriptRuntime::ClipToObjects(Vector3 from, Vector3 to) {
     return result;
 }
 
-void ScriptRuntime::TrackCamera(const Object& object, bool useHeight, float height) {
+void ScriptRuntime::TrackCamera(Object& object, std::int32_t useHeight, float height) {
     float rel = Wrap360(PlayerYaw - std::atan2(object.Position.Y - PlayerPosition.Y,
                                                object.Position.X - PlayerPosition.X) *
                                         kRadiansToDegrees);
@@ -135,7 +135,7 @@ void ScriptRuntime::TrackCamera(const Object& object, bool useHeight, float heig
         rel = 360.0f - rel;
     }
     const float top = object.Model ? object.Model->Bounds.Max.Z : 0.0f;
-    const float h = useHeight ? object.Position.Z + height * object.Scale : object.Position.Z + 0.7f * object.Scale * top;
+    const float h = useHeight != 0 ? object.Position.Z + height * object.Scale : object.Position.Z + 0.7f * object.Scale * top;
     const Formats::Dti::ArenaInfo* info = Level->FindArenaInfo(CurrentArena);
     float pitch = info ? info->CameraPitch : kDefaultCameraPitch;
     if (rel <= 90.0f && h >= PlayerPosition.Z) {

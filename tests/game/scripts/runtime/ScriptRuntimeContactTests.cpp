@@ -11,7 +11,7 @@ TEST(ScriptRuntimeContactTests, ARadialPushWithThePlayerRightAboveGoesAlongPlusX
     CombatRig rig;
     auto pusher = rig.PlaceBox({5, 5, 0}, {1, 1, 1});
     rig.Player->PlaceAt({5, 5, 3}, 0);
-    const std::array<float, 3> operands = {1, 7, 2};
+    const Formats::Scripts::OperandList operands = {1, 7.0f, 2.0f};
     const float before = rig.Player->vertical_speed;
     rig.Runtime->PushPlayer(*pusher, operands);
     EXPECT_GT(rig.Player->knock_velocity.X, 0);
