@@ -56,6 +56,46 @@ TEST(ScriptRuntimeContactTests, HurtPlayerOnRides) {
     }
 }
 
+TEST(ScriptRuntimeContactTests, ProjectilesStartAtAPartCentreOrAModelPoint) {
+    struct Case {
+        const char* Name;
+        Formats::Scripts::OperandList Origin;
+        std::string Type;
+        bool Spawns;
+    };
+    const Case cases[] = {{"the centre of a named part", {1, "GUN"}, "XB", true},
+                          {"an unknown part: the shooter's position", {1, "NOPE"}, "XB", true},
+                          {"a model point", {0, 2}, "XB", true},
+                          {"a type without a model", {1, "GUN"}, "GHOST", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CombatRig rig;
+        auto shooter = rig.Place({{"BODY", {-1, -1, 0}, {1, 1, 4}}, {"GUN", {1, -0.5f, 3}, {3, 0.5f, 4}}}, {10, 5, 0});
+        shooter->Yaw = 30;
+        shooter->Pitch = 15;
+        const std::size_t before = rig.Runtime->Objects.size();
+        const auto projectile = rig.Runtime->FireProjectile(*shooter, c.Origin, c.Type, 104);
+        if (!c.Spawns) {
+            EXPECT_EQ(projectile, nullptr);
+            EXPECT_EQ(rig.Runtime->Objects.size(), before);
+            continue;
+        }
+        ASSERT_NE(projectile, nullptr);
+        const Vector3 start = c.Origin[0].AsInt32() == 0 ? shooter->PartPoint(2)
+                              : c.Origin[1].String() == "GUN" ? shooter->PartCenter(1)
+                                                              : shooter->Position;
+        EXPECT_EQ(projectile->Position, start);
+        if (c.Origin[0].AsInt32() != 0 && c.Origin[1].String() == "GUN") {
+            EXPECT_NE(start, shooter->Position) << "the part's centre is not the position";
+        }
+        EXPECT_EQ(projectile->MoveCommand, 61);
+        EXPECT_EQ(projectile->Flags & 0x80820u, 0x80820u);
+        EXPECT_EQ(projectile->Yaw, 30);
+        EXPECT_EQ(projectile->Pitch, 15);
+        EXPECT_EQ(projectile->Restart, 104) << "runs the code from its first tick";
+    }
+}
+
 TEST(ScriptRuntimeContactTests, TouchDamageSkipsProjectilesAndMarksOthers) {
     CombatRig rig;
     auto toucher = rig.PlaceBox({5, 5, 0}, {4, 4, 4});

@@ -63,6 +63,56 @@ TEST(ScriptRuntimeQueryTests, CanSeePlayerWidensTinyAnglesAndIgnoresTheFacingFro
     EXPECT_FALSE(rig.Runtime->CanSeePlayer(*guard, 3, 180)) << "out of range";
 }
 
+TEST(ScriptRuntimeQueryTests, PointNearTargetCountsPercentOfTheDistanceFromTheTarget) {
+    struct Case {
+        Vector3 Object;
+        float Along;
+        float Across;
+        Vector3 Expected;
+    };
+    // The target at (100, 0, 3); the object's HeightOffset 2 raises the point.
+    const Case cases[] = {{{0, 0, 3}, 50, 0, {150, 0, 5}},
+                          {{0, 0, 3}, 0, 10, {100, 10, 5}},
+                          {{100, -50, 3}, 50, 0, {100, 25, 5}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Along);
+        CombatRig rig;
+        auto object = rig.PlaceBox(c.Object, {1, 1, 1});
+        object->HeightOffset = 2;
+        rig.Runtime->TargetPosition = {100, 0, 3};
+        const Vector3 point = rig.Runtime->PointNearTarget(*object, c.Along, c.Across);
+        EXPECT_NEAR(point.X, c.Expected.X, 1e-3);
+        EXPECT_NEAR(point.Y, c.Expected.Y, 1e-3);
+        EXPECT_NEAR(point.Z, c.Expected.Z, 1e-3);
+    }
+}
+
+// The player at x = 0 of HALL's lane facing +x; near 10, far 100, angle 30: the allowed half-angle
+// narrows from 90 at the player to 30 at the far limit.
+TEST(ScriptRuntimeQueryTests, ThePlayerLooksAtObjectsWithinAWideningAngleInSight) {
+    using Tests::WalledHall::LaneY;
+    struct Case {
+        const char* Name;
+        float Distance;
+        float Heading;
+        bool Looks;
+    };
+    const Case cases[] = {{"45 degrees off at 50 (allowed 60)", 50, 45, true},
+                          {"45 degrees off at 90 (allowed 36)", 90, 45, false},
+                          {"straight ahead behind the wall", 70, 0, false},
+                          {"nearer than the near limit", 5, 0, false},
+                          {"beyond the far limit", 101, 40, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CombatRig rig;
+        const float a = c.Heading * 3.1415927f / 180;
+        auto object = rig.PlaceBox({c.Distance * std::cos(a), LaneY + c.Distance * std::sin(a), 0}, {1, 1, 1});
+        rig.Runtime->PlayerPosition = {0, LaneY, 0};
+        rig.Runtime->PlayerYaw = 0;
+        EXPECT_EQ(rig.Runtime->IsPlayerLookingAt(*object, 10, 100, 30), c.Looks);
+    }
+}
+
 TEST(ScriptRuntimeQueryTests, PlaceXNearPlayerKeepsClear) {
     CombatRig rig;
     auto mover = rig.PlaceBox({0, 5, 0}, {1, 1, 1});
