@@ -1,8 +1,5 @@
-// Operations the tick, the constructor's callbacks and the object motion call that belong to
-// parts of the runtime not built yet, and the runtime's hand-over to its behaviours. The
-// stand-ins do nothing (or answer "none") until their part arrives; they are gathered here so
-// that the list of what is missing stays in one place:
-// The behaviours themselves (rides, items, effects, debris, fans, sniper rounds, the air strike,
+// The runtime's hand-over to its behaviours, and the object motion's link to the runtime. The
+// behaviours themselves (rides, items, effects, debris, fans, sniper rounds, the air strike,
 // the end of the level, the door behaviours) are called as they are; their own steps are theirs.
 
 #include "game/scripts/ScriptRuntime.h"
