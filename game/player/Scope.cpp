@@ -129,15 +129,23 @@ Vector3 DirectionFromAngles(float yaw, float pitch) {
 }
 
 std::optional<Vector2> ScopeScreenPoint(Vector3 eye, Vector3 direction, float zoom, Vector3 point) {
-    Vector3 v = point - eye;
-    float depth = Vector3::Dot(direction, v);
+    return ScopeProjection(eye, direction, zoom).ScreenPoint(point);
+}
+
+ScopeProjection::ScopeProjection(Vector3 eye, Vector3 direction, float zoom)
+    : m_eye(eye),
+      m_direction(direction),
+      m_right(Vector3::Normalize({direction.Y, -direction.X, 0})),
+      m_up(Vector3::Cross(m_right, direction)),
+      m_scale(384.0f / zoom) {}
+
+std::optional<Vector2> ScopeProjection::ScreenPoint(Vector3 point) const {
+    Vector3 v = point - m_eye;
+    float depth = Vector3::Dot(m_direction, v);
     if (depth <= 0) {
         return std::nullopt;
     }
-    Vector3 right = Vector3::Normalize({direction.Y, -direction.X, 0});
-    Vector3 up = Vector3::Cross(right, direction);
-    float scale = 384.0f / zoom;
-    return Vector2{319.0f + scale * Vector3::Dot(v, right) / depth, 279.0f - scale * Vector3::Dot(v, up) / depth};
+    return Vector2{319.0f + m_scale * Vector3::Dot(v, m_right) / depth, 279.0f - m_scale * Vector3::Dot(v, m_up) / depth};
 }
 
 } // namespace Qor::Game

@@ -72,4 +72,19 @@ Vector3 DirectionFromAngles(float yaw, float pitch);
 // zoom; none for a point behind the eye.
 std::optional<Vector2> ScopeScreenPoint(Vector3 eye, Vector3 direction, float zoom, Vector3 point);
 
+// ScopeScreenPoint for one eye, direction and zoom, with the screen's axes worked out once for
+// the many points of a tick.
+class ScopeProjection {
+public:
+    ScopeProjection(Vector3 eye, Vector3 direction, float zoom);
+    std::optional<Vector2> ScreenPoint(Vector3 point) const;
+
+private:
+    Vector3 m_eye;
+    Vector3 m_direction;
+    Vector3 m_right;
+    Vector3 m_up;
+    float m_scale;
+};
+
 } // namespace Qor::Game

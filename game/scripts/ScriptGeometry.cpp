@@ -27,8 +27,11 @@ Vector2 Rotate2D(Vector2 v, float degrees) {
 }
 
 Vector3 RotateYaw(Vector3 v, float degrees) {
-    const Vector2 r = Rotate2D({v.X, v.Y}, degrees);
-    return {r.X, r.Y, v.Z};
+    return RotateYawBy(v, YawVector(degrees));
+}
+
+Vector3 RotateYawBy(Vector3 v, Vector2 yaw) {
+    return {yaw.X * v.X - yaw.Y * v.Y, yaw.X * v.Y + yaw.Y * v.X, v.Z};
 }
 
 bool BoxesOverlap(const Formats::Box& a, const Formats::Box& b) {

@@ -21,6 +21,8 @@ Vector2 Rotate2D(Vector2 v, float degrees);
 
 // v turned about the vertical axis by the angle in degrees; z unchanged.
 Vector3 RotateYaw(Vector3 v, float degrees);
+// RotateYaw by an angle's YawVector, for many points turned by one angle.
+Vector3 RotateYawBy(Vector3 v, Vector2 yaw);
 
 // True when the boxes overlap with some volume: boxes that only touch do not, and any NaN
 // coordinate makes the test false.

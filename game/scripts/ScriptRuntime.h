@@ -159,8 +159,7 @@ public:
     // Arena states and switching.
     std::shared_ptr<IScriptRuntime::ArenaState> GetArenaState(const std::string& arena) override;
 
-    // What the machine's opcode effects ask of the runtime (IScriptRuntime); the operations of
-    // parts not built yet stand in as ScriptRuntimeVmOperations.cpp lists.
+    // What the machine's opcode effects ask of the runtime (IScriptRuntime).
     Vector3 GetPlayerPosition() const override { return PlayerPosition; }
     Vector3 GetTargetPosition() const override { return TargetPosition; }
     float GetTargetYaw() const override { return TargetYaw; }
@@ -181,18 +180,9 @@ public:
     // The services of the opcodes of 128 to 253 and the beta ids (ScriptRuntimeVm.cpp).
     ObjectPtr FindBomb() const override;
     const Object* GetRideObject() const override;
-    ObjectPtr SpawnConnector(const Object& spawner, const std::string& type, Vector3 position, float yaw,
-                             std::int32_t instance, const std::string& other, std::int32_t script) override;
-    bool ApplyTouchDamage(Object& object, std::int32_t targets, std::int32_t amount, std::int32_t after) override;
     void Blast(Vector3 point, std::int32_t damage, float radius, std::int32_t flags, std::int32_t hitType,
                const ObjectPtr& owner, std::int32_t mode) override;
-    bool GunAim(Object& object, float a, float b) override;
-    void PushPlayer(Object& object, const Formats::Scripts::OperandList& push) override;
-    void ApplyWindZone(const std::string& arena, bool on, float a, float b) override;
     void TurnAndJump(Object& object, float rate) override;
-    void FindAdvanceSpot(Object& object) override;
-    void PickWaypoint(Object& object, std::int32_t waypoint) override;
-    void PlaceXNearPlayer(Object& object, float minimumX, float maximumX, float minimumY) override;
     void SetTextureFrame(const std::string& arena, const std::string& texture, std::int32_t mode, float value,
                          float factor) override;
     void AttachEffect(Object& object, std::int32_t part, std::int32_t directionPart) override;
@@ -206,11 +196,10 @@ public:
     void RemoveFan(const std::string& arena, const std::string& name) override;
     void EnableFan(const std::string& arena, const std::string& name, bool on) override;
     bool IsHandlePlaying(std::int32_t handle) const override;
-    void TrackCamera(Object& object, std::int32_t mode, float height) override;
-    void ShowHealthBar(std::int32_t value, std::int32_t maximum) override;
     void AddMessage(const std::string& text, std::int32_t kind, float seconds) override;
+    // The origin list: a part-centre flag, then the part's name or the model point's number.
     ObjectPtr FireProjectile(Object& shooter, const Formats::Scripts::OperandList& origin, const std::string& type,
-                             std::int32_t script) override;
+                             std::int32_t code) override;
     void CommandObjects(Object& commander, std::int32_t command, std::int32_t parameter, Vector3 destination,
                         std::int32_t selector, const std::string& name, float distance, std::int32_t number) override;
     bool Obeys(const Object& commander, const Object& other) const override;
@@ -222,7 +211,8 @@ public:
     const Object* PlayerGroundObject() const override;
     bool RayHits(Vector3 from, Vector3 to) override;
     void HurtPlayer(std::int32_t damage) override;
-    Vector3 PointNearTarget(Object& object, float distance, float angle) override;
+    // along and across are percentages of the object's distance to the target, from the target.
+    Vector3 PointNearTarget(Object& object, float along, float across) override;
     void FindCoverSpot(Object& object) override;
     void MoveNearTarget(Object& object) override;
     std::int32_t PathCount(std::int32_t path) override;
@@ -343,6 +333,75 @@ public:
     void DropCow();
     ObjectPtr PickCowTarget();
 
+    // Tick steps on the player's behalf: pickups walked into, the gun while fire is held, the
+    // object under the sniper scope.
+    void CollectPickups();
+    void FirePlayerGun();
+    void UpdateScopeTarget();
+
+    // Gun hits on objects.
+    // The aim score of a box from the eye: -1 when it cannot be the target, else smaller is better.
+    float AimScore(const Formats::Box& box, Vector3 eye, float best);
+    // AimScore before its comparison with the best and its line of sight: none out of range or
+    // outside the cone.
+    std::optional<float> AimScoreInCone(const Formats::Box& box, Vector3 eye) const;
+    // A box the gun may hit this tick: an object as a whole (part -1) or one of its weak parts.
+    struct AimCandidate {
+        Object* Target = nullptr;
+        std::int32_t Part = -1;
+        Formats::Box Box;
+        float Score = 0;
+        // The order in which the list walk tries the box.
+        std::size_t Order = 0;
+        // The whole box of an object that has weak parts in the cone: tried only when none of
+        // them became the best.
+        bool AfterParts = false;
+    };
+    // The box the gun hits from the eye, or none (fills AimCandidates).
+    const AimCandidate* PickGunTarget(Vector3 eye);
+    // PickGunTarget's walk of AimCandidates in list order against the best so far.
+    const AimCandidate* WalkGunCandidates(Vector3 eye);
+    // A shot of the player's gun on the object (part -1 the whole object); weapon 1 the heavy gun.
+    void ShotHitObject(Object& object, std::int32_t part, const Formats::Box& box, Vector3 eye, std::int32_t damage,
+                       std::int32_t weapon);
+    void Ricochet(Vector3 point, std::int32_t count, const std::string& sound, std::int32_t kind);
+    void ShowHealthBar(std::int32_t health, std::int32_t maximum) override;
+    // (health, maximum) of the bar the HUD shows; (0, 0) while none shows.
+    std::pair<std::int32_t, std::int32_t> HealthBar() const;
+
+    // Player-relative queries and the script camera.
+    bool GunAim(Object& object, float y, float z) override;
+    // maxY: the player's y above which x is drawn at random.
+    void PlaceXNearPlayer(Object& object, float low, float high, float maxY) override;
+    Vector3 ClipToObjects(Vector3 from, Vector3 to);
+    // useHeight non-zero: the height above the object's position (times its scale) is given.
+    void TrackCamera(Object& object, std::int32_t useHeight, float height) override;
+    void ApplyWindZone(const std::string& arena, bool on, float yaw, float strength) override;
+    // Raises this tick's camera shake to at least the amount (a NaN on either side stays) and
+    // tells the hook the raw amount.
+    void RaiseShake(float amount) override;
+
+    // Queries and commands for enemy scripts (with FindCoverSpot, PointNearTarget, CanSeePlayer,
+    // IsPlayerLookingAt, Obeys and CommandObjects of the machine's operations above).
+    void PickWaypoint(Object& object, std::int32_t mode) override;
+    void FindAdvanceSpot(Object& object) override;
+    std::vector<ObjectPtr> ObjectsInArena(const Object& object) const;
+    std::int32_t CommandOne(Object& commander, Object& target, std::int32_t command, std::int32_t code, Vector3 point,
+                            std::int32_t index);
+    // The spots of one kind of an arena, in the arena's order (filled into SpotsOfKind).
+    const SpotList& SpotsOfKindIn(const std::string& arena, std::int32_t kind);
+
+    // Objects acting on the player (with PlayerBox, HurtPlayer, PlayerGroundObject and
+    // FireProjectile of the machine's operations above).
+    // Operands: the radial flag (an int), then the push (and lift) as the radial or heading form
+    // takes them; a list too short for its form throws std::out_of_range "vector".
+    void PushPlayer(Object& object, const Formats::Scripts::OperandList& operands) override;
+    bool ApplyTouchDamage(Object& object, std::int32_t flags, std::int32_t damage, std::int32_t flags2) override;
+    // The connector joining the spawner's arena and the connects arena, reused or spawned; none
+    // for "NONE" or a type without a model.
+    ObjectPtr SpawnConnector(const Object& spawner, const std::string& type, Vector3 position, float yaw,
+                             std::int32_t instance, const std::string& connects, std::int32_t code) override;
+
     // Portals and arena tracking.
     const SpotList& GetArenaSpots(const std::string& arena);
     void BuildPortalTable();
@@ -385,8 +444,6 @@ public:
     void SequenceCamera();
     // Starts the break-up of the level, once per level session.
     void EndTheLevel();
-    // Raises this tick's camera shake to at least the level (a NaN stays) and tells the hook.
-    void RaiseShake(float level) override;
 
     // The level snapshot and the state text (ScriptRuntimeSnapshot.cpp). A restore rebuilds every
     // script object from the text; it expects a runtime of the same level that has not ticked,
@@ -506,6 +563,14 @@ public:
     std::array<std::string, 2> ArenaPair;
     std::shared_ptr<Formats::Scripts::ScriptDecoder> Decoder;
     std::int32_t BetaEventTicks = 0;
+    // The spot pickers' scratch lists, emptied by every call.
+    SpotList SpotsOfKind;
+    std::vector<Vector3> SpotCandidates;
+    // The gun's scratch list, refilled by every PickGunTarget.
+    std::vector<AimCandidate> AimCandidates;
+    std::vector<std::int32_t> SpotWeights;
+    // The player's solids, refilled by every SolidsInBox.
+    Yelt::Yelt::SolidList SolidScratch;
     // The session's copies of the textures that bullet holes were stamped into, by original.
     std::unordered_map<TexturePtr, std::shared_ptr<Formats::Texture>> StampedTextures;
 
@@ -553,9 +618,6 @@ private:
     // ScriptRuntimePending.cpp for the list).
     void SequenceTick();
     void OutOfTime();
-    void CollectPickups();
-    void FirePlayerGun();
-    void UpdateScopeTarget();
     void UpdateBehaviours();
     void UpdateRides();
     void SyncRides();

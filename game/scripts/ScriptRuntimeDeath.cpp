@@ -42,11 +42,12 @@ Formats::Box ScriptRuntime::WorldBox(const Object& object, const std::optional<F
         local = object.LocalBox();
     }
     const Vector3 lift{0, 0, (object.Flags & Object::RollingFlag) != 0 ? object.HeightOffset : 0.0f};
+    const Vector2 turn = YawVector(object.Yaw);
     std::optional<Formats::Box> result;
     for (std::int32_t k = 0; k < 8; ++k) {
         const Vector3 corner{(k & 1) != 0 ? local.Max.X : local.Min.X, (k & 2) != 0 ? local.Max.Y : local.Min.Y,
                              (k & 4) != 0 ? local.Max.Z : local.Min.Z};
-        const Vector3 point = RotateYaw(corner * object.Scale, object.Yaw) + object.Position + lift;
+        const Vector3 point = RotateYawBy(corner * object.Scale, turn) + object.Position + lift;
         result = result ? result->Encapsulate(point) : Formats::Box{point, point};
     }
     return *result;

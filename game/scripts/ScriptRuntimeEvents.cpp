@@ -266,15 +266,6 @@ void ScriptRuntime::EndTheLevel() {
     EndLevel->Start(*this);
 }
 
-void ScriptRuntime::RaiseShake(float level) {
-    if (!std::isnan(ShakeLevel)) {
-        ShakeLevel = std::max(ShakeLevel, level);
-    }
-    if (OnShake) {
-        OnShake(level);
-    }
-}
-
 void ScriptRuntime::OutOfTime() {
     RaiseShake(TimeOutShake);
     std::string text = fmt::format("OOT_L{}", LevelPosition(Level->Level) + 1);

@@ -1,25 +1,11 @@
-// Operations the tick, the constructor's callbacks and the object motion call that belong to
-// parts of the runtime not built yet, and the runtime's hand-over to its behaviours. The
-// stand-ins do nothing (or answer "none") until their part arrives; they are gathered here so
-// that the list of what is missing stays in one place:
-//   - pickups, the player's gun and the scope target: CollectPickups, FirePlayerGun,
-//     UpdateScopeTarget;
-//   - the rounds' and the strike's services (ScriptRuntimeStrike.cpp): bullet impacts;
-//   - solids in a box: SolidsInBox;
-//   - objects acting on the player: the motion's PlayerBox and HurtPlayer.
-// The behaviours themselves (rides, items, effects, debris, fans, sniper rounds, the air strike,
+// The runtime's hand-over to its behaviours, and the object motion's link to the runtime. The
+// behaviours themselves (rides, items, effects, debris, fans, sniper rounds, the air strike,
 // the end of the level, the door behaviours) are called as they are; their own steps are theirs.
 
 #include "game/scripts/ScriptRuntime.h"
 #include "game/scripts/ScriptRuntimeMotionLink.h"
 
-#include <limits>
-
 namespace Qor::Game::Scripts {
-
-void ScriptRuntime::CollectPickups() {}
-void ScriptRuntime::FirePlayerGun() {}
-void ScriptRuntime::UpdateScopeTarget() {}
 
 // The behaviours.
 
@@ -75,12 +61,9 @@ void ScriptRuntime::FlipDoor(Object& object) {
     Behaviors->FlipDoor(object);
 }
 
-Yelt::Yelt::SolidList ScriptRuntime::SolidsInBox(const Formats::Box&) {
-    return {};
-}
 
-// The object motion's link: the arena queries, object deaths, world boxes and sounds are the
-// runtime's own; the thrown items' steps are the items'; the rest waits for the parts named above.
+// The object motion's link: the arena queries, object deaths, world boxes, sounds and the
+// player's box and hurt are the runtime's own; the thrown items' steps are the items'.
 
 float ScriptRuntime::MotionLink::ArenaFloor(const std::string& arena) {
     return m_runtime.ArenaFloor(arena);
@@ -110,10 +93,11 @@ void ScriptRuntime::MotionLink::PlaySoundAt(const std::string& name, Vector3 poi
     m_runtime.PlaySoundAt(name, point);
 }
 Formats::Box ScriptRuntime::MotionLink::PlayerBox() const {
-    const Vector3 p = m_runtime.Player->position;
-    return {p, p};
+    return m_runtime.PlayerBox();
 }
-void ScriptRuntime::MotionLink::HurtPlayer(std::int32_t) {}
+void ScriptRuntime::MotionLink::HurtPlayer(std::int32_t amount) {
+    m_runtime.HurtPlayer(amount);
+}
 void ScriptRuntime::MotionLink::UpdateItem(Objects::QorObject& object) {
     m_runtime.Items->UpdateItem(object);
 }

@@ -1,7 +1,6 @@
 // The strike cutscene's start, the special rounds the player fires from the scope, and the
 // runtime services the sniper rounds and the air strike reach through the runtime's link.
-// Group hits, box sweeps and the one-hit damage rule are the runtime's own. Bullet impacts
-// belong to a part of the runtime not built yet: until then an impact shows nothing.
+// Group hits, box sweeps, bullet impacts and the one-hit damage rule are the runtime's own.
 
 #include "game/scripts/ScriptRuntime.h"
 #include "game/scripts/ScriptRuntimeMotionLink.h"
@@ -90,7 +89,10 @@ std::int32_t ScriptRuntime::MotionLink::GroupHitAt(const RayHit& hit, std::int32
     return m_runtime.GroupHitAt(hit, amount, mask, value);
 }
 
-void ScriptRuntime::MotionLink::Ricochet(Vector3, std::int32_t, std::int32_t, const std::string&) {}
+void ScriptRuntime::MotionLink::Ricochet(Vector3 point, std::int32_t count, std::int32_t style,
+                                         const std::string& sound) {
+    m_runtime.Ricochet(point, count, sound, style);
+}
 
 std::optional<RayHit> ScriptRuntime::MotionLink::SweepArenas(Vector3 from, Vector3 to, Vector3 halfExtents) {
     return m_runtime.SweepArenas(from, to, halfExtents);

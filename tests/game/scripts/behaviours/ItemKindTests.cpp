@@ -22,6 +22,12 @@ ScriptRuntime::ObjectPtr SetOff(ItemsRig& rig, std::int32_t item, Vector3 from =
     return thrown;
 }
 
+// Puts the player well away from a thrown bait, so that he does not pick it up once it is a
+// pickup (neither where he stands nor on his way there).
+void StepAway(ItemsRig& rig) {
+    rig.Player->position = rig.R().PreviousPlayerPosition = {-60, 0, 0};
+}
+
 TEST(ItemKindTest, AHomingBombExplodesOnTheObjectItMeets) {
     ItemsRig rig;
     rig.WalkTo({0, 0, 0});
@@ -153,6 +159,7 @@ TEST(ItemKindTest, ASealRestsAsAPickupAndShrinksAwayWhileABoneStays) {
         SCOPED_TRACE(c.Item);
         ItemsRig rig;
         auto bait = SetOff(rig, c.Item);
+        StepAway(rig);
         ASSERT_NE(bait->Flags & Items::Activated, 0u);
         bait->ItemTicks = 602;
         bait->Roll = 30;
@@ -181,6 +188,7 @@ TEST(ItemKindTest, ASealRestsAsAPickupAndShrinksAwayWhileABoneStays) {
     // Held by its script, a bait keeps its size and is no pickup.
     ItemsRig rig;
     auto seal = SetOff(rig, 8);
+    StepAway(rig);
     seal->ScriptFlags |= Items::HeldByScript;
     seal->Scale = 0.5f;
     seal->Flags |= 0x200000u;

@@ -53,6 +53,7 @@ TEST(ScriptRuntimeVmOperations, TheGroundObjectIsTheObjectThePlayerStandsOn) {
     EXPECT_EQ(rig.Runtime->PlayerGroundObject(), nullptr);
 
     rig.Player->standing_on = object.get();
+    rig.Player->on_ground = true;
 
     EXPECT_EQ(rig.Runtime->PlayerGroundObject(), object.get());
 }

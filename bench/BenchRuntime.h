@@ -1,0 +1,64 @@
+#pragma once
+// A level session of the script runtime for the benchmarks: the runtime test level with HALL's
+// floor replaced by the shared benchmark arena (BenchArena.h), written to a data folder and read
+// back like any level, a muted mixer, and the player standing at the given point, so that HALL
+// is the runtime's current arena. The caller adds what its level needs (templates) to the
+// fixture that BenchLevel returns.
+
+#include "bench/BenchArena.h"
+#include "engine/audio/AudioEngine.h"
+#include "formats/data/QorData.h"
+#include "formats/levels/Cmi.h"
+#include "formats/pictures/Bni.h"
+#include "game/scripts/ScriptRuntime.h"
+
+#include "fixtures/RuntimeLevelBuilder.h"
+
+#include <memory>
+#include <optional>
+
+namespace Qor::Bench {
+
+struct BenchRuntime {
+    static Tests::LevelFixture BenchLevel() {
+        Tests::LevelFixture fixture = Tests::RuntimeLevel();
+        fixture.Arenas[0].Geometry = BenchArena::Geometry(BenchArena::DefaultColumns, BenchArena::DefaultRows);
+        return fixture;
+    }
+
+    // The height of the benchmark arena's tile under the point.
+    static float FloorAt(float x, float y) {
+        return BenchArena::TileHeight(static_cast<std::int32_t>(x / BenchArena::TileSize),
+                                      static_cast<std::int32_t>(y / BenchArena::TileSize));
+    }
+
+    BenchRuntime(const Tests::LevelFixture& fixture, Vector3 player) : Engine(true) {
+        Builder.Level(fixture);
+        Level = std::make_shared<Game::Level::LevelData>(Formats::QorData(Builder.Root()), fixture.Number);
+        auto scripts =
+            Formats::Cmi::Load(Builder.PathOf(Tests::DataFolderBuilder::LevelFileName(fixture.Number, ".cmi")));
+        auto sprites = Formats::Bni::Load(Builder.PathOf(Tests::DataFolderBuilder::MixedCaseSpriteArchive));
+        Space = std::make_shared<Game::Collision::ArenaSpace>();
+        for (std::size_t i = 0; i < Level->Arenas.size(); ++i) {
+            Space->Add(Level->Arenas[i], &Level->FlagsOf(i));
+        }
+        auto groups = std::make_shared<Game::Level::TriangleGroups>(Level);
+        Mixer = std::make_shared<Game::Audio::SoundMixer>(Engine, [](const std::string&) { return std::nullopt; });
+        Player = std::make_shared<Game::Yelt::Yelt>(*Space, *Mixer, [](Game::Yelt::Yelt::State) { return 0; });
+        Player->position = player;
+        Runtime = std::make_shared<Game::Scripts::ScriptRuntime>(Level, scripts, sprites, Space, groups, Mixer,
+                                                                 Player, 1);
+        Runtime->Update(1.0f / 60);
+        Runtime->Update(1.0f / 60);
+    }
+
+    Tests::DataFolderBuilder Builder;
+    Engine::Audio::AudioEngine Engine;
+    std::shared_ptr<Game::Level::LevelData> Level;
+    std::shared_ptr<Game::Collision::ArenaSpace> Space;
+    std::shared_ptr<Game::Audio::SoundMixer> Mixer;
+    std::shared_ptr<Game::Yelt::Yelt> Player;
+    std::shared_ptr<Game::Scripts::ScriptRuntime> Runtime;
+};
+
+} // namespace Qor::Bench
