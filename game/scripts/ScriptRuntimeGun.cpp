@@ -6,6 +6,7 @@
 #include "game/scripts/ScriptRuntime.h"
 
 #include "game/scripts/ScriptGeometry.h"
+#include "game/scripts/behaviours/Items.h"
 #include "game/scripts/behaviours/MotionMath.h"
 
 #include <algorithm>
@@ -151,8 +152,12 @@ void ScriptRuntime::ShotHitObject(Object& object, std::int32_t part, const Forma
     const float dir = HeadingDegrees(c.Y - eye.Y, c.X - eye.X);
     ++Stats->ShotHits;
     object.HitEvent = -1;
-    // The older dialect's attach-point hit event needs the blasts' nearest attach point, which is
-    // not built yet; such hits keep HitEvent -1.
+    // The older dialect's scripts hear which attach point a whole-object hit came nearest to.
+    if (part == -1 && UsesOldScripts()) {
+        if (const std::int32_t nearest = NearestAttachPoint(*this, object, eye); nearest >= 0) {
+            object.HitEvent = nearest + 1;
+        }
+    }
     if (part >= 0 && static_cast<std::size_t>(part) < object.PartHealth.size()) {
         std::int32_t& health = object.PartHealth[static_cast<std::size_t>(part)];
         health -= OneHitDamage(object, damage, health);

@@ -58,6 +58,22 @@ TEST(ScriptRuntimeGunTests, AWeakPartHitLowersThePartAndTheObject) {
     EXPECT_EQ(rig.Runtime->Stats->ShotHits, 1);
 }
 
+TEST(ScriptRuntimeGunTests, AWholeObjectHitNamesItsNearestAttachPointOnlyForTheOlderScripts) {
+    GunRig rig;
+    auto target = rig.Place({{"BODY", {-1, -1, 0}, {1, 1, 8}}}, {12, 5, 0});
+    rig.Runtime->ShotHitObject(*target, -1, rig.Runtime->WorldBox(*target), rig.Eye(), 1, 0);
+    EXPECT_EQ(target->HitEvent, -1) << "release scripts hear no attach point";
+
+    auto beta = std::make_shared<Formats::Cmi>(*rig.Runtime->ScriptFile);
+    beta->Layout = Formats::Cmi::BetaLayout;
+    rig.Runtime->ScriptFile = beta;
+    rig.Runtime->ShotHitObject(*target, -1, rig.Runtime->WorldBox(*target), rig.Eye(), 1, 0);
+    EXPECT_EQ(target->HitEvent, 1) << "the one part is the nearest attach point";
+    target->HiddenParts = 1;
+    rig.Runtime->ShotHitObject(*target, -1, rig.Runtime->WorldBox(*target), rig.Eye(), 1, 0);
+    EXPECT_EQ(target->HitEvent, -1) << "no attach point in sight";
+}
+
 TEST(ScriptRuntimeGunTests, APartBeyondARestoredShorterMaximumListShowsNoBar) {
     GunRig rig;
     auto target = rig.Place({{"WP1", {-1, -1, 0}, {1, 1, 4}}}, {12, 5, 0});
