@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -52,6 +53,23 @@ void BM_WriteLineThroughLog(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteLineThroughLog)->UseRealTime()->Threads(1)->Threads(8);
 
+// The peer: the same two flushed writes of each line in a plain loop, without locks or a ring.
+void BM_PlainFlushedWrites(benchmark::State& state) {
+    static Qor::Tests::TempFolder folder;
+    std::FILE* null = std::fopen("/dev/null", "wb");
+    std::ofstream file(folder / "plain.log", std::ios::binary | std::ios::trunc);
+    std::string line(60, 'x');
+    line.push_back('\n');
+    for (auto _ : state) {
+        (void)std::fwrite(line.data(), 1, line.size(), null);
+        (void)std::fflush(null);
+        file.write(line.data(), static_cast<std::streamsize>(line.size()));
+        file.flush();
+    }
+    (void)std::fclose(null);
+}
+BENCHMARK(BM_PlainFlushedWrites)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -63,6 +81,8 @@ int main(int argc, char** argv) {
         } else {
             std::printf("log, one thread: not measured in this run\n");
         }
+        Qor::Bench::PrintRatio(results, "log over plain writes", "BM_WriteLineThroughLog/real_time/threads:1",
+                               "BM_PlainFlushedWrites/real_time", 2500.0 / 1500.0);
         Qor::Bench::PrintCounterAtLeast(results, "log, eight threads", "BM_WriteLineThroughLog/real_time/threads:8",
                                         "items_per_second", 150000);
     });

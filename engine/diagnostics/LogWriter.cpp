@@ -6,13 +6,18 @@ namespace Qor::Engine::Diagnostics {
 
 template <typename AddLine>
 void LogWriter::Split(std::string_view text, AddLine add) {
-    for (const char c : text) {
-        if (c == '\n') {
+    // Whole runs between line feeds and carriage returns are appended at once.
+    while (!text.empty()) {
+        const std::size_t end = text.find_first_of("\r\n");
+        m_pending.append(text.substr(0, end));
+        if (end == std::string_view::npos) {
+            return;
+        }
+        if (text[end] == '\n') {
             add(m_pending);
             m_pending.clear();
-        } else if (c != '\r') {
-            m_pending.push_back(c);
         }
+        text.remove_prefix(end + 1);
     }
 }
 
