@@ -1,7 +1,9 @@
-// The terminate handler in real child processes (death tests): the child installs the process log
-// with a file in the parent's temporary folder, lets an exception escape a thread and dies.
+// The process log's installation and its terminate handler, in real child processes (death tests):
+// the child installs the log, with a file in the parent's temporary folder, lets an exception
+// escape a thread and dies.
 
 #include "engine/diagnostics/LogRing.h"
+#include "engine/diagnostics/LogWriter.h"
 #include "runtime/core/Console.h"
 
 #include "fixtures/TempFolder.h"
@@ -11,10 +13,12 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace Qor::Engine::Diagnostics {
 namespace {
@@ -61,6 +65,26 @@ void DieWhileAnotherThreadIsStuckInAWrite() {
         std::this_thread::yield();
     }
     std::thread([] { throw std::runtime_error("boom"); }).join();
+}
+
+// Installing wraps both console writers around the ones current before, once: a second call
+// returns the same ring with its first capacity. Exits 0 when all held.
+void InstallTwiceAndPrint() {
+    TextWriter& out = Console::Out();
+    TextWriter& error = Console::Error();
+    LogRing& ring = LogRing::Install(2);
+    const bool wrapped = &Console::Out() != &out && &Console::Error() != &error;
+    LogRing& again = LogRing::Install(500);
+    const bool wrappedOnce = &Console::Out() != &out && dynamic_cast<LogWriter*>(&Console::Out()) != nullptr;
+    Console::WriteLine("one");
+    Console::Error().WriteLine("two");
+    Console::WriteLine("three");
+    const bool kept = ring.Tail(10) == std::vector<std::string>{"two", "three"};
+    std::exit(wrapped && wrappedOnce && &again == &ring && ring.Capacity() == 2 && kept ? 0 : 1);
+}
+
+TEST(TerminateTests, InstallWrapsBothConsoleWritersOnce) {
+    EXPECT_EXIT(InstallTwiceAndPrint(), testing::ExitedWithCode(0), "two\n");
 }
 
 TEST(TerminateTests, UnhandledStandardExceptionIsReportedAndAborts) {
