@@ -1,6 +1,7 @@
 #include "game/flow/DevSessionLink.h"
 
 #include "game/devtools/DevSession.h"
+#include "game/devtools/ProfileScope.h"
 
 #include <utility>
 
@@ -11,12 +12,12 @@ bool DevSessionLink::TakeOpenConsole() {
 }
 
 void DevSessionLink::Timed(std::int32_t section, const std::function<void()>& work) {
-    const DevTools::ProfileScope scope(m_session.get(), static_cast<std::size_t>(section));
+    const DevTools::ProfileScope scope(m_session->Timings, section);
     work();
 }
 
 void DevSessionLink::EndFrame() {
-    m_session->EndFrame();
+    m_session->Timings.EndFrame();
 }
 
 } // namespace Qor::Game::Flow

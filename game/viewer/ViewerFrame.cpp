@@ -12,6 +12,7 @@
 #include "game/audio/SoundMixer.h"
 #include "game/collision/ArenaSpace.h"
 #include "game/devtools/DevSession.h"
+#include "game/devtools/ProfileScope.h"
 #include "game/devtools/TestDrivers.h"
 #include "game/hud/HudView.h"
 #include "game/hud/Messages.h"
@@ -42,11 +43,11 @@ namespace Qor::Game {
 
 namespace {
 
-constexpr std::size_t DrawSection = 0;
-constexpr std::size_t RenderSection = 1;
-constexpr std::size_t PlayerSection = 2;
-constexpr std::size_t ScriptSection = 3;
-constexpr std::size_t SoundSection = 4;
+constexpr std::int32_t DrawSection = DevTools::FrameTimings::SceneSlot;
+constexpr std::int32_t RenderSection = DevTools::FrameTimings::RenderSlot;
+constexpr std::int32_t PlayerSection = DevTools::FrameTimings::PhysicsSlot;
+constexpr std::int32_t ScriptSection = DevTools::FrameTimings::ScriptsSlot;
+constexpr std::int32_t SoundSection = DevTools::FrameTimings::AudioSlot;
 
 Engine::Render::View ToRenderView(const CameraView& view) {
     Engine::Render::View out;
@@ -120,7 +121,7 @@ std::int32_t Viewer::Update(float dt, const std::string* capture) {
     SetBackground();
     bool written = false;
     {
-        DevTools::ProfileScope timing(m_ui.Dev.get(), RenderSection);
+        DevTools::ProfileScope timing(DevTools::TimingsOf(m_ui.Dev.get()), RenderSection);
         written = RenderTo(view, file);
     }
     if (file) {
@@ -205,18 +206,18 @@ void Viewer::Step(Engine::Platform::Input& input, float dt) {
         m_sniperTest->Update(*m_player, *m_runtime, input, m_levelTime);
         m_rideTest->Update(*m_player, *m_runtime, input, m_levelTime);
         {
-            DevTools::ProfileScope timing(dev, PlayerSection);
+            DevTools::ProfileScope timing(DevTools::TimingsOf(dev), PlayerSection);
             if (m_flying)
                 m_freeCamera->Update(input, StepSeconds);
             else
                 m_player->Update(input, StepSeconds);
         }
         {
-            DevTools::ProfileScope timing(dev, ScriptSection);
+            DevTools::ProfileScope timing(DevTools::TimingsOf(dev), ScriptSection);
             m_runtime->Update(StepSeconds);
         }
         if (!m_flying) {
-            DevTools::ProfileScope timing(dev, PlayerSection);
+            DevTools::ProfileScope timing(DevTools::TimingsOf(dev), PlayerSection);
             m_followCamera->Update(*m_player, TargetPitch(), input, StepSeconds);
         }
         input.ClearHeld();
@@ -231,7 +232,7 @@ void Viewer::Step(Engine::Platform::Input& input, float dt) {
         FrameBlend::ObjectPtr rideObject = (!bomber && rides) ? rides->ride : nullptr;
         m_frameBlend->Capture(*m_player, carrier, rideObject, m_runtime->TickCount);
         {
-            DevTools::ProfileScope timing(dev, SoundSection);
+            DevTools::ProfileScope timing(DevTools::TimingsOf(dev), SoundSection);
             m_music->Play(m_runtime->CurrentArena);
             m_music->Update(StepSeconds);
         }
@@ -302,7 +303,7 @@ void Viewer::Draw(CameraView& view, float dt) {
         fieldOfView = Yelt::FollowCamera::FieldOfView;
     }
     {
-        DevTools::ProfileScope timing(m_ui.Dev.get(), SoundSection);
+        DevTools::ProfileScope timing(DevTools::TimingsOf(m_ui.Dev.get()), SoundSection);
         Audio::SoundMixer::Listener listener;
         listener.Position = view.Eye;
         listener.Right = right;
@@ -316,7 +317,7 @@ void Viewer::Draw(CameraView& view, float dt) {
     if (m_levelLight)
         m_levelLight->Apply(*m_lightSource);
 
-    DevTools::ProfileScope timing(m_ui.Dev.get(), DrawSection);
+    DevTools::ProfileScope timing(DevTools::TimingsOf(m_ui.Dev.get()), DrawSection);
     const std::string cameraArena = m_runtime->CameraArena(view.Eye);
     m_levelView->Draw(m_runtime->ActiveArenaList, *m_runtime->AnimatedTextures, cameraArena);
     m_levelView->DrawEndLevel(m_runtime->EndLevel.get(), cameraArena);

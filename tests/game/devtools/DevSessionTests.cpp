@@ -16,24 +16,25 @@ using Qor::Game::DevTools::DevSession;
 
 TEST(DevSessionTests, EndFrameSmoothsTowardsEachFramesTimes) {
     DevSession session;
-    session.AddTime(4, 2.0);
-    session.AddTime(1, 8.0);
-    session.EndFrame();
+    auto& timings = session.Timings;
+    timings.Counters[4] += 2'000'000;
+    timings.Counters[1] += 8'000'000;
+    timings.EndFrame();
     // The first closed frame sets the smoothed values.
-    EXPECT_EQ(session.LastFrame[4], 2.0);
-    EXPECT_EQ(session.Smoothed[4], 2.0f);
-    EXPECT_EQ(session.Smoothed[1], 8.0f);
-    EXPECT_EQ(session.Sections[4], 0.0);
-    EXPECT_GE(session.FrameTime, 0.0f);
-    EXPECT_EQ(session.SmoothedFrame, session.FrameTime);
+    EXPECT_EQ(timings.Last[4], 2.0f);
+    EXPECT_EQ(timings.Smoothed[4], 2.0f);
+    EXPECT_EQ(timings.Smoothed[1], 8.0f);
+    EXPECT_EQ(timings.Counters[4], 0);
+    EXPECT_GE(timings.LastFrame, 0.0f);
+    EXPECT_EQ(timings.SmoothedFrame, timings.LastFrame);
     // A frame without timed work decays them by a tenth.
-    session.EndFrame();
-    EXPECT_EQ(session.LastFrame[4], 0.0);
-    EXPECT_FLOAT_EQ(session.Smoothed[4], 1.8f);
-    EXPECT_FLOAT_EQ(session.Smoothed[1], 7.2f);
-    session.AddTime(4, 12.0);
-    session.EndFrame();
-    EXPECT_FLOAT_EQ(session.Smoothed[4], 1.8f + (12.0f - 1.8f) * 0.1f);
+    timings.EndFrame();
+    EXPECT_EQ(timings.Last[4], 0.0f);
+    EXPECT_FLOAT_EQ(timings.Smoothed[4], 1.8f);
+    EXPECT_FLOAT_EQ(timings.Smoothed[1], 7.2f);
+    timings.Counters[4] += 12'000'000;
+    timings.EndFrame();
+    EXPECT_FLOAT_EQ(timings.Smoothed[4], 1.8f + (12.0f - 1.8f) * 0.1f);
 }
 
 TEST(DevSessionTests, LinkTakesTheConsoleRequestOnceAndTimesItsWork) {
@@ -53,10 +54,10 @@ TEST(DevSessionTests, LinkTakesTheConsoleRequestOnceAndTimesItsWork) {
         ran = true;
     });
     EXPECT_TRUE(ran);
-    EXPECT_GE(session->Sections[4], 1.0);
+    EXPECT_GE(session->Timings.Counters[4], 1'000'000);
     link.EndFrame();
-    EXPECT_GE(session->LastFrame[4], 1.0);
-    EXPECT_EQ(session->Sections[4], 0.0);
+    EXPECT_GE(session->Timings.Last[4], 1.0f);
+    EXPECT_EQ(session->Timings.Counters[4], 0);
 }
 
 } // namespace
