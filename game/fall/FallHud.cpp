@@ -61,8 +61,9 @@ FallHud::FallHud(Engine::Render::Renderer& renderer, Formats::Bni& archive, std:
     }
 
     using namespace Formats::GameFiles;
-    std::shared_ptr<const Hud::FontView> big = FontOverPalette(
-        m_renderer, m_target, *fontArchive, BigFontEntry, BigFontDefaultAdvance, paletteColours, m_paletteTexture, m_mods);
+    std::shared_ptr<const Hud::FontView> big =
+        FontOverPalette(m_renderer, m_target, *fontArchive, BigFontEntry, BigFontDefaultAdvance, paletteColours,
+                        m_paletteTexture, m_mods);
     std::shared_ptr<const Hud::FontView> small =
         FontOverPalette(m_renderer, m_target, *fontArchive, SmallFontEntry, SmallFontDefaultAdvance, paletteColours,
                         m_paletteTexture, m_mods);

@@ -22,7 +22,8 @@ std::int32_t Step(float value, float scale) {
 // 255 + floor(e (x - 255) / 256): e = 256 keeps the channel, e = 0 makes it 255.
 std::uint8_t Wash(std::int32_t channel, std::int32_t brightness) {
     const std::int32_t towardsWhite = brightness * (channel - LastEntry);
-    const auto floored = static_cast<std::int32_t>(std::floor(static_cast<double>(towardsWhite) / FallPalette::FullBrightness));
+    const double step = static_cast<double>(towardsWhite) / FallPalette::FullBrightness;
+    const auto floored = static_cast<std::int32_t>(std::floor(step));
     return static_cast<std::uint8_t>(LastEntry + floored);
 }
 

@@ -12,8 +12,6 @@
 namespace Qor::Game::Fall {
 namespace {
 
-using FallFrameTests = FallGpuTest;
-
 constexpr int ChannelTolerance = 2;
 constexpr float FallFieldOfView = 71.507774f;
 
@@ -32,7 +30,7 @@ Engine::Render::View Camera() {
     return view;
 }
 
-class FallFrame : public FallFrameTests {
+class FallFrameTests : public FallGpuTest {
 protected:
     // The pixel that shows a point of the world.
     static std::pair<int, int> PixelOf(Vector3 point) {
@@ -54,7 +52,7 @@ protected:
     }
 };
 
-TEST_F(FallFrame, APosedModelUnderAHalfWashWithTheHudMatchesItsGoldenPicture) {
+TEST_F(FallFrameTests, APosedModelUnderAHalfWashWithTheHudMatchesItsGoldenPicture) {
     MakeHud();
     ASSERT_TRUE(hud->GetMessages()->Add("FALL_T1", 0, 3));
     hud->GetMessages()->Update(0.1f);
@@ -66,7 +64,7 @@ TEST_F(FallFrame, APosedModelUnderAHalfWashWithTheHudMatchesItsGoldenPicture) {
     Tests::ExpectGoldenPicture(first, "fall_frame", ChannelTolerance);
 }
 
-TEST_F(FallFrame, TheColourOnlyPartShowsTheWashedPaletteColour) {
+TEST_F(FallFrameTests, TheColourOnlyPartShowsTheWashedPaletteColour) {
     MakeHud();
     const Tests::PilImage image = Frame();
     ASSERT_TRUE(image.Ok);

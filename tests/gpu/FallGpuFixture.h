@@ -66,7 +66,8 @@ protected:
     }
 
     void MakeHud(Engine::Render::ReplacementImageSource mods = nullptr) {
-        hud = std::make_unique<FallHud>(*renderer, *archive, paletteTexture, fonts, palette->Working(), std::move(mods));
+        hud = std::make_unique<FallHud>(*renderer, *archive, paletteTexture, fonts, palette->Working(),
+                                        std::move(mods));
     }
 
     // The canvas takes the target's aspect ratio with the first frame at the size.
@@ -91,8 +92,8 @@ protected:
             for (std::int32_t i = batch.FirstVertex; i < batch.FirstVertex + batch.VertexCount; i += 6) {
                 const Engine::Render::Vertex& a = vertices[static_cast<std::size_t>(i)];
                 const Engine::Render::Vertex& c = vertices[static_cast<std::size_t>(i) + 2];
-                quads.push_back({batch.Material.Texture, batch.Material.Palette, a.X, a.Y, c.X - a.X, c.Y - a.Y, a.U, a.V, c.U, c.V,
-                                 batch.Material.Tint});
+                quads.push_back({batch.Material.Texture, batch.Material.Palette, a.X, a.Y, c.X - a.X, c.Y - a.Y, a.U,
+                                 a.V, c.U, c.V, batch.Material.Tint});
             }
         }
         renderer->Queue.Discard();

@@ -105,7 +105,8 @@ TEST_F(FallHudTests, ItemsAreAnchoredLeftAndThePanelRight) {
         EXPECT_EQ(panel[0].Y, 360 - PanelSize - 10) << width;
         for (std::size_t s = 0; s < inventory.slots.size(); ++s) {
             const std::int32_t number = inventory.slots[s].Number;
-            const std::vector<CanvasQuad> icon = OfTexture(quads, hud->Icons()[static_cast<std::size_t>(number - 1)].Texture);
+            const Hud::Sprite& sprite = hud->Icons()[static_cast<std::size_t>(number - 1)];
+            const std::vector<CanvasQuad> icon = OfTexture(quads, sprite.Texture);
             ASSERT_EQ(icon.size(), 1u) << width << " slot " << s;
             EXPECT_EQ(icon[0].X, 48.0f * static_cast<float>(s) + 32 - IconOrigin) << width << " slot " << s;
             EXPECT_EQ(icon[0].Y, 328 - IconOrigin) << width << " slot " << s;

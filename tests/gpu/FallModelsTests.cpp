@@ -18,10 +18,6 @@ using Engine::Render::DrawKind;
 
 using FallModelsTests = FallGpuTest;
 
-Colour PaletteColour(const FallPalette& palette, std::int32_t entry) {
-    return palette.ColourOf(entry);
-}
-
 TEST_F(FallModelsTests, MaterialsResolveAsTexturesAliasesPensAndPaletteColours) {
     const std::vector<std::string> names = {"PEN_300", "PEN_x", "PEN_12", "PACKCOL", "FLAME",
                                             "SKIN",    "NOTHING", "EMPTY", "PEN_"};
@@ -57,7 +53,7 @@ TEST_F(FallModelsTests, MaterialsResolveAsTexturesAliasesPensAndPaletteColours) 
         if (c.PaletteIndex) {
             EXPECT_EQ(material->PaletteIndex, *c.PaletteIndex) << c.What;
             EXPECT_EQ(material->Material.Texture, -1) << c.What;
-            EXPECT_EQ(material->Material.Tint, PaletteColour(*palette, *c.PaletteIndex)) << c.What;
+            EXPECT_EQ(material->Material.Tint, palette->ColourOf(*c.PaletteIndex)) << c.What;
         } else {
             EXPECT_EQ(material->PaletteIndex, -1) << c.What;
             EXPECT_GE(material->Material.Texture, 0) << c.What;
@@ -92,7 +88,7 @@ TEST_F(FallModelsTests, AModelFrameIsBuiltOnceAndDrawnAsItsBatches) {
         EXPECT_GE(draws[0].Material.Texture, 0);
         EXPECT_EQ(draws[0].Material.Palette, paletteTexture);
         EXPECT_EQ(draws[1].Material.Texture, -1);
-        EXPECT_EQ(draws[1].Material.Tint, PaletteColour(*palette, Tests::FallPackColour));
+        EXPECT_EQ(draws[1].Material.Tint, palette->ColourOf(Tests::FallPackColour));
         for (const auto& draw : draws) {
             EXPECT_EQ(draw.Buffer, draws[0].Buffer);
             EXPECT_EQ(draw.Count, 6);
@@ -132,7 +128,7 @@ TEST_F(FallModelsTests, EveryFrameOfAnAnimationIsPosedOnceAndBecomesItsOwnMesh) 
 TEST_F(FallModelsTests, AColourOnlyPartFollowsTheWashWithoutANewMesh) {
     models->DrawModel("YELT", Matrix4x4::Identity(), "YELTANIM", 0, 0, DrawKind::DoubleSided);
     const Colour unwashed = TakeDraws().at(1).Material.Tint;
-    EXPECT_EQ(unwashed, PaletteColour(*palette, Tests::FallPackColour));
+    EXPECT_EQ(unwashed, palette->ColourOf(Tests::FallPackColour));
     const std::size_t meshes = MeshCount();
     Wash(0.5f, 0);
     models->DrawModel("YELT", Matrix4x4::Identity(), "YELTANIM", 0, 0, DrawKind::DoubleSided);
@@ -149,7 +145,7 @@ TEST_F(FallModelsTests, ForcedMultiPartModelsAreReadByName) {
     models->DrawModel("CHUTE", Matrix4x4::Identity(), "", 0, 0, DrawKind::DoubleSided);
     const std::vector<Engine::Render::DrawItem> draws = TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(draws[0].Material.Tint, PaletteColour(*palette, 5));
+    EXPECT_EQ(draws[0].Material.Tint, palette->ColourOf(5));
     EXPECT_EQ(models->Model("CHUTE")->Parts.size(), 1u);
     EXPECT_TRUE(FallModels::MultiPartNames().contains("SW_INTER"));
     EXPECT_EQ(FallModels::MultiPartNames().size(), 9u);
