@@ -112,12 +112,10 @@ void TouchView::Draw(Engine::Platform::Window& window) {
         return;
     }
     const Engine::Platform::WindowSize size = window.GetSize();
-    DrawControls(*controls, static_cast<float>(size.Width), static_cast<float>(size.Height),
-                 window.UnitsPerMillimetre());
+    DrawControls(*controls, static_cast<float>(size.Width), static_cast<float>(size.Height));
 }
 
-void TouchView::DrawControls(Engine::Platform::TouchControls& controls, float width, float height,
-                             float unitsPerMillimetre) {
+void TouchView::DrawControls(Engine::Platform::TouchControls& controls, float width, float height) {
     if (m_renderer.StereoMode() == Engine::Render::StereoMode::Vr) {
         return;
     }
@@ -128,17 +126,17 @@ void TouchView::DrawControls(Engine::Platform::TouchControls& controls, float wi
         const Rect rectangle{button->Rect.X, button->Rect.Y, button->Rect.Width, button->Rect.Height};
         DrawControl(rectangle, button->Label, controls.FindButton(button->ButtonAction) ? Held : Free);
     }
-    DrawStick(controls, height, unitsPerMillimetre);
+    DrawStick(controls, height);
 }
 
-void TouchView::DrawStick(const Engine::Platform::TouchControls& controls, float height, float unitsPerMillimetre) {
+void TouchView::DrawStick(const Engine::Platform::TouchControls& controls, float height) {
     const std::optional<Engine::Platform::TouchPoint> base = controls.StickOrigin();
     const std::optional<Engine::Platform::TouchPoint> finger = controls.MoveStickCentre();
     if (!base || !finger) {
         return;
     }
     const float r = Engine::Platform::TouchControls::LayoutScale(StickFraction, StickMillimetres, height,
-                                                                 unitsPerMillimetre);
+                                                                 controls.UnitsPerMillimetre());
     const Rect square = ToCanvas({base->X - r, base->Y - r, 2 * r, 2 * r});
     RoundedRect(DiscTexture, square, square.Width * 0.5f, StickBaseColour);
     RoundedRect(RingTexture, square, square.Width * 0.5f, OutlineColour);

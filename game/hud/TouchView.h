@@ -40,10 +40,8 @@ public:
 
     // The per-frame drawing: nothing without active touch controls or in the vr stereo mode.
     void Draw(Engine::Platform::Window& window);
-    // The controls of a window of that size (window pixels) whose display has that many pixels
-    // per millimetre; nothing in the vr stereo mode.
-    void DrawControls(Engine::Platform::TouchControls& controls, float width, float height,
-                      float unitsPerMillimetre);
+    // The controls of a window of that size (window pixels); nothing in the vr stereo mode.
+    void DrawControls(Engine::Platform::TouchControls& controls, float width, float height);
 
     // One control over a window rectangle; with a size the rounding and the label keep to a
     // square of that side.
@@ -76,7 +74,7 @@ public:
 private:
     // A window rectangle in canvas units, through both corners.
     Engine::Render::Rect ToCanvas(const Engine::Render::Rect& rectangle) const;
-    void DrawStick(const Engine::Platform::TouchControls& controls, float height, float unitsPerMillimetre);
+    void DrawStick(const Engine::Platform::TouchControls& controls, float height);
 
     Level::IRenderTarget& m_renderer;
     std::shared_ptr<const FontView> m_font;

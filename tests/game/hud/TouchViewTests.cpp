@@ -38,7 +38,7 @@ struct TouchFixture {
     }
 
     std::vector<Draw2D> Controls() {
-        view->DrawControls(controls, Width, Height, 0);
+        view->DrawControls(controls, Width, Height);
         return target.Take2D();
     }
 
