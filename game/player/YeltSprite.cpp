@@ -189,9 +189,12 @@ std::optional<YeltSprite::FrameChoice> YeltSprite::ChooseFrame(const Yelt& playe
         if (m == 0) {
             return FrameChoice{ChuteSwingName, 0};
         }
-        const std::int32_t p = 2 * m;
-        const std::int32_t k = Objects::FrameModulo(std::int64_t{f} - ChuteOpeningFrames, p);
-        return FrameChoice{ChuteSwingName, k <= m ? k : p - k};
+        const std::int64_t p = 2 * std::int64_t{m};
+        std::int64_t k = (std::int64_t{f} - ChuteOpeningFrames) % p;
+        if (k > m) {
+            k = p - k;
+        }
+        return FrameChoice{ChuteSwingName, static_cast<std::int32_t>(k)};
     }
     if (n == 0) {
         return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include "fixtures/ArchiveWriter.h"
 #include "fixtures/RecordingRenderTarget.h"
+#include "fixtures/ReplacementImagesDouble.h"
 #include "fixtures/SpriteWriter.h"
 #include "PlayerRig.h"
 
@@ -226,6 +227,35 @@ TEST(YeltSpriteFrames, NamesKeysAndOneTexturePerFrame) {
     EXPECT_EQ(draws[0].Buffer, rig.Sprite.BodyBuffer());
     EXPECT_EQ(draws[0].Material.Palette, rig.Sprite.PaletteTexture());
     EXPECT_EQ(draws[0].Material.Kind, Engine::Render::DrawKind::DoubleSided);
+}
+
+TEST(YeltSpriteFrames, ModImagesReplaceFramesByTheirKeysOnlyUnderTheEnhancedLook) {
+    auto mods = std::make_shared<Qor::Tests::ReplacementImagesDouble>();
+    mods->Answer = Engine::Render::ReplacementImage{2, 3, Formats::ByteVector(2 * 3 * 4, 7)};
+    const std::map<std::string, std::int32_t> few{{"K_CHUTEC", -1}, {"K_MUZZF", -1}, {"K_BCKUP", -1}};
+    RecordingRenderTarget original;
+    YeltSprite plain(original, SpriteArchive(few), LevelWithPalette(), 0, mods);
+    EXPECT_TRUE(mods->Requests.empty());
+    EXPECT_TRUE(original.ArrayImages.empty());
+
+    RecordingRenderTarget enhanced;
+    YeltSprite sprite(enhanced, SpriteArchive(few), LevelWithPalette(), YeltSprite::EnhancedShading, mods);
+    ASSERT_EQ(mods->Requests.size(), 24u * 8u);
+    EXPECT_EQ(mods->Requests[0].Name, "K_STILL_0");
+    EXPECT_EQ(mods->Requests[9].Name, "K_IDLE_1");
+    EXPECT_EQ(mods->Requests[0].Kind, Engine::Render::TextureImageKind);
+    EXPECT_EQ(mods->Requests[0].PaletteBytes, 1024u);
+    ASSERT_EQ(enhanced.ArrayImages.size(), 24u * 8u);
+    EXPECT_EQ(enhanced.ArrayImages[0].Material.Shading, YeltSprite::EnhancedShading);
+    EXPECT_EQ(enhanced.ArrayImages[0].Width, 2);
+    EXPECT_EQ(enhanced.ArrayImages[0].LayerHeight, 3);
+    EXPECT_EQ(enhanced.ReservedLayers.size(), 24u * 8u);
+
+    // An image whose bytes do not fill its size is not used.
+    mods->Answer->Rgba.pop_back();
+    RecordingRenderTarget broken;
+    YeltSprite brokenSprite(broken, SpriteArchive(few), LevelWithPalette(), YeltSprite::EnhancedShading, mods);
+    EXPECT_TRUE(broken.ArrayImages.empty());
 }
 
 // The depth of a vertex along the view as a share of the player's depth d.
