@@ -1,5 +1,6 @@
 #include "game/viewer/SniperView.h"
 
+#include "game/level/LevelData.h"
 #include "game/player/Yelt.h"
 #include "game/scripts/ScriptGeometry.h"
 #include "game/scripts/ScriptRuntime.h"
@@ -71,18 +72,39 @@ float Lerp(float a, float b, float t) {
 } // namespace
 
 SniperView::SniperView(Level::IRenderTarget& renderer, ObjectDrawer drawObject,
-                       std::shared_ptr<Hud::SniperOverlay> overlay)
-    : m_renderer(renderer), m_drawObject(std::move(drawObject)), m_overlay(std::move(overlay)) {
+                       std::shared_ptr<Level::LevelData> level, std::shared_ptr<Hud::SniperOverlay> overlay)
+    : m_renderer(renderer), m_drawObject(std::move(drawObject)), m_level(std::move(level)),
+      m_overlay(std::move(overlay)) {
+    m_paletteSets.max_load_factor(1.0f);
     for (auto& round : m_chamberRounds) {
         round = std::make_shared<Objects::QorObject>();
     }
+}
+
+const Level::PaletteSet& SniperView::PaletteSetFor(const std::string& arena) {
+    if (const auto found = m_paletteSets.find(arena); found != m_paletteSets.end()) {
+        return found->second;
+    }
+    Level::PaletteSet set;
+    if (const auto found = m_level->FindArena(arena)) {
+        set.Palette = m_level->PaletteFor(*found);
+        set.Archives = m_level->TextureArchivesFor(*found);
+    } else {
+        set.Palette = m_level->Dti->Palette;
+        set.Archives = {m_level->Textures};
+    }
+    return m_paletteSets.emplace(arena, std::move(set)).first->second;
+}
+
+void SniperView::DrawObject(const Objects::QorObject& object, const std::string& arena, const Matrix4x4& world) {
+    m_drawObject(object, PaletteSetFor(arena), world, object.FrameMeshes());
 }
 
 void SniperView::Draw(const Yelt::Yelt& player, Scripts::ScriptRuntime& runtime, const FrameBlend& blend, float dt) {
     const float f = blend.Enabled ? blend.TickFraction : 1.0f;
     if (runtime.SniperRounds) {
         for (const auto& round : runtime.SniperRounds->FlyingObjects()) {
-            m_drawObject(*round, round->Arena, runtime.SniperRounds->BlendedPose(*round, f), round->FrameMeshes());
+            DrawObject(*round, round->Arena, runtime.SniperRounds->BlendedPose(*round, f));
         }
     }
     if (!player.sniper_mode) {
@@ -174,7 +196,7 @@ void SniperView::DrawChamber(const Yelt::Yelt& player, Scripts::ScriptRuntime& r
         // Scaled, turned by the rolling basis, then placed.
         const Matrix4x4 world = Matrix4x4::CreateScale(pose.Scale, pose.Scale, pose.Scale) * pose.Rotation *
                                 Matrix4x4::CreateTranslation(pose.Position);
-        m_drawObject(round, runtime.CurrentArena, world, round.FrameMeshes());
+        DrawObject(round, runtime.CurrentArena, world);
     }
     if (drawn) {
         m_renderer.ClearCurrentLayer();
@@ -214,7 +236,7 @@ std::optional<CameraView> SniperView::StrikeCamera(Scripts::ScriptRuntime& runti
     }
     const auto [eye, target] = scene->CameraPoints();
     const Objects::QorObject& plane = *scene->PlaneObject;
-    m_drawObject(plane, plane.Arena, plane.WorldMatrix(), plane.FrameMeshes());
+    DrawObject(plane, plane.Arena, plane.WorldMatrix());
     const Vector3 forward = Vector3::Normalize(target - eye);
     const float aspect = m_renderer.GetAspectRatio();
     return CameraView::Build(eye, forward, UpAcross(forward), CameraView::FovForAspect(StrikeFov, aspect), aspect,

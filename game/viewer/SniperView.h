@@ -7,6 +7,7 @@
 #include "engine/render/Rect.h"
 #include "engine/render/View.h"
 #include "game/hud/SniperOverlay.h"
+#include "game/level/PaletteSet.h"
 #include "game/objects/QorObject.h"
 #include "game/viewer/CameraView.h"
 #include "runtime/math/Matrix4x4.h"
@@ -19,11 +20,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Qor::Game::Level {
 class IRenderTarget;
-}
+class LevelData;
+} // namespace Qor::Game::Level
 
 namespace Qor::Game::Scripts {
 class ScriptRuntime;
@@ -39,9 +42,9 @@ class FrameBlend;
 
 class SniperView {
 public:
-    // Draws one script object into the renderer's current layer with the palette set of the
-    // named arena, its world matrix and its frame's vertices per part.
-    using ObjectDrawer = std::function<void(const Objects::QorObject& object, const std::string& arena,
+    // Draws one script object into the renderer's current layer with a palette set, its world
+    // matrix and its frame's vertices per part: the object view's drawing.
+    using ObjectDrawer = std::function<void(const Objects::QorObject& object, const Level::PaletteSet& palettes,
                                             const Matrix4x4& world, const Objects::PartMeshes& frame)>;
 
     struct Pose {
@@ -57,7 +60,8 @@ public:
     // The air-strike round's slot.
     static constexpr std::int32_t StrikeAmmo = 5;
 
-    SniperView(Level::IRenderTarget& renderer, ObjectDrawer drawObject, std::shared_ptr<Hud::SniperOverlay> overlay);
+    SniperView(Level::IRenderTarget& renderer, ObjectDrawer drawObject, std::shared_ptr<Level::LevelData> level,
+               std::shared_ptr<Hud::SniperOverlay> overlay);
 
     void Draw(const Yelt::Yelt& player, Scripts::ScriptRuntime& runtime, const FrameBlend& blend, float dt);
     // The view while a strike scene plays; skip is the Escape action pressed this frame.
@@ -70,6 +74,9 @@ public:
                      const Engine::Render::Rect& rectangle);
     // A chamber round's pose at a slot value 0 ... 3, between the keys of the whole slots.
     static Pose ChamberPose(float slot);
+    // The arena's palette with the texture archives of its materials, cached by name; a name the
+    // level has no arena of gets the level's palette and texture archive.
+    const Level::PaletteSet& PaletteSetFor(const std::string& arena);
 
     // The round views of the last sniper-mode frame.
     const std::vector<Hud::RoundView>& RoundViews() const { return m_roundViews; }
@@ -84,8 +91,12 @@ public:
 private:
 
     Level::IRenderTarget& m_renderer;
+    void DrawObject(const Objects::QorObject& object, const std::string& arena, const Matrix4x4& world);
+
     ObjectDrawer m_drawObject;
+    std::shared_ptr<Level::LevelData> m_level;
     std::shared_ptr<Hud::SniperOverlay> m_overlay;
+    std::unordered_map<std::string, Level::PaletteSet> m_paletteSets;
     std::array<std::shared_ptr<Objects::QorObject>, ChamberSlots> m_chamberRounds;
     std::vector<Hud::RoundView> m_roundViews;
 };

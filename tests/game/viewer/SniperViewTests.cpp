@@ -36,7 +36,7 @@ Tests::LevelFixture SniperLevel() {
 
 struct Drawn {
     const Objects::QorObject* Object = nullptr;
-    std::string Arena;
+    const Level::PaletteSet* Palettes = nullptr;
     Matrix4x4 World;
 };
 
@@ -51,9 +51,9 @@ struct SniperRig : RuntimeRig {
         Overlay = std::make_shared<Hud::SniperOverlay>(Target, *archive, description, 0, nullptr);
         View = std::make_unique<SniperView>(
             Target,
-            [this](const Objects::QorObject& object, const std::string& arena, const Matrix4x4& world,
-                   const Objects::PartMeshes&) { Draws.push_back({&object, arena, world}); },
-            Overlay);
+            [this](const Objects::QorObject& object, const Game::Level::PaletteSet& palettes, const Matrix4x4& world,
+                   const Objects::PartMeshes&) { Draws.push_back({&object, &palettes, world}); },
+            Level, Overlay);
         Player->sniper_mode = true;
         Player->scope->chamber = 3;
         Player->scope->reload_timer = 0;
@@ -163,7 +163,7 @@ TEST(SniperView, TheChamberShowsTheLoadedRoundsAtTheirSlots) {
             EXPECT_EQ(round.Scale, pose.Scale);
             EXPECT_EQ(round.Flags, Objects::QorObject::RollingFlag);
             EXPECT_TRUE(round.Model);
-            EXPECT_EQ(rig.Draws[i].Arena, "HALL");
+            EXPECT_EQ(rig.Draws[i].Palettes, &rig.View->PaletteSetFor("HALL"));
             EXPECT_EQ(Vector3::Transform({0, 0, 0}, rig.Draws[i].World), pose.Position);
         }
         EXPECT_EQ(rig.Target.LayerPushes.size(), c.Slots.empty() ? 0u : 1u);
@@ -175,6 +175,20 @@ TEST(SniperView, TheChamberShowsTheLoadedRoundsAtTheirSlots) {
     rig.Draw();
     EXPECT_TRUE(rig.Draws.empty());
     EXPECT_TRUE(rig.Target.LayerPushes.empty());
+}
+
+TEST(SniperView, PaletteSetsAreTheArenasOwnOrTheLevelsAndCached) {
+    SniperRig rig;
+    const Level::PaletteSet& hall = rig.View->PaletteSetFor("HALL");
+    const std::shared_ptr<const Formats::Arena> arena = rig.Level->FindArena("HALL");
+    ASSERT_TRUE(arena);
+    EXPECT_EQ(hall.Palette, rig.Level->PaletteFor(*arena));
+    EXPECT_EQ(hall.Archives, rig.Level->TextureArchivesFor(*arena));
+    EXPECT_EQ(&hall, &rig.View->PaletteSetFor("HALL"));
+    const Level::PaletteSet& none = rig.View->PaletteSetFor("NONE");
+    EXPECT_EQ(none.Palette, rig.Level->Dti->Palette);
+    ASSERT_EQ(none.Archives.size(), 1u);
+    EXPECT_EQ(none.Archives[0], rig.Level->Textures);
 }
 
 TEST(SniperView, ChamberPosesLieBetweenTheKeysOfTheWholeSlots) {
