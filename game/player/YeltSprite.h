@@ -17,7 +17,6 @@
 #include "runtime/math/Vector3.h"
 #include "runtime/text/Dictionary.h"
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
