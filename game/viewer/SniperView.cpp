@@ -6,6 +6,7 @@
 #include "game/scripts/ScriptRuntime.h"
 #include "game/viewer/FrameBlend.h"
 #include "game/views/IRenderTarget.h"
+#include "game/views/ObjectView.h"
 #include "runtime/math/ScalarMath.h"
 
 #include <algorithm>
@@ -71,6 +72,15 @@ float Lerp(float a, float b, float t) {
 
 } // namespace
 
+SniperView::SniperView(Level::IRenderTarget& renderer, std::shared_ptr<Objects::ObjectView> objectView,
+                       std::shared_ptr<Level::LevelData> level, std::shared_ptr<Hud::SniperOverlay> overlay)
+    : SniperView(
+          renderer,
+          [view = std::move(objectView)](const Objects::QorObject& object, const Level::PaletteSet& palettes,
+                                         const Matrix4x4& world,
+                                         const Objects::PartMeshes& frame) { view->Draw(object, palettes, world, frame); },
+          std::move(level), std::move(overlay)) {}
+
 SniperView::SniperView(Level::IRenderTarget& renderer, ObjectDrawer drawObject,
                        std::shared_ptr<Level::LevelData> level, std::shared_ptr<Hud::SniperOverlay> overlay)
     : m_renderer(renderer), m_drawObject(std::move(drawObject)), m_level(std::move(level)),
@@ -85,15 +95,7 @@ const Level::PaletteSet& SniperView::PaletteSetFor(const std::string& arena) {
     if (const auto found = m_paletteSets.find(arena); found != m_paletteSets.end()) {
         return found->second;
     }
-    Level::PaletteSet set;
-    if (const auto found = m_level->FindArena(arena)) {
-        set.Palette = m_level->PaletteFor(*found);
-        set.Archives = m_level->TextureArchivesFor(*found);
-    } else {
-        set.Palette = m_level->Dti->Palette;
-        set.Archives = {m_level->Textures};
-    }
-    return m_paletteSets.emplace(arena, std::move(set)).first->second;
+    return m_paletteSets.emplace(arena, Level::PaletteSet::For(*m_level, arena)).first->second;
 }
 
 void SniperView::DrawObject(const Objects::QorObject& object, const std::string& arena, const Matrix4x4& world) {

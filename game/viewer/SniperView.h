@@ -28,6 +28,10 @@ class IRenderTarget;
 class LevelData;
 } // namespace Qor::Game::Level
 
+namespace Qor::Game::Objects {
+class ObjectView;
+}
+
 namespace Qor::Game::Scripts {
 class ScriptRuntime;
 }
@@ -60,6 +64,10 @@ public:
     // The air-strike round's slot.
     static constexpr std::int32_t StrikeAmmo = 5;
 
+    // Draws the objects with the object view.
+    SniperView(Level::IRenderTarget& renderer, std::shared_ptr<Objects::ObjectView> objectView,
+               std::shared_ptr<Level::LevelData> level, std::shared_ptr<Hud::SniperOverlay> overlay);
+    // Draws the objects with any drawer of the object view's kind.
     SniperView(Level::IRenderTarget& renderer, ObjectDrawer drawObject, std::shared_ptr<Level::LevelData> level,
                std::shared_ptr<Hud::SniperOverlay> overlay);
 

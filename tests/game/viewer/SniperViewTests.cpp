@@ -7,6 +7,7 @@
 #include "game/scripts/runtime/RuntimeRig.h"
 #include "game/collision/CollisionFixtures.h"
 #include "game/viewer/FrameBlend.h"
+#include "game/views/ObjectView.h"
 
 #include "fixtures/HudFixtures.h"
 #include "fixtures/RecordingRenderTarget.h"
@@ -29,7 +30,10 @@ Tests::LevelFixture SniperLevel() {
     Tests::LevelFixture level = Tests::RuntimeLevel();
     level.Arenas[0].Geometry = C::ChainGeometry({C::Floor(-500, -500, 500, 500, 0)});
     level.Arenas[0].Geometry.Materials = {"FLOOR"};
-    level.Scripts.Templates.push_back({"SW_SHOT", Tests::SmallModel()});
+    // The rounds' triangle is of colour code -5, which the object view draws untextured.
+    Tests::ModelFixture round = Tests::SmallModel();
+    round.Parts[0].Triangles[0].Material = -5;
+    level.Scripts.Templates.push_back({"SW_SHOT", round});
     level.Scripts.Templates.push_back({"SW_ZIBBO", Tests::SmallModel()});
     return level;
 }
@@ -175,6 +179,27 @@ TEST(SniperView, TheChamberShowsTheLoadedRoundsAtTheirSlots) {
     rig.Draw();
     EXPECT_TRUE(rig.Draws.empty());
     EXPECT_TRUE(rig.Target.LayerPushes.empty());
+}
+
+TEST(SniperView, ThroughTheObjectViewChamberRoundsLandInTheirLayerAndRoundsInFlightInTheMainPicture) {
+    SniperRig rig;
+    auto resolver = std::make_shared<Game::Level::MaterialResolver>(rig.Target, rig.Level->Dti,
+                                                                   Engine::Render::Shading::Original, nullptr);
+    auto objects = std::make_shared<Objects::ObjectView>(rig.Target, resolver);
+    SniperView view(rig.Target, objects, rig.Level, rig.Overlay);
+    ASSERT_TRUE(rig.Runtime->SniperRounds->Fire(0, {5, 5, 50}, 0, 0, nullptr));
+    rig.Blend.Reload = 0.5f;
+    view.Draw(*rig.Player, *rig.Runtime, rig.Blend, 1.0f / 60.0f);
+    const std::vector<Engine::Render::DrawItem> main = rig.Target.TakeDraws();
+    ASSERT_EQ(main.size(), 1u) << "the round in flight";
+    const Matrix4x4 pose = rig.Runtime->SniperRounds->BlendedPose(*rig.Runtime->SniperRounds->FlyingObjects()[0], 1);
+    EXPECT_EQ(Vector3::Transform({0, 0, 0}, main[0].Model), Vector3::Transform({0, 0, 0}, pose));
+    const auto& layers = rig.Target.Queue.Layers();
+    ASSERT_EQ(layers.size(), 2u) << "the round's camera and the chamber";
+    EXPECT_TRUE(layers[0]->DrawList.empty()) << "the round's camera shows the main picture";
+    ASSERT_EQ(layers[1]->DrawList.size(), 3u) << "rounds at slots 0.5, 1.5 and 2.5";
+    EXPECT_EQ(Vector3::Transform({0, 0, 0}, layers[1]->DrawList[1].Model), SniperView::ChamberPose(1.5f).Position);
+    EXPECT_EQ(rig.Target.Queue.Current(), nullptr);
 }
 
 TEST(SniperView, PaletteSetsAreTheArenasOwnOrTheLevelsAndCached) {
