@@ -61,6 +61,8 @@ public:
     std::optional<TouchPoint> MoveStickCentre() const;
     std::optional<TouchPoint> StickOrigin() const { return m_stickOrigin; }
     float Opacity() const { return m_opacity; }
+    // The display's pixels per millimetre the layout was last measured with (0 unknown).
+    float UnitsPerMillimetre() const { return m_unitsPerMillimetre; }
 
     static const std::vector<TouchControl>& DefaultButtons();
     static Action ButtonAction(TouchControl control);

@@ -66,7 +66,9 @@ bool IsFingerEvent(const SDL_Event& event) {
 
 } // namespace
 
-Window::Window(const std::string& title, std::int32_t width, std::int32_t height, bool hidden) : m_hidden(hidden) {
+Window::Window(const std::string& title, std::int32_t width, std::int32_t height, bool hidden,
+               bool withTouchControls)
+    : m_hidden(hidden) {
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
     if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
@@ -87,6 +89,9 @@ Window::Window(const std::string& title, std::int32_t width, std::int32_t height
         throw Qor::InvalidOperationException(fmt::format("SDL_CreateWindow: {}", error));
     }
     SetIcon();
+    if (withTouchControls) {
+        m_touchControls = std::make_unique<TouchControls>();
+    }
     if (!m_touchControls) {
         SDL_StartTextInput(m_window);
     }

@@ -26,7 +26,10 @@ class Window {
 public:
     // Starts SDL and creates the window; a hidden window opens no gamepads and ignores display
     // modes. Throws InvalidOperationException when SDL or the window cannot start.
-    Window(const std::string& title, std::int32_t width, std::int32_t height, bool hidden);
+    // withTouchControls makes the touch-control set as a touch platform's build does; only tests
+    // ask for it on other platforms (no setting or option leads here).
+    Window(const std::string& title, std::int32_t width, std::int32_t height, bool hidden,
+           bool withTouchControls = false);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

@@ -220,6 +220,26 @@ std::optional<ArenaSpace::SegmentHit> ArenaSpace::RayCastFirst(Vector3 from, Vec
     return std::nullopt;
 }
 
+std::optional<ArenaSpace::SegmentHit> ArenaSpace::RayCastNearest(Vector3 from, Vector3 to) {
+    std::optional<SegmentHit> nearest;
+    const auto test = [&](Collision::Bsp* bsp) {
+        Vector3 point;
+        const std::int32_t triangle = bsp->RayCast(from, to, Bsp::AllSurfaces, point, 0);
+        if (triangle >= 0 &&
+            (!nearest || Vector3::DistanceSquared(from, point) < Vector3::DistanceSquared(from, nearest->Point))) {
+            nearest = SegmentHit{bsp, triangle, point};
+        }
+    };
+    if (!active_.empty()) {
+        for (Collision::Bsp* bsp : active_) {
+            test(bsp);
+        }
+    } else if (Collision::Bsp* first = FirstArenaAt(from)) {
+        test(first);
+    }
+    return nearest;
+}
+
 bool ArenaSpace::IsBlocked(Vector3 from, Vector3 to) {
     Collision::Bsp* bsp = ProbeArena(from);
     Vector3 point;

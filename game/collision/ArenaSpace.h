@@ -102,6 +102,9 @@ public:
     bool RayCast(Vector3 from, Vector3 to, Vector3& hit);
     // The floor or ceiling hit of the first arena (in query order) that reports one.
     std::optional<SegmentHit> RayCastFirst(Vector3 from, Vector3 to);
+    // The hit nearest the segment's start on any surface of the active arenas (of the first arena
+    // at the start when none is active), or nothing.
+    std::optional<SegmentHit> RayCastNearest(Vector3 from, Vector3 to);
     // True when the segment crosses any surface of the first active arena (or of the first arena
     // at its start).
     bool IsBlocked(Vector3 from, Vector3 to);

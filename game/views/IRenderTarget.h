@@ -11,7 +11,9 @@
 #include "engine/render/Material.h"
 #include "engine/render/Rect.h"
 #include "engine/render/ReplacementImages.h"
+#include "engine/render/StereoMode.h"
 #include "engine/render/Vertex.h"
+#include "engine/render/View.h"
 #include "formats/pictures/Font.h"
 #include "formats/pictures/Texture.h"
 #include "runtime/io/Bytes.h"
@@ -90,6 +92,17 @@ public:
                            float scale, float alpha) = 0;
     // Render-target width over height.
     virtual float GetAspectRatio() const = 0;
+    // Window pixels to canvas units.
+    virtual Vector2 WindowToCanvas(Vector2 position) const = 0;
+    // The stereo mode the frame is drawn in.
+    virtual Engine::Render::StereoMode StereoMode() const = 0;
+
+    // Starts a layer of its own view over a canvas rectangle: later 3D draws land in it until the
+    // current layer is cleared. ownList 1 draws only the layer's own draws, 0 the main picture
+    // again; afterOverlay 1 draws it over the 2D overlay.
+    virtual void PushOverlayLayer(const Engine::Render::View& view, const Engine::Render::Rect& rect,
+                                  std::int32_t ownList, std::int32_t afterOverlay) = 0;
+    virtual void ClearCurrentLayer() = 0;
 };
 
 } // namespace Qor::Game::Level

@@ -118,4 +118,21 @@ float RendererTarget::GetAspectRatio() const {
     return m_renderer.GetAspectRatio();
 }
 
+Vector2 RendererTarget::WindowToCanvas(Vector2 position) const {
+    return m_renderer.WindowToCanvas(position);
+}
+
+Engine::Render::StereoMode RendererTarget::StereoMode() const {
+    return m_renderer.StereoMode;
+}
+
+void RendererTarget::PushOverlayLayer(const Engine::Render::View& view, const Rect& rect, std::int32_t ownList,
+                                      std::int32_t afterOverlay) {
+    m_renderer.PushOverlayLayer(view, rect, ownList, afterOverlay);
+}
+
+void RendererTarget::ClearCurrentLayer() {
+    m_renderer.Queue.ClearCurrentLayer();
+}
+
 } // namespace Qor::Game::Level

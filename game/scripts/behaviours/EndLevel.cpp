@@ -78,6 +78,13 @@ public:
         Refuse();
     }
     float GetAspectRatio() const override { return 1.0f; }
+    Vector2 WindowToCanvas(Vector2 position) const override { return position; }
+    Engine::Render::StereoMode StereoMode() const override { return Engine::Render::StereoMode::Off; }
+    void PushOverlayLayer(const Engine::Render::View&, const Engine::Render::Rect&, std::int32_t,
+                          std::int32_t) override {
+        Refuse();
+    }
+    void ClearCurrentLayer() override { Refuse(); }
 
 private:
     [[noreturn]] static void Refuse() {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace Qor::Game::Scripts {
 
@@ -49,6 +50,15 @@ public:
     // the model, its animation or its frames are missing or the model has fewer than two extra
     // points.
     void Start(const IStrikeSceneSource& runtime, Kind kind, Plane plane);
+
+    // Plays on by dt seconds: the animation's speed factor times 30 frames a second while the
+    // whole scene turns at 45 degrees a second; past the last frame the scene ends.
+    void Advance(float dt);
+    // Ends a playing scene at once (the player skips it).
+    void End();
+    // The camera's eye and target of the current frame, turned with the scene's heading: from the
+    // animation's second and first point tracks, else from the model's extra points 1 and 0.
+    std::pair<Vector3, Vector3> CameraPoints() const;
 
     // Run when the scene ends, also when it cannot start.
     std::function<void()> OnEnd;
