@@ -287,16 +287,24 @@ TEST_F(EnhancedFrameTests, QualityRemakesTheShadowMapAndOcclusionTarget) {
 }
 
 TEST_F(EnhancedFrameTests, ManyFramesOfManyItemsKeepTheHeapFlat) {
-    // Items of both lit and unlit surfaces, each with its own tint, so that the pixel uniforms
-    // are uploaded for every item of every frame.
+    // Items of lit and unlit, plain and textured surfaces, each with its own tint, so that the
+    // pixel uniforms are uploaded for every item of every frame.
     renderer->AreaLighting = Outdoors(1);
-    auto frame = [this] {
+    std::vector<std::uint8_t> palette(1024, 255);
+    std::int32_t paletteId = renderer->CreatePaletteTexture(palette);
+    std::int32_t texture = renderer->CreateIndexTexture(2, 4, std::vector<std::uint8_t>{1, 2, 2, 1, 3, 4, 4, 3});
+    auto frame = [&] {
         for (int i = 0; i < 8; ++i) {
             Material material;
             material.Kind = i % 2 == 0 ? DrawKind::Solid : DrawKind::DoubleSided;
             material.Shading = 1 + i % 2;
             material.Tint = {0.1f * static_cast<float>(i), 0.5f, 0.6f, 1};
-            renderer->Draw(scene, 0, 12, material, 0);
+            if (i >= 4) {
+                material.Texture = texture;
+                material.Palette = paletteId;
+                material.Frames = i % 2 + 1;
+            }
+            renderer->Draw(scene, 0, 12, material, i % 2);
         }
         renderer->Lights.Clear();
         renderer->Lights.Add({{-10, 10, 2}, {3, 3, 3}, 12});
