@@ -4,6 +4,11 @@
 // hemisphere, the sun with its shadow map and up to 16 point lights, scaled by the exposure and
 // rolled off above the knee; other surfaces (mode 2) keep their albedo. Both are hazed with
 // distance and dithered. Overlays (modes 3 and 4) are drawn as they are.
+//
+// No branch here may depend on uniforms alone: every uniform a branch or loop tests goes through
+// Varying(). Software Vulkan (lavapipe) compiles a new copy of a program whose branches test only
+// uniforms each time its uniforms are uploaded, and keeps every copy; these uniforms are uploaded
+// for every item, so the process grew without end.
 
 #include "dither.glsl"
 
@@ -40,6 +45,17 @@ layout(location = 0) out vec4 result;
 
 const float Gamma = 2.2;
 
+// Zero that the compiler cannot know ahead of the pixel (the pixel's position is never negative).
+int PixelZero() {
+    return gl_FragCoord.x < 0.0 ? 1 : 0;
+}
+int Varying(int value) {
+    return value + PixelZero();
+}
+float Varying(float value) {
+    return value + float(PixelZero());
+}
+
 // One texel of the frame's palette colours; outside the frame it is transparent.
 vec4 PaletteTexel(ivec2 texel, int frameHeight, int layer, int width) {
     if (texel.x < 0 || texel.y < 0 || texel.x >= width || texel.y >= frameHeight) {
@@ -56,7 +72,7 @@ vec4 PaletteTexel(ivec2 texel, int frameHeight, int layer, int width) {
 // The overlay image filtered from its index texture through its palette.
 vec4 PaletteColour(vec2 uv, int layer) {
     ivec2 size = textureSize(index_texture, 0);
-    int frameHeight = size.y / max(frame_count, 1);
+    int frameHeight = size.y / max(Varying(frame_count), 1);
     vec2 q = uv * vec2(size.x, frameHeight) - 0.5;
     ivec2 base = ivec2(floor(q));
     vec2 f = fract(q);
@@ -68,7 +84,7 @@ vec4 PaletteColour(vec2 uv, int layer) {
 
 // 1 where the sun reaches the point, 0 in full shadow; shadows fade out toward the map's rim.
 float SunVisibility(vec3 p, vec3 n) {
-    if (shadow.w == 0.0) {
+    if (Varying(shadow.w) == 0.0) {
         return 1.0;
     }
     vec4 q = vec4(p + n * shadow.z, 1.0) * sun_matrix;
@@ -93,7 +109,7 @@ float SunVisibility(vec3 p, vec3 n) {
 
 vec3 PointLighting(vec3 p, vec3 n) {
     vec3 sum = vec3(0.0);
-    int count = int(light_count.x);
+    int count = int(Varying(light_count.x));
     for (int i = 0; i < count; ++i) {
         vec4 l = lights[2 * i];
         vec3 v = l.xyz - p;
@@ -120,14 +136,15 @@ void main() {
     if (dot(n, camera.xyz - p) < 0.0) {
         n = -n;
     }
-    int layer = frame_count > 1 ? frame : 0;
+    int surface = Varying(mode);
+    int layer = Varying(frame_count) > 1 ? frame : 0;
 
     vec4 c = vec4(1.0);
-    if (textured != 0) {
-        c = mode == 3 ? PaletteColour(texture_coordinate, layer)
+    if (Varying(textured) != 0) {
+        c = surface == 3 ? PaletteColour(texture_coordinate, layer)
                       : texture(colour_texture, vec3(texture_coordinate, float(layer)));
     }
-    if (mode == 3 || mode == 4) {
+    if (surface == 3 || surface == 4) {
         vec3 rgb = c.a > 0.0 ? c.rgb / c.a : c.rgb;
         result = vec4(rgb, c.a) * colour;
         return;
@@ -138,7 +155,7 @@ void main() {
     vec3 albedo = pow(max(c.rgb / c.a * colour.rgb, vec3(0.0)), vec3(Gamma));
 
     vec3 lit = albedo;
-    if (mode == 1) {
+    if (surface == 1) {
         vec3 hemisphere = mix(ground.rgb, sky.rgb, n.z * 0.5 + 0.5);
         vec3 sunTerm = sun_colour.rgb * max(dot(n, -sun.xyz), 0.0) * SunVisibility(p, n);
         lit = Shoulder(albedo * sun.w * (hemisphere + sunTerm + PointLighting(p, n)), sky.w);

@@ -1,6 +1,6 @@
 // The Enhanced passes on the renderer's device: a lit floor with a point light and a shadow
-// caster, the frame without area lighting, the anti-aliasing sample counts and the passes'
-// targets.
+// caster, the frame without area lighting, the anti-aliasing sample counts, the passes'
+// targets and a heap that stays flat over many frames.
 
 #include "GpuTestSupport.h"
 
@@ -12,6 +12,14 @@
 #include "runtime/io/Path.h"
 
 #include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <cstddef>
+// The sanitizer runtime's count of allocated bytes (g++ ships no header for it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <memory>
@@ -25,6 +33,17 @@ using Qor::Engine::Platform::Window;
 constexpr int Width = 128;
 constexpr int Height = 96;
 constexpr Colour Black{0, 0, 0, 1};
+
+// Bytes of the heap in use, the driver's allocations included (the sanitizer's count when it
+// is on: its quarantine keeps freed blocks in the process for a while).
+std::int64_t LiveHeapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+    struct mallinfo2 info = mallinfo2();
+    return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
+#endif
+}
 
 // A horizontal square of half-side h around (x, y) at height z.
 std::vector<Vertex> Square(float x, float y, float z, float h) {
@@ -267,6 +286,41 @@ TEST_F(EnhancedFrameTests, QualityRemakesTheShadowMapAndOcclusionTarget) {
     EXPECT_EQ(renderer->ShadowMap, shadowMap);
     EXPECT_EQ(renderer->SceneColour, nullptr);
     EXPECT_EQ(renderer->OcclusionTarget, nullptr);
+}
+
+TEST_F(EnhancedFrameTests, ManyFramesOfManyItemsKeepTheHeapFlat) {
+    // Items of lit and unlit, plain and textured surfaces, each with its own tint, so that the
+    // pixel uniforms are uploaded for every item of every frame.
+    renderer->AreaLighting = Outdoors(1);
+    std::vector<std::uint8_t> palette(1024, 255);
+    std::int32_t paletteId = renderer->CreatePaletteTexture(palette);
+    std::int32_t texture = renderer->CreateIndexTexture(2, 4, std::vector<std::uint8_t>{1, 2, 2, 1, 3, 4, 4, 3});
+    auto frame = [&] {
+        for (int i = 0; i < 8; ++i) {
+            Material material;
+            material.Kind = i % 2 == 0 ? DrawKind::Solid : DrawKind::DoubleSided;
+            material.Shading = 1 + i % 2;
+            material.Tint = {0.1f * static_cast<float>(i), 0.5f, 0.6f, 1};
+            if (i >= 4) {
+                material.Texture = texture;
+                material.Palette = paletteId;
+                material.Frames = i % 2 + 1;
+            }
+            renderer->Draw(scene, 0, 12, material, i % 2);
+        }
+        renderer->Lights.Clear();
+        renderer->Lights.Add({{-10, 10, 2}, {3, 3, 3}, 12});
+        renderer->RenderFrame(Camera(), Black);
+    };
+    for (int i = 0; i < 30; ++i) {
+        frame();
+    }
+    std::int64_t warm = LiveHeapBytes();
+    for (int i = 0; i < 150; ++i) {
+        frame();
+    }
+    std::int64_t grown = LiveHeapBytes() - warm;
+    EXPECT_LT(grown, 4 << 20) << grown << " bytes more after 150 frames";
 }
 
 class EnhancedItemTests : public EnhancedFrameTests {
