@@ -125,7 +125,9 @@ Qor::Tests::LevelFixture TwoArenaLevel(const ScriptAssembler& code) {
 
 void BM_RuntimeTick(benchmark::State& state) {
     const ScriptAssembler code = Script();
-    Qor::Bench::BenchRuntime session(TwoArenaLevel(code), Vector3(900, 450, Qor::Bench::BenchRuntime::FloorAt(900, 450)));
+    // The player stands in HALL, out of reach of the scripts' tests.
+    const Vector3 player(900, 450, Qor::Bench::BenchRuntime::FloorAt(900, 450));
+    Qor::Bench::BenchRuntime session(TwoArenaLevel(code), player);
     ScriptRuntime& runtime = *session.Runtime;
     runtime.ShowArena("YARD");
     const std::int32_t start = runtime.ScriptFile->ObjectScripts.At(kScriptName) + code.At("start") -
