@@ -26,6 +26,30 @@ struct BenchRuntime {
         return fixture;
     }
 
+    // A box of 2 x 2 x 4 units standing on its base: one part of twelve triangles.
+    static Tests::ModelFixture BoxModel() {
+        Tests::ModelFixture model;
+        model.FlagWord = 0;
+        Tests::ModelPartFixture part;
+        part.Name = "BODY";
+        for (int k = 0; k < 8; ++k) {
+            part.Vertices.push_back({(k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f, (k & 4) ? 4.0f : 0.0f});
+        }
+        const std::int16_t corners[] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                                        2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+        for (std::size_t t = 0; t < 12; ++t) {
+            Tests::TriangleFixture triangle;
+            triangle.A = corners[3 * t];
+            triangle.B = corners[3 * t + 1];
+            triangle.C = corners[3 * t + 2];
+            part.Triangles.push_back(triangle);
+        }
+        part.Box = {-1, 1, -1, 1, 0, 4};
+        model.Parts.push_back(part);
+        model.Box = part.Box;
+        return model;
+    }
+
     // The height of the benchmark arena's tile under the point.
     static float FloorAt(float x, float y) {
         return BenchArena::TileHeight(static_cast<std::int32_t>(x / BenchArena::TileSize),

@@ -1,16 +1,24 @@
-// One script tick of 100 objects over two copies of the collision benchmark arena: each runs the
-// same script of ten flow and variable opcodes of 128-253, three tests that cast a ray into the
-// arenas and two motion opcodes, every test false, then end_frame. Reports the mean and the 99th
-// percentile of a tick over 3,000 ticks after 30 warm-up ticks, with the rays cast through the
-// arenas' plane trees as the runtime casts them (argument 1), and with the rays answered at once,
-// which leaves the machine's own share (argument 0). The bench arena's 5,000 tile planes all lie
-// within 5.05 units of height, so every vertical ray of the floor tests crosses all of them.
+// One tick of 100 objects over two copies of the collision benchmark arena: each runs the same
+// script of ten flow and variable opcodes of 128-253, three tests that cast a ray into the arenas
+// and two motion opcodes, every test false, then end_frame. Every case reports the mean and the
+// 99th percentile of a tick over 3,000 ticks after 30 warm-up ticks.
+//
+// RuntimeTick is the whole 1/30 s `ScriptRuntime::Update` of a level of two arenas, HALL (current)
+// and YARD (shown, so active), each the benchmark arena: the scripts, the arenas' controllers and
+// the objects' motion, the 50 objects of HALL with gravity and the world sweep. ScriptTick is the
+// machine alone over a recording stand-in, with the rays cast through the arenas' plane trees as
+// the runtime casts them (argument 1) and answered at once (argument 0), which leaves the
+// opcodes' own cost. The bench arena's 5,000 tile planes all lie within 5.05 units of height, so
+// every vertical ray of the floor tests crosses all of them.
 
+#include "formats/levels/Cmi.h"
 #include "formats/scripts/ScriptDecoder.h"
 #include "game/collision/Bsp.h"
 #include "game/scripts/vm/ScriptVm.h"
 
 #include "bench/BenchArena.h"
+#include "bench/BenchRuntime.h"
+#include "fixtures/CmiWriter.h"
 #include "fixtures/ScriptAssembler.h"
 #include "fixtures/ScriptRuntimeStandIn.h"
 
@@ -18,7 +26,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -27,6 +37,7 @@ using Qor::Vector3;
 using Qor::Formats::Scripts::ScriptDecoder;
 using Qor::Game::Collision::Bsp;
 using Qor::Game::Scripts::ScriptObject;
+using Qor::Game::Scripts::ScriptRuntime;
 using Qor::Game::Scripts::ScriptVm;
 using Qor::Tests::ScriptAssembler;
 
@@ -37,6 +48,7 @@ constexpr float kSpacing = 20.0f;
 constexpr int kWarmUpTicks = 30;
 constexpr int kTicks = 3000;
 constexpr float kNever = 1e9f;
+constexpr const char* kScriptName = "HALL$BOX_1";
 
 ScriptAssembler Script() {
     ScriptAssembler a;
@@ -59,6 +71,93 @@ ScriptAssembler Script() {
     a.EndFrame();
     return a;
 }
+
+// The grid position of object i, j around the arena's centre, 2 above the tile under it.
+Vector3 GridPoint(int i, int j) {
+    const Vector3 centre(500, 250, 0);
+    const float x = centre.X + (static_cast<float>(i) - 4.5f) * kSpacing;
+    const float y = centre.Y + (static_cast<float>(j) - 2.0f) * kSpacing;
+    return {x, y, Qor::Bench::BenchRuntime::FloorAt(x, y) + 2.0f};
+}
+
+// Runs the tick 30 times, then once per iteration, timed; reports the mean and the 99th percentile.
+void TimeTicks(benchmark::State& state, const std::function<void()>& tick) {
+    for (int i = 0; i < kWarmUpTicks; ++i) {
+        tick();
+    }
+    std::vector<double> times;
+    times.reserve(kTicks);
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        tick();
+        const auto end = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
+    }
+    std::sort(times.begin(), times.end());
+    double sum = 0;
+    for (double t : times) {
+        sum += t;
+    }
+    state.counters["mean_ms"] = sum / static_cast<double>(times.size());
+    state.counters["p99_ms"] = times[static_cast<std::size_t>(static_cast<double>(times.size()) * 0.99)];
+}
+
+// The benchmark level: the runtime test level cut to HALL and YARD, joined by their portal, both
+// floors the benchmark arena, no placed objects or triggers; the box template, and the script as
+// HALL's object script "HALL$BOX_1" at its place in the level's CMI.
+Qor::Tests::LevelFixture TwoArenaLevel(const ScriptAssembler& code) {
+    Qor::Tests::LevelFixture fixture = Qor::Bench::BenchRuntime::BenchLevel();
+    fixture.Arenas.resize(2);
+    fixture.Arenas[1].Geometry = fixture.Arenas[0].Geometry;
+    fixture.Description.Arenas.resize(2);
+    fixture.Description.Arenas[0].Spots = {Qor::Tests::PortalSpot(1, 1, {10, 0, -1}, {10, 10, 20})};
+    fixture.Description.Arenas[1].Spots = {Qor::Tests::PortalSpot(1, 0, {10, 0, -1}, {10, 10, 20})};
+    fixture.Scripts.Arenas.resize(2);
+    fixture.Scripts.SpawnScripts.clear();
+    fixture.Scripts.Templates.push_back({"BOX", Qor::Bench::BenchRuntime::BoxModel()});
+    // The code's length does not depend on where it lies, so a first build finds its position.
+    fixture.Scripts.ObjectScripts = {{kScriptName, code.BuildAt(0)}};
+    const auto bytes = std::make_shared<const Qor::Formats::ByteVector>(Qor::Tests::BuildCmi(fixture.Scripts));
+    const Qor::Formats::Cmi located(bytes, Qor::Formats::Cmi::ReleaseLayout);
+    fixture.Scripts.ObjectScripts = {{kScriptName, code.BuildAt(located.ObjectScripts.At(kScriptName))}};
+    return fixture;
+}
+
+void BM_RuntimeTick(benchmark::State& state) {
+    const ScriptAssembler code = Script();
+    // The player stands in HALL, out of reach of the scripts' tests.
+    const Vector3 player(900, 450, Qor::Bench::BenchRuntime::FloorAt(900, 450));
+    Qor::Bench::BenchRuntime session(TwoArenaLevel(code), player);
+    ScriptRuntime& runtime = *session.Runtime;
+    runtime.ShowArena("YARD");
+    const std::int32_t start = runtime.ScriptFile->ObjectScripts.At(kScriptName) + code.At("start") -
+                               ScriptAssembler::CodeStart;
+    for (const std::string arena : {"HALL", "YARD"}) {
+        const auto controller = runtime.ArenaStateOf(arena)->Controller;
+        for (int j = 0; j < kRows; ++j) {
+            for (int i = 0; i < kColumns; ++i) {
+                const auto box = runtime.SpawnObject(*controller, "BOX", GridPoint(i, j), 0, -1, start, 0);
+                if (!box) {
+                    state.SkipWithError("no box was spawned");
+                    return;
+                }
+                box->Flags = arena == "HALL" ? 0x6 : 0;
+            }
+        }
+    }
+    const std::int32_t ticksBefore = runtime.TickCount;
+    TimeTicks(state, [&runtime] { runtime.Update(1.0f / 30); });
+    if (runtime.CurrentArena != "HALL" || !runtime.IsArenaActive("YARD")) {
+        state.SkipWithError("the two arenas were not both active");
+    } else if (runtime.TickCount - ticksBefore != kWarmUpTicks + kTicks) {
+        state.SkipWithError("an update did not run exactly one tick");
+    } else if (std::any_of(runtime.Objects.begin(), runtime.Objects.end(), [start](const auto& object) {
+                   return object->TypeName == "BOX" && object->Restart != start;
+               })) {
+        state.SkipWithError("a script did not run straight through to end_frame");
+    }
+}
+BENCHMARK(BM_RuntimeTick)->Iterations(kTicks)->Unit(benchmark::kMillisecond);
 
 void BM_ScriptTick(benchmark::State& state) {
     const auto arena = Qor::Bench::BenchArena::Build();
@@ -93,7 +192,6 @@ void BM_ScriptTick(benchmark::State& state) {
     decoder->DecodeReachable({code.At("start")});
     ScriptVm vm(runtime, decoder);
 
-    const Vector3 centre(500, 250, 0);
     std::vector<std::shared_ptr<ScriptObject>> objects;
     for (int a = 0; a < kArenas; ++a) {
         for (int j = 0; j < kRows; ++j) {
@@ -102,46 +200,23 @@ void BM_ScriptTick(benchmark::State& state) {
                 object->TypeName = "BOX";
                 object->Arena = a == 0 ? arena->Name : second->Name;
                 object->Flags = a == 0 ? 0x6 : 0;
-                const float x = centre.X + (static_cast<float>(i) - 4.5f) * kSpacing;
-                const float y = centre.Y + (static_cast<float>(j) - 2.0f) * kSpacing;
-                object->Position = Vector3(x, y, Qor::Bench::BenchArena::TileHeight(
-                                                     static_cast<std::int32_t>(x / 10), static_cast<std::int32_t>(y / 10)) +
-                                                     2.0f);
+                object->Position = GridPoint(i, j);
                 object->Restart = code.At("start");
                 objects.push_back(object);
                 runtime.Objects.push_back(object);
             }
         }
     }
-    const auto tick = [&] {
+    TimeTicks(state, [&] {
         for (const auto& object : objects) {
             vm.Step(*object);
             // The motion that follows the scripts is the behaviours' work; the push is spent here.
             object->Push = Vector3();
         }
-    };
-    for (int i = 0; i < kWarmUpTicks; ++i) {
-        tick();
-    }
-
-    std::vector<double> times;
-    times.reserve(kTicks);
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        tick();
-        const auto end = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
-    }
+    });
     if (vm.InstructionCount() != 15 || !runtime.Calls.empty()) {
         state.SkipWithError("the script did not run straight through");
     }
-    std::sort(times.begin(), times.end());
-    double sum = 0;
-    for (double t : times) {
-        sum += t;
-    }
-    state.counters["mean_ms"] = sum / static_cast<double>(times.size());
-    state.counters["p99_ms"] = times[static_cast<std::size_t>(static_cast<double>(times.size()) * 0.99)];
 }
 BENCHMARK(BM_ScriptTick)->Arg(1)->Arg(0)->Iterations(kTicks)->Unit(benchmark::kMillisecond);
 
