@@ -89,13 +89,7 @@ struct ViewsBench {
         camera = Game::CameraView::Build(eye, Vector3::Normalize(centre - eye), {0, 0, 1}, 60,
                                          static_cast<float>(TargetWidth) / TargetHeight,
                                          Game::CameraView::NearPlane, Game::CameraView::FarPlane);
-        view.HasCamera = true;
-        view.ViewProjection = camera.ViewProjection;
-        view.Eye = camera.Eye;
-        view.Look = camera.Look;
-        view.Up = camera.Up;
-        view.Projection = camera.Projection;
-        view.Near = camera.Near;
+        view = camera.ToRenderView();
     }
 
     Game::Scripts::ScriptRuntime& Scripts() { return *rig.Runtime; }

@@ -138,16 +138,8 @@ protected:
         ropes->Draw(ropeObjects, blend, "HALL");
         effects->Draw(*rig->Runtime, camera, 1.0f, "HALL");
 
-        Engine::Render::View view;
-        view.HasCamera = true;
-        view.ViewProjection = camera.ViewProjection;
-        view.Eye = camera.Eye;
-        view.Look = camera.Look;
-        view.Up = camera.Up;
-        view.Projection = camera.Projection;
-        view.Near = camera.Near;
         const std::string path = Path::Combine(folder.Path(), name);
-        renderer->RenderFrame(view, {0, 0, 0.25f, 1}, path);
+        renderer->RenderFrame(camera.ToRenderView(), {0, 0, 0.25f, 1}, path);
         Tests::PilImage image = Tests::ReadWithPil(path);
         EXPECT_TRUE(image.Ok) << image.Output;
         return image;
