@@ -4,56 +4,18 @@
 // triangle is queued); the player stands in it. Each repetition times one Start, as it runs
 // inside one tick; the median of 20 is the figure.
 
-#include "bench/BenchArena.h"
-#include "engine/audio/AudioEngine.h"
-#include "formats/data/QorData.h"
-#include "formats/levels/Cmi.h"
-#include "formats/pictures/Bni.h"
-#include "game/scripts/ScriptRuntime.h"
+#include "bench/BenchRuntime.h"
 #include "game/scripts/behaviours/EndLevel.h"
 
-#include "fixtures/RuntimeLevelBuilder.h"
-
 #include <benchmark/benchmark.h>
-
-#include <memory>
-#include <optional>
 
 namespace {
 
 using namespace Qor;
-using Game::Scripts::ScriptRuntime;
 
 // A level session over the runtime test level whose HALL is the benchmark arena.
-struct Session {
-    Session() : Engine(true) {
-        Tests::LevelFixture fixture = Tests::RuntimeLevel();
-        fixture.Arenas[0].Geometry = Bench::BenchArena::Geometry(Bench::BenchArena::DefaultColumns,
-                                                                 Bench::BenchArena::DefaultRows);
-        Builder.Level(fixture);
-        Level = std::make_shared<Game::Level::LevelData>(Formats::QorData(Builder.Root()), fixture.Number);
-        auto scripts = Formats::Cmi::Load(Builder.PathOf(Tests::DataFolderBuilder::LevelFileName(fixture.Number, ".cmi")));
-        auto sprites = Formats::Bni::Load(Builder.PathOf(Tests::DataFolderBuilder::MixedCaseSpriteArchive));
-        Space = std::make_shared<Game::Collision::ArenaSpace>();
-        for (std::size_t i = 0; i < Level->Arenas.size(); ++i) {
-            Space->Add(Level->Arenas[i], &Level->FlagsOf(i));
-        }
-        auto groups = std::make_shared<Game::Level::TriangleGroups>(Level);
-        Mixer = std::make_shared<Game::Audio::SoundMixer>(Engine, [](const std::string&) { return std::nullopt; });
-        Player = std::make_shared<Game::Yelt::Yelt>(*Space, *Mixer, [](Game::Yelt::Yelt::State) { return 0; });
-        Player->position = {5, 5, 1};
-        Runtime = std::make_shared<ScriptRuntime>(Level, scripts, sprites, Space, groups, Mixer, Player, 1);
-        Runtime->Update(1.0f / 60);
-        Runtime->Update(1.0f / 60);
-    }
-
-    Tests::DataFolderBuilder Builder;
-    Engine::Audio::AudioEngine Engine;
-    std::shared_ptr<Game::Level::LevelData> Level;
-    std::shared_ptr<Game::Collision::ArenaSpace> Space;
-    std::shared_ptr<Game::Audio::SoundMixer> Mixer;
-    std::shared_ptr<Game::Yelt::Yelt> Player;
-    std::shared_ptr<ScriptRuntime> Runtime;
+struct Session : Bench::BenchRuntime {
+    Session() : BenchRuntime(BenchLevel(), {5, 5, 1}) {}
 };
 
 void BM_EndLevelStart(benchmark::State& state) {

@@ -9,6 +9,7 @@
 //     replacement of every image (so of "SC_STAT") from the fake image source: one re-upload and
 //     recomposition of the replacement per frame.
 
+#include "bench/ThreadClock.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "formats/data/QorData.h"
@@ -27,25 +28,19 @@
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
 
 using namespace Qor;
+using Bench::ThreadSeconds;
 using Game::Hud::HudState;
 using Game::Hud::HudView;
 using Game::Hud::ItemPair;
 
 constexpr int TargetWidth = 640;
 constexpr int TargetHeight = 480;
-
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 struct HudBench {
     explicit HudBench(Engine::Render::ReplacementImageSource mods)

@@ -7,6 +7,7 @@
 // Measured: the thread CPU time of the views' Draw calls; the frame is rendered afterwards.
 
 #include "bench/BenchArena.h"
+#include "bench/ThreadClock.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "game/scripts/behaviours/Twister.h"
@@ -21,13 +22,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
 
 using namespace Qor;
+using Bench::ThreadSeconds;
 using Game::Objects::QorObject;
 
 constexpr int TargetWidth = 640;
@@ -38,12 +39,6 @@ constexpr float Spacing = 10.0f;
 constexpr Vector3 GridCorner{100, 100, 0};
 constexpr int PartCount = 4;
 constexpr int TrianglesPerPart = 50;
-
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 Tests::LevelFixture BenchLevel() {
     Tests::LevelFixture level = Tests::ViewsLevel();
@@ -89,13 +84,7 @@ struct ViewsBench {
         camera = Game::CameraView::Build(eye, Vector3::Normalize(centre - eye), {0, 0, 1}, 60,
                                          static_cast<float>(TargetWidth) / TargetHeight,
                                          Game::CameraView::NearPlane, Game::CameraView::FarPlane);
-        view.HasCamera = true;
-        view.ViewProjection = camera.ViewProjection;
-        view.Eye = camera.Eye;
-        view.Look = camera.Look;
-        view.Up = camera.Up;
-        view.Projection = camera.Projection;
-        view.Near = camera.Near;
+        view = camera.ToRenderView();
     }
 
     Game::Scripts::ScriptRuntime& Scripts() { return *rig.Runtime; }

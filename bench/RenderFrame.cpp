@@ -5,6 +5,7 @@
 // software Vulkan the rasteriser's threads share the processors with the main thread, so the
 // wall times include time the main thread was not running.
 
+#include "bench/ThreadClock.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "runtime/math/Matrix4x4.h"
@@ -13,13 +14,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
 
 using namespace Qor::Engine::Render;
+using Qor::Bench::ThreadSeconds;
 
 constexpr int TargetWidth = 1280;
 constexpr int TargetHeight = 720;
@@ -39,12 +40,6 @@ std::vector<Vertex> MeshVertices(int seed) {
         vertices.push_back({x, 30, z + 0.2f, 0, 1, shade, 128, 64, 255});
     }
     return vertices;
-}
-
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 View Camera() {

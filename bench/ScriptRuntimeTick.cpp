@@ -3,45 +3,21 @@
 // arenas' controllers; the portal tracking of one move across an arena's portals; and spawning
 // and deleting 1,000 objects.
 
-#include "engine/audio/AudioEngine.h"
-#include "formats/data/QorData.h"
-#include "formats/levels/Cmi.h"
-#include "formats/pictures/Bni.h"
-#include "game/scripts/ScriptRuntime.h"
-
-#include "fixtures/RuntimeLevelBuilder.h"
+#include "bench/BenchRuntime.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <optional>
 
 namespace {
 
 using namespace Qor;
-using Game::Scripts::ScriptRuntime;
 
 constexpr int ObjectCount = 1000;
 
 // A level session over the runtime test level, with the player standing in HALL.
-struct Session {
-    Session() : Engine(true) {
-        const Tests::LevelFixture fixture = Tests::RuntimeLevel();
-        Builder.Level(fixture);
-        Level = std::make_shared<Game::Level::LevelData>(Formats::QorData(Builder.Root()), fixture.Number);
-        auto scripts = Formats::Cmi::Load(Builder.PathOf(Tests::DataFolderBuilder::LevelFileName(fixture.Number, ".cmi")));
-        auto sprites = Formats::Bni::Load(Builder.PathOf(Tests::DataFolderBuilder::MixedCaseSpriteArchive));
-        Space = std::make_shared<Game::Collision::ArenaSpace>();
-        for (std::size_t i = 0; i < Level->Arenas.size(); ++i) {
-            Space->Add(Level->Arenas[i], &Level->FlagsOf(i));
-        }
-        auto groups = std::make_shared<Game::Level::TriangleGroups>(Level);
-        Mixer = std::make_shared<Game::Audio::SoundMixer>(Engine, [](const std::string&) { return std::nullopt; });
-        Player = std::make_shared<Game::Yelt::Yelt>(*Space, *Mixer, [](Game::Yelt::Yelt::State) { return 0; });
-        Player->position = {5, 5, 0};
-        Runtime = std::make_shared<ScriptRuntime>(Level, scripts, sprites, Space, groups, Mixer, Player, 1);
-        Tick();
-    }
+struct Session : Bench::BenchRuntime {
+    Session() : BenchRuntime(Tests::RuntimeLevel(), {5, 5, 0}) {}
 
     void Tick() {
         Runtime->Update(1.0f / 60);
@@ -52,14 +28,6 @@ struct Session {
         auto controller = Runtime->ArenaStateOf("HALL")->Controller;
         return Runtime->SpawnObject(*controller, "GUARD", {5, 5, 0}, 0, -1, restart, 0);
     }
-
-    Tests::DataFolderBuilder Builder;
-    Engine::Audio::AudioEngine Engine;
-    std::shared_ptr<Game::Level::LevelData> Level;
-    std::shared_ptr<Game::Collision::ArenaSpace> Space;
-    std::shared_ptr<Game::Audio::SoundMixer> Mixer;
-    std::shared_ptr<Game::Yelt::Yelt> Player;
-    std::shared_ptr<ScriptRuntime> Runtime;
 };
 
 void BM_TickOfAThousandObjects(benchmark::State& state) {

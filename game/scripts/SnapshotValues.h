@@ -99,9 +99,11 @@ void Read(const Json& record, const char* key, std::array<T, N>& member) {
     member = values;
 }
 
-// The leading up to N values of the array into the leading places; absent or null keeps them all.
-template <std::size_t N>
-void ReadLeading(const Json& record, const char* key, std::array<float, N>& member) {
+// Up to N leading floats or ints of the array into the leading places (null elements 0), missing
+// ones unchanged; absent or null keeps them all.
+template <class T, std::size_t N>
+void ReadLeading(const Json& record, const char* key, std::array<T, N>& member) {
+    static_assert(std::is_same_v<T, float> || std::is_same_v<T, std::int32_t>);
     const auto found = record.find(key);
     if (found == record.end() || found->is_null()) {
         return;
@@ -111,24 +113,11 @@ void ReadLeading(const Json& record, const char* key, std::array<float, N>& memb
         if (i == N) {
             break;
         }
-        member[i++] = ToFloat(*element);
-    }
-}
-
-// Up to N leading ints of the array (null elements 0), missing ones unchanged; absent or null
-// keeps them all.
-template <std::size_t N>
-void ReadLeading(const Json& record, const char* key, std::array<std::int32_t, N>& member) {
-    const auto found = record.find(key);
-    if (found == record.end() || found->is_null()) {
-        return;
-    }
-    std::size_t i = 0;
-    for (const Json* element : ListValues(*found)) {
-        if (i == N) {
-            break;
+        if constexpr (std::is_same_v<T, float>) {
+            member[i++] = ToFloat(*element);
+        } else {
+            member[i++] = ToInt(*element);
         }
-        member[i++] = ToInt(*element);
     }
 }
 

@@ -64,4 +64,17 @@ CameraView CameraView::Assemble(const Matrix4x4& view, Vector3 eye, Vector3 look
     return result;
 }
 
+Engine::Render::View CameraView::ToRenderView() const {
+    Engine::Render::View out;
+    out.ViewProjection = ViewProjection;
+    out.ClipToDirection = SkyInverse;
+    out.Eye = Eye;
+    out.Look = Look;
+    out.Up = Up;
+    out.Projection = Projection;
+    out.Near = Near;
+    out.HasCamera = Valid;
+    return out;
+}
+
 } // namespace Qor::Game

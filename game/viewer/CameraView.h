@@ -4,6 +4,7 @@
 // view direction and an up vector with a vertical field of view, or, for the sniper scope, with
 // an off-centre frustum whose aim lies below the middle of the screen.
 
+#include "engine/render/View.h"
 #include "runtime/math/Matrix4x4.h"
 #include "runtime/math/Vector3.h"
 
@@ -44,6 +45,10 @@ struct CameraView {
     static CameraView ForScope(Vector3 eye, Vector3 aim, float zoom, float aspect);
     // ForScope from the player's eye along its aim at the zoom of its scope.
     static CameraView ForPlayerScope(const Yelt::Yelt& player, float aspect);
+
+    // The renderer's view of this camera: the sky inverse becomes the clip-to-direction matrix and
+    // Valid says whether the camera fields hold.
+    Engine::Render::View ToRenderView() const;
 
 private:
     // Fills the matrices and fields from the view and the projection.

@@ -47,19 +47,6 @@ constexpr std::array<ChamberKey, 4> ChamberKeys{{
 }};
 constexpr float ChamberDepth = -242;
 
-Engine::Render::View RenderViewOf(const CameraView& view) {
-    Engine::Render::View out;
-    out.ViewProjection = view.ViewProjection;
-    out.ClipToDirection = view.SkyInverse;
-    out.Eye = view.Eye;
-    out.Look = view.Look;
-    out.Up = view.Up;
-    out.Projection = view.Projection;
-    out.Near = view.Near;
-    out.HasCamera = view.Valid;
-    return out;
-}
-
 // The unit vector perpendicular to the direction in its vertical plane, pointing up.
 Vector3 UpAcross(Vector3 direction) {
     const Vector3 up = Vector3::UnitZ();
@@ -158,7 +145,7 @@ void SniperView::DrawRoundCamera(const Hud::RoundView& view, const Rect& rectang
     const CameraView camera = CameraView::Build(view.Point, view.Direction, UpAcross(view.Direction), fov, aspect,
                                                 CameraView::NearPlane, CameraView::FarPlane);
     // The layer shows the main picture from the round; nothing is drawn into it here.
-    m_renderer.PushOverlayLayer(RenderViewOf(camera), rectangle, 0, 0);
+    m_renderer.PushOverlayLayer(camera.ToRenderView(), rectangle, 0, 0);
     m_renderer.ClearCurrentLayer();
 }
 
@@ -185,7 +172,7 @@ void SniperView::DrawChamber(const Yelt::Yelt& player, Scripts::ScriptRuntime& r
             continue;
         }
         if (!drawn) {
-            m_renderer.PushOverlayLayer(RenderViewOf(camera), rectangle, 1, 1);
+            m_renderer.PushOverlayLayer(camera.ToRenderView(), rectangle, 1, 1);
             drawn = true;
         }
         Objects::QorObject& round = *m_chamberRounds[static_cast<std::size_t>(k)];

@@ -17,17 +17,8 @@ constexpr float FallFieldOfView = 71.507774f;
 
 // Above the model, looking down the fall's axis as the fall's camera does.
 Engine::Render::View Camera() {
-    const CameraView camera = CameraView::Build({0, 0, 60}, {0, 0, -1}, {0, 1, 0}, FallFieldOfView, 4.0f / 3.0f,
-                                                0.5f, 8000);
-    Engine::Render::View view;
-    view.ViewProjection = camera.ViewProjection;
-    view.Eye = camera.Eye;
-    view.Look = camera.Look;
-    view.Up = camera.Up;
-    view.Projection = camera.Projection;
-    view.Near = camera.Near;
-    view.HasCamera = true;
-    return view;
+    return CameraView::Build({0, 0, 60}, {0, 0, -1}, {0, 1, 0}, FallFieldOfView, 4.0f / 3.0f, 0.5f, 8000)
+        .ToRenderView();
 }
 
 class FallFrameTests : public FallGpuTest {

@@ -36,22 +36,10 @@ namespace {
 using Engine::Platform::Window;
 using Engine::Render::GpuBackend;
 using Engine::Render::Renderer;
+using Tests::ScopedOutCapture;
 
 constexpr int Width = 320;
 constexpr int Height = 240;
-
-// Collects the standard output for one test.
-class ScopedOutCapture {
-public:
-    ScopedOutCapture() { Qor::Console::SetOut(&m_writer); }
-    ~ScopedOutCapture() { Qor::Console::SetOut(nullptr); }
-    ScopedOutCapture(const ScopedOutCapture&) = delete;
-    ScopedOutCapture& operator=(const ScopedOutCapture&) = delete;
-    const std::string& Text() const { return m_writer.Text; }
-
-private:
-    Tests::CapturingWriter m_writer;
-};
 
 class GameFrameLoopTests : public ::testing::Test {
 protected:

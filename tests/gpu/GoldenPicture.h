@@ -15,8 +15,10 @@
 
 namespace Qor::Tests {
 
-// Every channel of every pixel within the tolerance of the golden picture of that name.
-inline void ExpectGoldenPicture(const PilImage& image, const std::string& name, int tolerance) {
+// Every channel of every pixel within the tolerance of the golden picture of that name, but for
+// at most maxDifferent pixels (rasterisation at edges may move by a pixel).
+inline void ExpectGoldenPicture(const PilImage& image, const std::string& name, int tolerance,
+                                int maxDifferent = 0) {
     ASSERT_TRUE(image.Ok);
     const std::string path = std::string(QOR_SOURCE_DIR) + "/tests/gpu/golden/" + name + ".png";
     std::vector<std::uint8_t> rgba;
@@ -40,7 +42,7 @@ inline void ExpectGoldenPicture(const PilImage& image, const std::string& name, 
             }
         }
     }
-    EXPECT_EQ(different, 0) << name;
+    EXPECT_LE(different, maxDifferent) << name;
 }
 
 } // namespace Qor::Tests

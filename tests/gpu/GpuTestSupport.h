@@ -37,6 +37,21 @@ private:
     CapturingWriter m_writer;
 };
 
+// Replaces the standard output console for one test.
+class ScopedOutCapture {
+public:
+    ScopedOutCapture() { Qor::Console::SetOut(&m_writer); }
+    ~ScopedOutCapture() { Qor::Console::SetOut(nullptr); }
+    ScopedOutCapture(const ScopedOutCapture&) = delete;
+    ScopedOutCapture& operator=(const ScopedOutCapture&) = delete;
+    const std::string& Text() const { return m_writer.Text; }
+    bool Has(const std::string& text) const { return m_writer.Text.find(text) != std::string::npos; }
+    void Clear() { m_writer.Text.clear(); }
+
+private:
+    CapturingWriter m_writer;
+};
+
 // Turns the validation layer on for the whole test program, reporting errors and warnings of
 // every kind to a log file in a private folder.
 class ValidationLayer {

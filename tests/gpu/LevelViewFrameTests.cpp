@@ -1,6 +1,8 @@
 // The tiny fixture level drawn by the level view on software Vulkan, in both looks, read back
 // from the frame's screenshot and compared with a reviewed golden picture.
 
+#include "FramePixel.h"
+#include "GoldenPicture.h"
 #include "GpuTestSupport.h"
 
 #include "engine/platform/Window.h"
@@ -12,8 +14,6 @@
 #include "game/scripts/AnimatedTextures.h"
 #include "game/views/LevelView.h"
 #include "game/views/RendererTarget.h"
-#include "runtime/imaging/Png.h"
-#include "runtime/io/File.h"
 #include "runtime/io/Path.h"
 
 #include "fixtures/DataFolderBuilder.h"
@@ -23,7 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -106,11 +105,7 @@ protected:
 
     // The pixel that shows a point of the world.
     static std::pair<int, int> PixelOf(Vector3 point) {
-        const Matrix4x4 m = Camera().ViewProjection;
-        const float w = point.X * m.M14 + point.Y * m.M24 + point.Z * m.M34 + m.M44;
-        const float x = (point.X * m.M11 + point.Y * m.M21 + point.Z * m.M31 + m.M41) / w;
-        const float y = (point.X * m.M12 + point.Y * m.M22 + point.Z * m.M32 + m.M42) / w;
-        return {static_cast<int>((x + 1) / 2 * Width), static_cast<int>((1 - y) / 2 * Height)};
+        return Tests::PixelOf(Camera().ViewProjection, point, Width, Height);
     }
 
     Tests::PilImage DrawLevel() {
@@ -127,9 +122,8 @@ protected:
         return image;
     }
 
-    static std::string GoldenPath() {
-        const std::string look = GetParam() == Shading::Enhanced ? "enhanced" : "original";
-        return std::string(QOR_SOURCE_DIR) + "/tests/gpu/golden/level_view_" + look + ".png";
+    static std::string GoldenName() {
+        return std::string("level_view_") + (GetParam() == Shading::Enhanced ? "enhanced" : "original");
     }
 
     Tests::DataFolderBuilder builder;
@@ -163,29 +157,7 @@ TEST_P(LevelViewFrameTests, TheTinyLevelShowsPaletteColourFiveAndMatchesItsGolde
     }
     EXPECT_GT(renderer->LastDrawCalls, 1);
 
-    // Recording: QOR_RECORD_GOLDEN=1 writes the picture for review instead of comparing.
-    std::vector<std::uint8_t> rgba;
-    for (std::size_t i = 0; i < image.Rgb.size(); i += 3) {
-        rgba.insert(rgba.end(), {image.Rgb[i], image.Rgb[i + 1], image.Rgb[i + 2], 255});
-    }
-    if (std::getenv("QOR_RECORD_GOLDEN") != nullptr) {
-        File::WriteAllBytes(GoldenPath(), Formats::Png::Encode(Width, Height, rgba, false));
-        GTEST_SKIP() << "recorded " << GoldenPath();
-    }
-    ASSERT_TRUE(File::Exists(GoldenPath())) << GoldenPath();
-    const Formats::Png::Image golden = Formats::Png::Decode(File::ReadAllBytes(GoldenPath()));
-    ASSERT_EQ(golden.Width, Width);
-    ASSERT_EQ(golden.Height, Height);
-    int different = 0;
-    for (std::size_t p = 0; p < rgba.size(); p += 4) {
-        for (std::size_t c = 0; c < 3; ++c) {
-            if (std::abs(rgba[p + c] - golden.Pixels[p + c]) > ChannelTolerance) {
-                ++different;
-                break;
-            }
-        }
-    }
-    EXPECT_LE(different, MaxDifferentPixels);
+    Tests::ExpectGoldenPicture(image, GoldenName(), ChannelTolerance, MaxDifferentPixels);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLooks, LevelViewFrameTests, ::testing::Values(Shading::Original, Shading::Enhanced),

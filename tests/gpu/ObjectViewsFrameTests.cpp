@@ -2,6 +2,8 @@
 // software Vulkan, in both looks, read back from the frame's screenshot and compared with
 // reviewed golden pictures.
 
+#include "FramePixel.h"
+#include "GoldenPicture.h"
 #include "GpuTestSupport.h"
 
 #include "engine/platform/Window.h"
@@ -13,8 +15,6 @@
 #include "game/views/ObjectView.h"
 #include "game/views/RendererTarget.h"
 #include "game/views/RopeView.h"
-#include "runtime/imaging/Png.h"
-#include "runtime/io/File.h"
 #include "runtime/io/Path.h"
 
 #include "fixtures/PilImage.h"
@@ -23,7 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -80,11 +79,7 @@ protected:
 
     // The pixel that shows a point of the world.
     static std::pair<int, int> PixelOf(Vector3 point) {
-        const Matrix4x4 m = Camera().ViewProjection;
-        const float w = point.X * m.M14 + point.Y * m.M24 + point.Z * m.M34 + m.M44;
-        const float x = (point.X * m.M11 + point.Y * m.M21 + point.Z * m.M31 + m.M41) / w;
-        const float y = (point.X * m.M12 + point.Y * m.M22 + point.Z * m.M32 + m.M42) / w;
-        return {static_cast<int>((x + 1) / 2 * Width), static_cast<int>((1 - y) / 2 * Height)};
+        return Tests::PixelOf(Camera().ViewProjection, point, Width, Height);
     }
 
     // A model object left of centre, a large flat piece right of it facing the camera, a spark,
@@ -138,24 +133,15 @@ protected:
         ropes->Draw(ropeObjects, blend, "HALL");
         effects->Draw(*rig->Runtime, camera, 1.0f, "HALL");
 
-        Engine::Render::View view;
-        view.HasCamera = true;
-        view.ViewProjection = camera.ViewProjection;
-        view.Eye = camera.Eye;
-        view.Look = camera.Look;
-        view.Up = camera.Up;
-        view.Projection = camera.Projection;
-        view.Near = camera.Near;
         const std::string path = Path::Combine(folder.Path(), name);
-        renderer->RenderFrame(view, {0, 0, 0.25f, 1}, path);
+        renderer->RenderFrame(camera.ToRenderView(), {0, 0, 0.25f, 1}, path);
         Tests::PilImage image = Tests::ReadWithPil(path);
         EXPECT_TRUE(image.Ok) << image.Output;
         return image;
     }
 
-    static std::string GoldenPath() {
-        const std::string look = GetParam() == Shading::Enhanced ? "enhanced" : "original";
-        return std::string(QOR_SOURCE_DIR) + "/tests/gpu/golden/object_views_" + look + ".png";
+    static std::string GoldenName() {
+        return std::string("object_views_") + (GetParam() == Shading::Enhanced ? "enhanced" : "original");
     }
 
     Tests::TempFolder folder;
@@ -192,29 +178,7 @@ TEST_P(ObjectViewsFrameTests, TheSceneMatchesItsGoldenPictureAndAFacingPieceShow
             << x << ", " << y << " channel " << c;
     }
 
-    std::vector<std::uint8_t> rgba;
-    for (std::size_t i = 0; i < image.Rgb.size(); i += 3) {
-        rgba.insert(rgba.end(), {image.Rgb[i], image.Rgb[i + 1], image.Rgb[i + 2], 255});
-    }
-    // Recording: QOR_RECORD_GOLDEN=1 writes the picture for review instead of comparing.
-    if (std::getenv("QOR_RECORD_GOLDEN") != nullptr) {
-        File::WriteAllBytes(GoldenPath(), Formats::Png::Encode(Width, Height, rgba, false));
-        GTEST_SKIP() << "recorded " << GoldenPath();
-    }
-    ASSERT_TRUE(File::Exists(GoldenPath())) << GoldenPath();
-    const Formats::Png::Image golden = Formats::Png::Decode(File::ReadAllBytes(GoldenPath()));
-    ASSERT_EQ(golden.Width, Width);
-    ASSERT_EQ(golden.Height, Height);
-    int different = 0;
-    for (std::size_t p = 0; p < rgba.size(); p += 4) {
-        for (std::size_t c = 0; c < 3; ++c) {
-            if (std::abs(rgba[p + c] - golden.Pixels[p + c]) > ChannelTolerance) {
-                ++different;
-                break;
-            }
-        }
-    }
-    EXPECT_EQ(different, 0);
+    Tests::ExpectGoldenPicture(image, GoldenName(), ChannelTolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLooks, ObjectViewsFrameTests, ::testing::Values(Shading::Original, Shading::Enhanced),

@@ -160,16 +160,7 @@ protected:
         target->Draw(floorMesh, 0, 6, floor, 0);
         sprite->Draw(*player, PlayerAt, Eye, Forward, Up, Fov, space);
         const CameraView camera = CameraView::Build(Eye, Forward, Up, Fov, 4.0f / 3.0f, 0.5f, 20000);
-        Engine::Render::View view;
-        view.ViewProjection = camera.ViewProjection;
-        view.ClipToDirection = camera.SkyInverse;
-        view.Eye = camera.Eye;
-        view.Look = camera.Look;
-        view.Up = camera.Up;
-        view.Projection = camera.Projection;
-        view.Near = camera.Near;
-        view.HasCamera = camera.Valid;
-        return Shoot(view);
+        return Shoot(camera.ToRenderView());
     }
 
     Engine::Audio::AudioEngine audio{true};

@@ -171,15 +171,7 @@ protected:
         target->Draw(floorMesh, 0, 6, floor, 0);
         view->Draw(*rig->Player, *rig->Runtime, blend, 1.0f / 60.0f);
         const CameraView camera = MainCamera();
-        Engine::Render::View main;
-        main.ViewProjection = camera.ViewProjection;
-        main.ClipToDirection = camera.SkyInverse;
-        main.Eye = camera.Eye;
-        main.Look = camera.Look;
-        main.Up = camera.Up;
-        main.Projection = camera.Projection;
-        main.Near = camera.Near;
-        main.HasCamera = camera.Valid;
+        const Engine::Render::View main = camera.ToRenderView();
         const std::string path = Path::Combine(folder.Path(), "sniper" + std::to_string(++shots) + ".bmp");
         renderer->RenderFrame(main, Background, path);
         Tests::PilImage image = Tests::ReadWithPil(path);

@@ -41,23 +41,9 @@ namespace {
 
 using Engine::Platform::Action;
 using Engine::Platform::MenuKey;
+using Tests::ScopedOutCapture;
 
 constexpr float Step = 1.0f / 60.0f;
-
-// Captures the console's output for one test.
-class ScopedOutCapture {
-public:
-    ScopedOutCapture() { Qor::Console::SetOut(&m_writer); }
-    ~ScopedOutCapture() { Qor::Console::SetOut(nullptr); }
-    ScopedOutCapture(const ScopedOutCapture&) = delete;
-    ScopedOutCapture& operator=(const ScopedOutCapture&) = delete;
-    const std::string& Text() const { return m_writer.Text; }
-    bool Has(const std::string& text) const { return m_writer.Text.find(text) != std::string::npos; }
-    void Clear() { m_writer.Text.clear(); }
-
-private:
-    Tests::CapturingWriter m_writer;
-};
 
 class ViewerTests : public ::testing::Test {
 protected:
