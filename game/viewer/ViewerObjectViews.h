@@ -1,0 +1,76 @@
+#pragma once
+// The level screen's object views: the script objects through the object view, the ropes through
+// the rope view, and the effects, debris, box objects and ribbons through the effects view. The
+// level screen makes each view at its own point of the level's construction (the object view
+// before the models are prepared, the effects and rope views after), so until a view is made its
+// calls draw nothing. The player's sprite, the sniper view and the strike camera are not built
+// yet: they answer as the placeholder views do (no player animation, no strike camera).
+
+#include "game/viewer/LevelObjectViews.h"
+#include "game/views/ObjectSwap.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Qor::Game::Level {
+class IRenderTarget;
+class LevelData;
+class MaterialResolver;
+} // namespace Qor::Game::Level
+
+namespace Qor::Game::Objects {
+class ObjectView;
+class EffectsView;
+class RopeView;
+} // namespace Qor::Game::Objects
+
+namespace Qor::Game {
+
+class ViewerObjectViews final : public ILevelObjectViews {
+public:
+    // The look value of the effects view (and the player's sprite): the unlit Enhanced path for
+    // billboards, box objects and ribbons under the Enhanced look, the palette path otherwise.
+    static constexpr std::int32_t OriginalLook = 0;
+    static constexpr std::int32_t EnhancedLook = 2;
+    static constexpr std::int32_t LookFor(bool enhanced) { return enhanced ? EnhancedLook : OriginalLook; }
+
+    explicit ViewerObjectViews(std::shared_ptr<Level::IRenderTarget> target);
+    ~ViewerObjectViews() override;
+    ViewerObjectViews(const ViewerObjectViews&) = delete;
+    ViewerObjectViews& operator=(const ViewerObjectViews&) = delete;
+
+    // The views, in the order the level screen makes them.
+    void MakeObjectView(std::shared_ptr<Level::MaterialResolver> resolver, Objects::ModModels modModels);
+    void MakeEffectsView(std::shared_ptr<Level::MaterialResolver> resolver, std::shared_ptr<Level::LevelData> level,
+                         std::int32_t look);
+    void MakeRopeView(std::shared_ptr<Level::LevelData> level);
+
+    const std::shared_ptr<Objects::ObjectView>& ObjectView() const { return m_objects; }
+    const std::shared_ptr<Objects::EffectsView>& EffectsView() const { return m_effects; }
+    const std::shared_ptr<Objects::RopeView>& RopeView() const { return m_ropes; }
+
+    std::int32_t FrameCount(Yelt::Yelt::State state) const override;
+    void DrawPlayer(const Yelt::Yelt& player, Vector3 position, Vector3 eye, Vector3 forward, Vector3 up,
+                    float fieldOfView, Collision::ArenaSpace& space) override;
+    void PrepareBatch(const Formats::Model& model, const Level::PaletteSet& palettes) override;
+    void DrawObject(const Objects::QorObject& object, const Level::PaletteSet& palettes, const Matrix4x4& world,
+                    const Objects::PartMeshes& parts) override;
+    void DrawRopes(const Scripts::ScriptRuntime& runtime, const FrameBlend& blend,
+                   const std::string& cameraArena) override;
+    void DrawSniperView(const Yelt::Yelt& player, Scripts::ScriptRuntime& runtime, FrameBlend& blend,
+                        float dt) override;
+    std::optional<CameraView> StrikeCamera(Scripts::ScriptRuntime& runtime, bool escape, float dt) override;
+    void DrawEffects(Scripts::ScriptRuntime& runtime, const CameraView& view, float fraction,
+                     const std::string& cameraArena) override;
+
+private:
+    // The views keep plain references to the target and the level; these keep both alive for
+    // as long as the views are.
+    std::shared_ptr<Level::IRenderTarget> m_target;
+    std::shared_ptr<Level::LevelData> m_level;
+    std::shared_ptr<Objects::ObjectView> m_objects;
+    std::shared_ptr<Objects::EffectsView> m_effects;
+    std::shared_ptr<Objects::RopeView> m_ropes;
+};
+
+} // namespace Qor::Game
