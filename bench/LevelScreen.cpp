@@ -242,6 +242,7 @@ void BM_LevelFrame(benchmark::State& state) {
     state.counters["p99_ms"] = Percentile(times, 0.99);
     state.counters["objects"] = static_cast<double>(viewer->Runtime()->Objects.size());
     state.counters["arenas_drawn"] = static_cast<double>(viewer->Runtime()->ActiveArenaList.size());
+    state.counters["draw_calls"] = static_cast<double>(rig.renderer->LastDrawCalls);
     rig.Release(viewer);
 }
 BENCHMARK(BM_LevelFrame)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);

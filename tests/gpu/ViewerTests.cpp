@@ -17,6 +17,7 @@
 #include "game/menu/PauseMenu.h"
 #include "game/menu/Ui.h"
 #include "game/player/Yelt.h"
+#include "game/scripts/behaviours/Effects.h"
 #include "game/viewer/FollowCamera.h"
 #include "game/viewer/LevelObjectViews.h"
 #include "game/viewer/SnapshotRestoreException.h"
@@ -609,7 +610,7 @@ protected:
     }
 };
 
-TEST_F(ViewerObjectTests, AScriptObjectBeforeTheCameraIsDrawnInItsColourAndNotWhenHidden) {
+TEST_F(ViewerObjectTests, AnObjectBeforeTheCameraShowsItsColourUnlessHiddenAndRopesAndSpritesReachTheirViews) {
     auto viewer = MakeRunning();
     auto* views = dynamic_cast<ViewerObjectViews*>(viewer->ObjectViews().get());
     ASSERT_NE(views, nullptr) << "the level screen makes its own views";
@@ -632,6 +633,22 @@ TEST_F(ViewerObjectTests, AScriptObjectBeforeTheCameraIsDrawnInItsColourAndNotWh
     // shows there.
     guard.HiddenParts = 1;
     EXPECT_NE(PixelOfFrame(*viewer, centre), GuardColourOf(*viewer));
+
+    // A rope from the guard and a sprite of HALL's floor texture reach their views.
+    guard.RopeMask = 1;
+    guard.RopePoints = {centre, centre + Vector3(0, 0, 3), Vector3{}, Vector3{}};
+    auto effect = std::make_shared<Scripts::Effects::Effect>();
+    effect->kind = 3;
+    effect->arena = "HALL";
+    effect->name = "FLOOR";
+    effect->position = centre;
+    effect->remaining = 100;
+    viewer->Runtime()->Effects->effects.push_back(effect);
+    viewer->Update(Step, nullptr);
+    ASSERT_EQ(views->RopeView()->Items.size(), 1u);
+    EXPECT_EQ(views->RopeView()->Items.front().Count, 2);
+    ASSERT_EQ(views->EffectsView()->Items.size(), 1u);
+    EXPECT_FALSE(views->EffectsView()->Items.front().Far);
 }
 
 TEST_F(ViewerObjectTests, UnderTheEnhancedLookTheEffectsTakeTheUnlitPathAndTheObjectIsDrawn) {
