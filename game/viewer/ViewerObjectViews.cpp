@@ -14,13 +14,6 @@ namespace Qor::Game {
 
 ViewerObjectViews::ViewerObjectViews(std::shared_ptr<Level::IRenderTarget> target) : m_target(std::move(target)) {}
 
-// The views go before the level and the target they refer to.
-ViewerObjectViews::~ViewerObjectViews() {
-    m_ropes.reset();
-    m_effects.reset();
-    m_objects.reset();
-}
-
 void ViewerObjectViews::MakeObjectView(std::shared_ptr<Level::MaterialResolver> resolver,
                                        Objects::ModModels modModels) {
     m_objects = std::make_shared<Objects::ObjectView>(*m_target, std::move(resolver));

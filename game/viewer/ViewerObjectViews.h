@@ -35,7 +35,6 @@ public:
     static constexpr std::int32_t LookFor(bool enhanced) { return enhanced ? EnhancedLook : OriginalLook; }
 
     explicit ViewerObjectViews(std::shared_ptr<Level::IRenderTarget> target);
-    ~ViewerObjectViews() override;
     ViewerObjectViews(const ViewerObjectViews&) = delete;
     ViewerObjectViews& operator=(const ViewerObjectViews&) = delete;
 
@@ -65,7 +64,7 @@ public:
 
 private:
     // The views keep plain references to the target and the level; these keep both alive for
-    // as long as the views are.
+    // as long as the views are (declared first, so they go last).
     std::shared_ptr<Level::IRenderTarget> m_target;
     std::shared_ptr<Level::LevelData> m_level;
     std::shared_ptr<Objects::ObjectView> m_objects;
