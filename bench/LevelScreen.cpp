@@ -29,6 +29,7 @@
 #include "BenchArena.h"
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/PictureWriter.h"
+#include "fixtures/PlayerAnimations.h"
 #include "fixtures/RuntimeLevelBuilder.h"
 #include "fixtures/TempFolder.h"
 
@@ -85,6 +86,8 @@ Tests::ModelFixture BoxModel(float size) {
 
 Tests::LevelFixture BenchLevel() {
     Tests::LevelFixture level = Tests::DataFolderBuilder::TinyLevel();
+    for (auto& entry : Tests::PlayerAnimations())
+        level.Sprites.push_back(std::move(entry));
     level.Number = 3;
     level.Description.StartArena = 0;
     level.Description.StartPosition = {250, 125, 10};

@@ -172,9 +172,12 @@ void Viewer::Build(Flow::LoadProgress& progress) {
     m_sprites = Formats::Bni::Load(m_ui.Data->GetPath("TRAVERSE/TRAVSPRT.BNI"));
     if (m_betaDemo)
         Formats::BetaDemo::AddSprites(m_betaDemo->Root(), m_sprites);
-    // The look value of the player's model and the effects view: the unlit Enhanced path
-    // under the Enhanced look. The player's model is made by the object views.
+    // The look value of the player's sprite and the effects view: the unlit Enhanced path
+    // under the Enhanced look. Views handed in from outside are used as they are.
     const std::int32_t look = ViewerObjectViews::LookFor(enhanced);
+    auto* ownViews = dynamic_cast<ViewerObjectViews*>(m_objectViews.get());
+    if (ownViews)
+        ownViews->MakePlayerSprite(m_sprites, m_level->Dti, look, m_modImages, *m_soundBank);
     progress.Report(0.86f);
 
     ILevelObjectViews* views = m_objectViews.get();
@@ -220,9 +223,7 @@ void Viewer::Build(Flow::LoadProgress& progress) {
         m_player->GiveItem(item);
     m_runtime->OnArenaVisible = [view = m_levelView.get()](const std::string& arena) { view->ShowArena(arena); };
 
-    // Mod models come with the mods; the catalogue knows none yet, so there are none. Views
-    // handed in from outside are used as they are.
-    auto* ownViews = dynamic_cast<ViewerObjectViews*>(m_objectViews.get());
+    // Mod models come with the mods; the catalogue knows none yet, so there are none.
     if (ownViews)
         ownViews->MakeObjectView(m_resolver, nullptr);
     m_runtime->Preload();
@@ -232,8 +233,10 @@ void Viewer::Build(Flow::LoadProgress& progress) {
     m_runtime->OnTextureChanged = [resolver = m_resolver.get()](const Formats::Texture& texture) {
         resolver->Reupload(texture);
     };
-    if (ownViews)
+    if (ownViews) {
         ownViews->MakeRopeView(m_level);
+        ownViews->MakeSniperView(m_level, m_hud->Sniper());
+    }
 
     m_sniperTest = std::make_shared<SniperTest>(m_options);
     m_rideTest = std::make_shared<RideTest>(m_options);

@@ -21,6 +21,8 @@
 #include "game/viewer/FollowCamera.h"
 #include "game/viewer/LevelObjectViews.h"
 #include "game/viewer/SnapshotRestoreException.h"
+#include "game/player/YeltSprite.h"
+#include "game/viewer/SniperView.h"
 #include "game/viewer/Viewer.h"
 #include "game/viewer/ViewerObjectViews.h"
 #include "game/views/EffectsView.h"
@@ -33,6 +35,7 @@
 #include "runtime/io/Path.h"
 
 #include "fixtures/PilImage.h"
+#include "fixtures/PlayerAnimations.h"
 #include "fixtures/RuntimeLevelBuilder.h"
 #include "fixtures/TempFolder.h"
 #include "gpu/GpuTestSupport.h"
@@ -73,6 +76,8 @@ protected:
     virtual Tests::LevelFixture FixtureLevel() const {
         Tests::LevelFixture level = Tests::RuntimeLevel();
         level.Description.StartPosition = {3, 6, 0}; // inside HALL, the start arena
+        for (auto& entry : Tests::PlayerAnimations())
+            level.Sprites.push_back(std::move(entry));
         return level;
     }
 
@@ -617,6 +622,8 @@ TEST_F(ViewerObjectTests, AnObjectBeforeTheCameraShowsItsColourUnlessHiddenAndRo
     ASSERT_NE(views->ObjectView(), nullptr);
     ASSERT_NE(views->EffectsView(), nullptr);
     ASSERT_NE(views->RopeView(), nullptr);
+    EXPECT_NE(views->PlayerSprite(), nullptr);
+    EXPECT_NE(views->SniperView(), nullptr);
     // The guard's model was prepared while the level was built, under HALL's palette set.
     EXPECT_FALSE(views->ObjectView()->Layouts.empty());
     const std::int32_t layoutsBuilt = views->ObjectView()->LayoutsBuilt;
