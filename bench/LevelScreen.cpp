@@ -29,6 +29,7 @@
 #include "BenchArena.h"
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/PictureWriter.h"
+#include "fixtures/PlayerAnimations.h"
 #include "fixtures/RuntimeLevelBuilder.h"
 #include "fixtures/TempFolder.h"
 
@@ -85,6 +86,8 @@ Tests::ModelFixture BoxModel(float size) {
 
 Tests::LevelFixture BenchLevel() {
     Tests::LevelFixture level = Tests::DataFolderBuilder::TinyLevel();
+    for (auto& entry : Tests::PlayerAnimations())
+        level.Sprites.push_back(std::move(entry));
     level.Number = 3;
     level.Description.StartArena = 0;
     level.Description.StartPosition = {250, 125, 10};
@@ -242,6 +245,7 @@ void BM_LevelFrame(benchmark::State& state) {
     state.counters["p99_ms"] = Percentile(times, 0.99);
     state.counters["objects"] = static_cast<double>(viewer->Runtime()->Objects.size());
     state.counters["arenas_drawn"] = static_cast<double>(viewer->Runtime()->ActiveArenaList.size());
+    state.counters["draw_calls"] = static_cast<double>(rig.renderer->LastDrawCalls);
     rig.Release(viewer);
 }
 BENCHMARK(BM_LevelFrame)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);

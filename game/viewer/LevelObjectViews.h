@@ -1,8 +1,9 @@
 #pragma once
 // What the level screen draws besides the arenas and the HUD: the player's model, the script
 // objects, the ropes, the effects, debris, box objects and ribbons, and the sniper view with its
-// strike camera. Those views stand behind this interface; PendingObjectViews is used until they
-// are built: it draws nothing, knows no player animation (frame count 0) and has no strike camera.
+// strike camera. Those views stand behind this interface; the level screen's own are
+// ViewerObjectViews. PendingObjectViews draws nothing, knows no player animation (frame count 0)
+// and has no strike camera.
 
 #include "game/level/PaletteSet.h"
 #include "game/objects/QorObject.h"

@@ -99,8 +99,8 @@ public:
     // What the mods line reports.
     using ModsReport = DevTools::LevelModsReport;
 
-    // The object views (by default the placeholder that draws nothing) and the level state text
-    // (by default the runtime's snapshot).
+    // The object views (by default the level screen's own ViewerObjectViews) and the level state
+    // text (by default the runtime's snapshot).
     struct Seams {
         std::shared_ptr<ILevelObjectViews> Views;
         std::shared_ptr<ILevelStateText> State;

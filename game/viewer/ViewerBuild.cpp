@@ -41,6 +41,7 @@
 #include "game/viewer/LevelStateText.h"
 #include "game/viewer/SnapshotRestoreException.h"
 #include "game/viewer/ViewerLightSource.h"
+#include "game/viewer/ViewerObjectViews.h"
 #include "game/views/LevelView.h"
 #include "game/views/RendererTarget.h"
 #include "runtime/core/Console.h"
@@ -58,8 +59,10 @@ namespace {
 
 constexpr std::int32_t FirstBetaLevel = 961;
 
-std::shared_ptr<ILevelObjectViews> OrPendingViews(std::shared_ptr<ILevelObjectViews> views) {
-    return views ? std::move(views) : std::make_shared<PendingObjectViews>();
+// Without views of its own the level screen makes the object, effects and rope views.
+std::shared_ptr<ILevelObjectViews> OrLevelViews(std::shared_ptr<ILevelObjectViews> views,
+                                                const std::shared_ptr<Level::IRenderTarget>& target) {
+    return views ? std::move(views) : std::make_shared<ViewerObjectViews>(target);
 }
 
 std::shared_ptr<ILevelStateText> OrRuntimeState(std::shared_ptr<ILevelStateText> state) {
@@ -75,7 +78,8 @@ Viewer::Viewer(Menu::Ui& ui, const ViewerOptions& options, Flow::GameState& stat
                Seams seams)
     : m_ui(ui), m_options(options), m_state(state), m_renderer(ui.GetRenderer()), m_audio(ui.GetAudio()),
       m_target(std::make_shared<Level::RendererTarget>(ui.GetRenderer())),
-      m_stateText(OrRuntimeState(std::move(seams.State))), m_objectViews(OrPendingViews(std::move(seams.Views))) {
+      m_stateText(OrRuntimeState(std::move(seams.State))),
+      m_objectViews(OrLevelViews(std::move(seams.Views), m_target)) {
     m_paletteSets.max_load_factor(1.0f);
     m_cameraPitch.max_load_factor(1.0f);
     Build(progress);
@@ -168,7 +172,12 @@ void Viewer::Build(Flow::LoadProgress& progress) {
     m_sprites = Formats::Bni::Load(m_ui.Data->GetPath("TRAVERSE/TRAVSPRT.BNI"));
     if (m_betaDemo)
         Formats::BetaDemo::AddSprites(m_betaDemo->Root(), m_sprites);
-    // The player's model is made by the object views (look value 2 under Enhanced, else 0).
+    // The look value of the player's sprite and the effects view: the unlit Enhanced path
+    // under the Enhanced look. Views handed in from outside are used as they are.
+    const std::int32_t look = ViewerObjectViews::LookFor(enhanced);
+    auto* ownViews = dynamic_cast<ViewerObjectViews*>(m_objectViews.get());
+    if (ownViews)
+        ownViews->MakePlayerSprite(m_sprites, m_level->Dti, look, m_modImages, *m_soundBank);
     progress.Report(0.86f);
 
     ILevelObjectViews* views = m_objectViews.get();
@@ -215,11 +224,19 @@ void Viewer::Build(Flow::LoadProgress& progress) {
     m_runtime->OnArenaVisible = [view = m_levelView.get()](const std::string& arena) { view->ShowArena(arena); };
 
     // Mod models come with the mods; the catalogue knows none yet, so there are none.
+    if (ownViews)
+        ownViews->MakeObjectView(m_resolver, nullptr);
     m_runtime->Preload();
     PrepareObjectBatches();
+    if (ownViews)
+        ownViews->MakeEffectsView(m_resolver, m_level, look);
     m_runtime->OnTextureChanged = [resolver = m_resolver.get()](const Formats::Texture& texture) {
         resolver->Reupload(texture);
     };
+    if (ownViews) {
+        ownViews->MakeRopeView(m_level);
+        ownViews->MakeSniperView(m_level, m_hud->Sniper());
+    }
 
     m_sniperTest = std::make_shared<SniperTest>(m_options);
     m_rideTest = std::make_shared<RideTest>(m_options);

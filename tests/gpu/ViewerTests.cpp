@@ -13,20 +13,29 @@
 #include "game/flow/Settings.h"
 #include "game/hud/HudView.h"
 #include "game/hud/Messages.h"
+#include "game/level/LevelData.h"
 #include "game/menu/PauseMenu.h"
 #include "game/menu/Ui.h"
 #include "game/player/Yelt.h"
+#include "game/scripts/behaviours/Effects.h"
 #include "game/viewer/FollowCamera.h"
 #include "game/viewer/LevelObjectViews.h"
 #include "game/viewer/SnapshotRestoreException.h"
+#include "game/player/YeltSprite.h"
+#include "game/viewer/SniperView.h"
 #include "game/viewer/Viewer.h"
+#include "game/viewer/ViewerObjectViews.h"
+#include "game/views/EffectsView.h"
 #include "game/views/LevelView.h"
+#include "game/views/ObjectView.h"
+#include "game/views/RopeView.h"
 #include "runtime/core/Exceptions.h"
 #include "runtime/io/Directory.h"
 #include "runtime/io/File.h"
 #include "runtime/io/Path.h"
 
 #include "fixtures/PilImage.h"
+#include "fixtures/PlayerAnimations.h"
 #include "fixtures/RuntimeLevelBuilder.h"
 #include "fixtures/TempFolder.h"
 #include "gpu/GpuTestSupport.h"
@@ -49,10 +58,17 @@ class ViewerTests : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { Tests::ValidationLayer::Instance().TakeNewReports(); }
 
-    void SetUp() override {
+    // The level the screen plays.
+    virtual Tests::LevelFixture FixtureLevel() const {
         Tests::LevelFixture level = Tests::RuntimeLevel();
         level.Description.StartPosition = {3, 6, 0}; // inside HALL, the start arena
-        builder.Level(level);
+        for (auto& entry : Tests::PlayerAnimations())
+            level.Sprites.push_back(std::move(entry));
+        return level;
+    }
+
+    void SetUp() override {
+        builder.Level(FixtureLevel());
         window = std::make_unique<Engine::Platform::Window>("QOR", 320, 240, true);
         renderer = std::make_unique<Engine::Render::Renderer>(*window, Engine::Render::GpuBackend::Auto);
         renderer->OffscreenWidth = 320;
@@ -502,6 +518,148 @@ TEST_F(ViewerTests, DestroyingTheScreenFreesTheLevel) {
     EXPECT_TRUE(views.expired());
     EXPECT_TRUE(first.expired());
     EXPECT_TRUE(second.expired());
+}
+
+// The level screen over the fixture level whose guards are a cross of two upright squares, 4
+// units wide and high around the model's origin, in one palette colour.
+class ViewerObjectTests : public ViewerTests {
+protected:
+    static constexpr std::int16_t GuardColour = 200;
+
+    Tests::LevelFixture FixtureLevel() const override {
+        Tests::LevelFixture level = ViewerTests::FixtureLevel();
+        for (auto& [type, model] : level.Scripts.Templates) {
+            if (type == "GUARD")
+                model = CrossModel();
+        }
+        return level;
+    }
+
+    static Tests::ModelFixture CrossModel() {
+        Tests::ModelFixture model = Tests::SmallModel();
+        Tests::ModelPartFixture& part = model.Parts.front();
+        part.Vertices = {{-2, 0, -2}, {2, 0, -2}, {2, 0, 2}, {-2, 0, 2},
+                         {0, -2, -2}, {0, 2, -2}, {0, 2, 2}, {0, -2, 2}};
+        part.Triangles.clear();
+        for (const std::int16_t first : {0, 4}) {
+            for (const auto& [b, c] : {std::pair<std::int16_t, std::int16_t>{1, 2}, {2, 3}}) {
+                Tests::TriangleFixture triangle;
+                triangle.A = first;
+                triangle.B = static_cast<std::int16_t>(first + b);
+                triangle.C = static_cast<std::int16_t>(first + c);
+                triangle.Material = -GuardColour; // a colour code: palette entry 200
+                part.Triangles.push_back(triangle);
+            }
+        }
+        part.Box = model.Box = {-2, 2, -2, 2, -2, 2};
+        return model;
+    }
+
+    // Places the first guard four units before the camera and lets the level run until its
+    // drawn pose has caught up; the guard.
+    static Objects::QorObject& GuardBeforeTheCamera(Viewer& viewer) {
+        Objects::QorObject* guard = nullptr;
+        for (const auto& object : viewer.Runtime()->Objects) {
+            if (object->TypeName == "GUARD" && object->Arena == "HALL")
+                guard = object.get();
+        }
+        EXPECT_NE(guard, nullptr);
+        const Vector3 forward = viewer.Follow()->Forward;
+        guard->Position = viewer.Follow()->View(CameraView::FourByThree).Eye + forward * 4.0f;
+        for (int i = 0; i < 6; ++i)
+            viewer.Update(Step, nullptr);
+        return *guard;
+    }
+
+    // One frame written to a picture, and the pixel that shows the point.
+    std::vector<std::uint8_t> PixelOfFrame(Viewer& viewer, Vector3 point) {
+        const std::string path = Path::Combine(user.Path(), "frame.bmp");
+        viewer.Update(Step, &path);
+        const Tests::PilImage image = Tests::ReadWithPil(path);
+        EXPECT_TRUE(image.Ok) << image.Output;
+        if (!image.Ok)
+            return {};
+        // The view that frame was drawn with.
+        const Matrix4x4 m = viewer.Follow()->View(renderer->GetAspectRatio()).ViewProjection;
+        const float w = point.X * m.M14 + point.Y * m.M24 + point.Z * m.M34 + m.M44;
+        const float x = (point.X * m.M11 + point.Y * m.M21 + point.Z * m.M31 + m.M41) / w;
+        const float y = (point.X * m.M12 + point.Y * m.M22 + point.Z * m.M32 + m.M42) / w;
+        EXPECT_GT(w, 0.0f);
+        const int px = static_cast<int>((x + 1) / 2 * static_cast<float>(image.Width));
+        const int py = static_cast<int>((1 - y) / 2 * static_cast<float>(image.Height));
+        EXPECT_TRUE(px >= 0 && px < image.Width && py >= 0 && py < image.Height) << px << ", " << py;
+        if (px < 0 || px >= image.Width || py < 0 || py >= image.Height)
+            return {};
+        return image.At(px, py);
+    }
+
+    std::vector<std::uint8_t> GuardColourOf(const Viewer& viewer) const {
+        Level::LevelData& level = *viewer.LevelOf();
+        const auto& colours = level.PaletteFor(*level.FindArena("HALL"))->Colours;
+        const auto entry = static_cast<std::size_t>(GuardColour) * 4;
+        return {colours[entry], colours[entry + 1], colours[entry + 2]};
+    }
+};
+
+TEST_F(ViewerObjectTests, AnObjectBeforeTheCameraShowsItsColourUnlessHiddenAndRopesAndSpritesReachTheirViews) {
+    auto viewer = MakeRunning();
+    auto* views = dynamic_cast<ViewerObjectViews*>(viewer->ObjectViews().get());
+    ASSERT_NE(views, nullptr) << "the level screen makes its own views";
+    ASSERT_NE(views->ObjectView(), nullptr);
+    ASSERT_NE(views->EffectsView(), nullptr);
+    ASSERT_NE(views->RopeView(), nullptr);
+    EXPECT_NE(views->PlayerSprite(), nullptr);
+    EXPECT_NE(views->SniperView(), nullptr);
+    // The guard's model was prepared while the level was built, under HALL's palette set.
+    EXPECT_FALSE(views->ObjectView()->Layouts.empty());
+    const std::int32_t layoutsBuilt = views->ObjectView()->LayoutsBuilt;
+    // The palette path of the Original look.
+    EXPECT_EQ(views->EffectsView()->Shading, 0);
+
+    Objects::QorObject& guard = GuardBeforeTheCamera(*viewer);
+    const Vector3 centre = guard.Position;
+    EXPECT_EQ(PixelOfFrame(*viewer, centre), GuardColourOf(*viewer));
+    // Drawing it built no Layout: the one prepared is used.
+    EXPECT_EQ(views->ObjectView()->LayoutsBuilt, layoutsBuilt);
+
+    // Its one part hidden (the arena tracking sets Visible anew each tick), the floor or the sky
+    // shows there.
+    guard.HiddenParts = 1;
+    EXPECT_NE(PixelOfFrame(*viewer, centre), GuardColourOf(*viewer));
+
+    // A rope from the guard and a sprite of HALL's floor texture reach their views.
+    guard.RopeMask = 1;
+    guard.RopePoints = {centre, centre + Vector3(0, 0, 3), Vector3{}, Vector3{}};
+    auto effect = std::make_shared<Scripts::Effects::Effect>();
+    effect->kind = 3;
+    effect->arena = "HALL";
+    effect->name = "FLOOR";
+    effect->position = centre;
+    effect->remaining = 100;
+    viewer->Runtime()->Effects->effects.push_back(effect);
+    viewer->Update(Step, nullptr);
+    ASSERT_EQ(views->RopeView()->Items.size(), 1u);
+    EXPECT_EQ(views->RopeView()->Items.front().Count, 2);
+    ASSERT_EQ(views->EffectsView()->Items.size(), 1u);
+    EXPECT_FALSE(views->EffectsView()->Items.front().Far);
+}
+
+TEST_F(ViewerObjectTests, UnderTheEnhancedLookTheEffectsTakeTheUnlitPathAndTheObjectIsDrawn) {
+    settings.Graphics = Engine::Render::Shading::Enhanced;
+    renderer->EnhancedLook = true;
+    auto viewer = MakeRunning();
+    auto* views = dynamic_cast<ViewerObjectViews*>(viewer->ObjectViews().get());
+    ASSERT_NE(views, nullptr);
+    EXPECT_EQ(views->EffectsView()->Shading, ViewerObjectViews::EnhancedLook);
+    ASSERT_NE(viewer->Light(), nullptr);
+
+    Objects::QorObject& guard = GuardBeforeTheCamera(*viewer);
+    const Vector3 centre = guard.Position;
+    const std::vector<std::uint8_t> shown = PixelOfFrame(*viewer, centre);
+    guard.HiddenParts = 1;
+    const std::vector<std::uint8_t> behind = PixelOfFrame(*viewer, centre);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_NE(shown, behind) << "the guard covers what is behind it";
 }
 
 } // namespace
