@@ -96,5 +96,13 @@ TEST_F(GameConstructionTests, OverridesChangeTheRecordOnlyUntilASaveWritesThem) 
     EXPECT_FLOAT_EQ(saved.Gamma, 1.2f);
 }
 
+TEST_F(GameConstructionTests, ModNameWithoutAnInstalledModIsReportedIntoTheLog) {
+    { const auto game = Build({"--menu", "--hidden", "--mod=Foo,bar"}); }
+    const std::string log = File::ReadAllText(User("qor.log"));
+    const std::string mods = Path::Combine(user, "mods");
+    EXPECT_NE(log.find("No mod Foo in " + mods + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("No mod bar in " + mods + "\n"), std::string::npos) << log;
+}
+
 } // namespace
 } // namespace Qor::Game::Flow

@@ -153,6 +153,17 @@ TEST_F(ProgramSmokeTests, LevelCaptureWritesItsFramesAndEnds) {
     EXPECT_FALSE(File::Exists(tree / "work/out/frame002.bmp"));
 }
 
+TEST_F(ProgramSmokeTests, DeviceFailureEndsTheProcessThroughTheTerminateHandlerIntoTheLog) {
+    // No X server to open the window on.
+    Tests::ScopedEnvironmentVariable display("DISPLAY", nullptr);
+    Tests::ScopedEnvironmentVariable driver("SDL_VIDEO_DRIVER", "x11");
+    const ProgramResult result = Run({"--menu"});
+    ASSERT_TRUE(result.Ended);
+    EXPECT_NE(result.Code, 0u);
+    EXPECT_NE(result.Error.find("Unhandled exception: "), std::string::npos) << result.Error;
+    EXPECT_NE(File::ReadAllText(User("qor.log")).find("Unhandled exception: "), std::string::npos);
+}
+
 TEST_F(ProgramSmokeTests, MissingSavedGameIsReportedAndTheRunEndsWithZero) {
     const ProgramResult result = Run({"--load=missing"});
     ASSERT_TRUE(result.Ended);

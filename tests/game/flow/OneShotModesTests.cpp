@@ -125,23 +125,23 @@ TEST(OneShotModesTests, HdRequestReadsLevelsModelAndScale) {
 }
 
 TEST(OneShotModesTests, HdFrontPrintsProgressOnlyWhenItChangesAndEndsByTheJob) {
+    // Each state lasts many polls; the first is the record's own initial state, so that whether a
+    // poll comes before the job's first change does not matter.
     const auto steps = [](HdProgress& progress) {
+        progress.Set(HdPhase::Downloading, 0, 0);
+        std::this_thread::sleep_for(250ms);
         progress.Set(HdPhase::Exporting, 1, 5);
-        std::this_thread::sleep_for(150ms);
+        std::this_thread::sleep_for(250ms);
         progress.Set(HdPhase::Exporting, 1, 5);
-        std::this_thread::sleep_for(150ms);
+        std::this_thread::sleep_for(250ms);
         progress.Set(HdPhase::Exporting, 4, 5);
-        std::this_thread::sleep_for(150ms);
+        std::this_thread::sleep_for(250ms);
         return std::string("2 textures made");
     };
     {
         OutputCapture output;
         EXPECT_EQ(RunHdJob(steps, 10ms), 0);
-        HdProgress first;
-        first.Set(HdPhase::Exporting, 1, 5);
-        HdProgress second;
-        second.Set(HdPhase::Exporting, 4, 5);
-        EXPECT_EQ(output.Out.Text, first.Text() + "\n" + second.Text() + "\nHD textures: 2 textures made\n");
+        EXPECT_EQ(output.Out.Text, "Downloading 0/0 MB\nExporting 1/5\nExporting 4/5\nHD textures: 2 textures made\n");
         EXPECT_EQ(output.Error.Text, "");
     }
     {
