@@ -3,6 +3,7 @@
 #include "game/flow/Event.h"
 #include "game/flow/LevelOrder.h"
 #include "game/flow/LoadProgress.h"
+#include "game/flow/RunDevices.h"
 #include "game/stream/WatcomRandom.h"
 #include "game/viewer/SnapshotRestoreException.h"
 #include "runtime/core/Console.h"
@@ -16,12 +17,6 @@
 namespace Qor::Game::Flow {
 
 namespace {
-
-std::int64_t SteadyNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // The first screens of the start-screen codes 1 to 6.
 std::int32_t StartEvent(std::int32_t startScreen) {
@@ -50,6 +45,12 @@ constexpr std::int32_t TownShift = 29;
 
 } // namespace
 
+std::int64_t Game::SteadyNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 Game::Game(GameOptions options, GameParts parts)
     : Options(std::move(options)), Window(std::move(parts.Window)), Renderer(std::move(parts.Renderer)),
       Audio(std::move(parts.Audio)), Settings(std::move(parts.Settings)), Screens(std::move(parts.Screens)),
@@ -64,21 +65,6 @@ Game::Game(GameOptions options, GameParts parts)
     SoakMenus = start == StartScreenCode::MainMenu || start == StartScreenCode::Statistics ||
                 start == StartScreenCode::Briefing || start == StartScreenCode::EndMovie;
     ResourceMark = Renderer->Mark();
-}
-
-Game::~Game() {
-    if (CurrentScreen) {
-        CurrentScreen->Leave();
-    }
-    CurrentScreen.reset();
-    LevelSession.reset();
-    DevUiView.reset();
-    DevUi.reset();
-    Commands.reset();
-    Screens.reset();
-    Audio.reset();
-    Renderer.reset();
-    Window.reset();
 }
 
 std::int32_t Game::FirstEvent() {

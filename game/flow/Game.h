@@ -5,6 +5,7 @@
 // with doubles; the program builds the real ones.
 
 #include "engine/platform/Input.h"
+#include "engine/render/GpuBackend.h"
 #include "engine/render/ResourceMark.h"
 #include "game/flow/DevToolsLinks.h"
 #include "game/flow/GameDevices.h"
@@ -15,13 +16,25 @@
 #include "game/flow/SaveGames.h"
 #include "game/flow/ScreenFactory.h"
 #include "game/flow/Settings.h"
+#include "game/flow/StartupPlaceholders.h"
+#include "game/hdtextures/HdOptions.h"
+#include "runtime/io/Directory.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Qor::Formats {
+class QorData;
+}
 
 namespace Qor::Game::Flow {
+
+struct RunDevices;
 
 // Makes the next screen; called only once the previous one has been released. May return none.
 using ScreenMaker = std::function<std::shared_ptr<IScreen>()>;
@@ -53,6 +66,10 @@ class Game {
 public:
     // The clocks and the delay default to the real ones when empty.
     Game(GameOptions options, GameParts parts);
+    // A program run: the user folder, the log, the saved games and the settings, then the window,
+    // the renderer and the audio engine with the command line's overrides, the menu services and
+    // the developer tools, in that fixed order. The device failures are not caught.
+    Game(std::shared_ptr<const Formats::QorData> data, GameOptions options);
     ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
@@ -82,6 +99,27 @@ public:
     // The fixed step of a capture run.
     float FixedStep() const;
 
+    // Whether a program may write into a folder (Directory::IsWritable probes it).
+    using WritableTest = std::function<bool(std::string_view folder)>;
+    // The program's folder when it is writable, else the roaming "qor-sdl" folder, created. Into a
+    // program folder without "settings.cfg", the older local folder's settings and saves are copied
+    // once, never over a file; a failed copy is reported and start-up goes on.
+    static std::string FindUserFolder(const WritableTest& isWritable = Qor::Directory::IsWritable);
+    // Creates the user folder, installs the log ring and opens "qor.log" in it; false after "No log
+    // file in {}: {}" for an I/O failure.
+    static bool OpenLog(const std::string& userFolder);
+    // The backend of the --gpu option when it names one, else the settings' after a line saying so.
+    static Engine::Render::GpuBackend ResolveGpuBackend(const GameOptions& options, const Flow::Settings& settings);
+    // Only the named mods on, for this run; a name no installed mod has is reported.
+    void ApplyModFilter(const std::vector<std::string>& names);
+    // The start-up banner, the GPU line and the look line.
+    void PrintBanner(const Flow::Settings& settings);
+    // The HD-textures job for the user folder, with the upscaler source of its settings.
+    static int UpscaleTextures(const std::shared_ptr<const Formats::QorData>& data,
+                               const HdTextures::HdOptions& options);
+    // The status lines of the developer overlay: the current screen's, or "loading" between screens.
+    std::vector<std::string> OverlayStatus();
+
     GameOptions Options;
     std::unique_ptr<IGameWindow> Window;
     std::unique_ptr<IGameRenderer> Renderer;
@@ -108,8 +146,20 @@ public:
     std::shared_ptr<IDevOverlay> DevUiView;
     std::shared_ptr<ISystemReport> Report;
     std::optional<DisplayStatus> LastStatus;
+    // A program run's own: the user folder, the real devices and menu services behind the links, the
+    // command registry and the views the overlay callback draws.
+    std::string UserFolder;
+    std::unique_ptr<RunDevices> Devices;
+    std::shared_ptr<ICommandRegistry> Registry;
+    std::shared_ptr<IOverlayViews> OverlayViews;
 
 private:
+    static std::int64_t SteadyNanoseconds();
+    // The construction's steps from the overrides of the settings to the overlay callback.
+    void ApplyOverrides();
+    void BuildMenuServices(std::shared_ptr<const Formats::QorData> data);
+    void BuildDevTools();
+    void InstallOverlay();
     // The screen makers of the event table.
     ScreenMaker MainMenuMaker();
     ScreenMaker StatisticsMaker(std::optional<std::int32_t> phase);
@@ -127,6 +177,8 @@ private:
     std::function<std::int64_t()> m_nanoseconds;
     std::function<std::int64_t()> m_milliseconds;
     FrameDelay m_delay;
+    // Whether this game opened the log file, which its end closes.
+    bool m_logOpen = false;
     // The loop's state while Run runs.
     bool m_capture = false;
     float m_fixedStep = 0;

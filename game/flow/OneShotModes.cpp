@@ -1,0 +1,139 @@
+#include "game/flow/OneShotModes.h"
+
+#include "formats/data/QorData.h"
+#include "game/flow/Game.h"
+#include "game/flow/Settings.h"
+#include "game/flow/ValueText.h"
+#include "game/hdtextures/HdProgress.h"
+#include "runtime/core/CancellationToken.h"
+#include "runtime/core/Console.h"
+#include "runtime/core/Environment.h"
+#include "runtime/core/Exceptions.h"
+#include "runtime/hashing/Sha256.h"
+#include "runtime/io/File.h"
+#include "runtime/io/Path.h"
+#include "runtime/io/TemporaryFile.h"
+#include "runtime/net/HttpClient.h"
+#include "runtime/text/NumberParsing.h"
+#include "runtime/text/String.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <string_view>
+
+namespace Qor::Game::Flow {
+
+namespace {
+
+constexpr std::array<std::string_view, 2> ModelNames = {"General", "Anime"};
+constexpr std::array<std::int32_t, 2> AllowedScales = {2, 4};
+// The name the download test's temporary file is made after, in the temporary folder.
+constexpr std::string_view DownloadFileName = "qor-download-test";
+
+Engine::Upscale::UpscaleModel ReadModel(const std::string& value) {
+    const auto number = TryParseEnum(value, ModelNames, true);
+    if (!number) {
+        throw Qor::ArgumentException(fmt::format("Requested value '{}' was not found.", value));
+    }
+    return static_cast<Engine::Upscale::UpscaleModel>(*number);
+}
+
+// Stands in for the HD-textures generator until it is built: the job ends at once with the
+// reason.
+std::string HdGeneratorNotBuilt(HdTextures::HdProgress&) {
+    throw Qor::InvalidOperationException("making HD textures is not available yet in this version");
+}
+
+} // namespace
+
+int RunDownloadTest(const std::string& url) {
+    // Made exclusively under a fresh name, so that no other program's file is ever taken over.
+    TemporaryFile file(Path::Combine(Path::GetTempPath(), std::string(DownloadFileName)));
+    if (file.Error() != 0) {
+        throw Qor::IOException(
+            fmt::format("No temporary file in {}: {}", Path::GetTempPath(), std::strerror(file.Error())));
+    }
+    try {
+        Net::HttpClient::DownloadFile(url, file.Name(), {}, CancellationToken());
+        std::ifstream stream = File::OpenRead(file.Name());
+        const std::int64_t length = File::GetLength(file.Name());
+        const std::string digest = Convert::ToHexString(Security::Sha256::HashStream(stream));
+        Console::WriteLine(fmt::format("Downloaded {} bytes, SHA-256 {}", length, digest));
+        return 0;
+    } catch (const Qor::IOException& failure) {
+        Console::Error().WriteLine(fmt::format("Download failed: {}", failure.what()));
+        return 1;
+    }
+}
+
+int RunExportAssets(const Formats::QorData&, const std::string& folder) {
+    // Stands in for the asset export until it is built.
+    Console::Error().WriteLine(
+        fmt::format("Exporting to {}: the asset export is not available yet in this version", folder));
+    return 1;
+}
+
+HdTextures::HdOptions ReadHdOptions(const OptionTable& table) {
+    HdTextures::HdOptions options = HdTextures::HdOptions::Default();
+    std::string value;
+    if (table.TryGetValue("upscale-textures", value) && !value.empty()) {
+        options.Levels.clear();
+        for (const std::string& piece : String::Split(value, ',')) {
+            options.Levels.push_back(Int32::Parse(piece));
+        }
+    }
+    if (table.TryGetValue("hd-model", value)) {
+        options.Model = ReadModel(value);
+    }
+    if (table.TryGetValue("hd-scale", value)) {
+        options.Scale = Int32::Parse(value);
+    }
+    return options;
+}
+
+int RunUpscaleTextures(const std::shared_ptr<const Formats::QorData>& data, const OptionTable& table) {
+    const HdTextures::HdOptions options = ReadHdOptions(table);
+    if (std::find(AllowedScales.begin(), AllowedScales.end(), options.Scale) == AllowedScales.end()) {
+        Console::Error().WriteLine(fmt::format("--hd-scale: {}", fmt::join(AllowedScales, " or ")));
+        return 1;
+    }
+    return Game::UpscaleTextures(data, options);
+}
+
+int RunHdJob(const HdJob& job, std::chrono::nanoseconds poll) {
+    HdTextures::HdProgress progress;
+    std::future<std::string> task = std::async(std::launch::async, [&job, &progress] { return job(progress); });
+    std::string last;
+    while (task.wait_for(poll) != std::future_status::ready) {
+        std::string text = progress.Text();
+        if (text != last) {
+            Console::WriteLine(text);
+            last = std::move(text);
+        }
+    }
+    try {
+        Console::WriteLine(fmt::format("HD textures: {}", task.get()));
+        return 0;
+    } catch (const std::exception& failure) {
+        Console::Error().WriteLine(fmt::format("HD textures failed: {}", failure.what()));
+        return 1;
+    }
+}
+
+int Game::UpscaleTextures(const std::shared_ptr<const Formats::QorData>&, const HdTextures::HdOptions& options) {
+    const auto variable = Environment::GetEnvironmentVariable("QOR_USER_DIR");
+    const std::string userFolder = variable ? *variable : FindUserFolder();
+    const Flow::Settings settings = Flow::Settings::Load(Flow::Settings::PathIn(userFolder));
+    HdTextures::HdOptions request = options;
+    request.Source = Engine::Upscale::UpscalerSource::FromSettings(settings.UpscalerUrl, settings.UpscalerSha256);
+    // The generator is given the data, the user folder and the request once it exists.
+    return RunHdJob(HdGeneratorNotBuilt);
+}
+
+} // namespace Qor::Game::Flow

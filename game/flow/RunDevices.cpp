@@ -1,0 +1,29 @@
+#include "game/flow/RunDevices.h"
+
+#include "engine/audio/AudioEngine.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Renderer.h"
+#include "game/flow/EngineLinks.h"
+#include "game/menu/Ui.h"
+
+namespace Qor::Game::Flow {
+
+RunDevices::RunDevices() = default;
+
+RunDevices::~RunDevices() {
+    ReleaseUi();
+    ReleaseDevices();
+}
+
+void RunDevices::ReleaseUi() {
+    Presenter.reset();
+    Ui.reset();
+}
+
+void RunDevices::ReleaseDevices() {
+    Audio.reset();
+    Renderer.reset();
+    Window.reset();
+}
+
+} // namespace Qor::Game::Flow

@@ -1,0 +1,175 @@
+// The program itself on synthetic data: a copy of it is started in the test's tree (so that its
+// program folder is there too) under this test's X server on software Vulkan, with the user
+// folder, the application-data folders and the temporary folder in the tree as well.
+
+#include "formats/data/QorData.h"
+#include "runtime/core/Exceptions.h"
+#include "runtime/io/Directory.h"
+#include "runtime/io/File.h"
+#include "runtime/io/Path.h"
+#include "runtime/process/ProcessRunner.h"
+
+#include "fixtures/DataFolderBuilder.h"
+#include "fixtures/PilImage.h"
+#include "fixtures/ScopedEnvironmentVariable.h"
+#include "fixtures/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Qor {
+namespace {
+
+constexpr std::int32_t TimeLimitMs = 20000;
+
+struct ProgramResult {
+    bool Ended = false;
+    std::uint32_t Code = 0;
+    std::string Out;
+    std::string Error;
+};
+
+class ProgramSmokeTests : public ::testing::Test {
+protected:
+    ProgramSmokeTests()
+        : m_data("QOR_DATA_DIR", data.Root().c_str()), m_user("QOR_USER_DIR", (tree / "user").c_str()),
+          m_beta("QOR_BETA_DIR", nullptr), m_roaming("XDG_DATA_HOME", (tree / "roaming").c_str()),
+          m_local("XDG_STATE_HOME", (tree / "local").c_str()), m_temp("TMPDIR", (tree / "tmp").c_str()) {
+        data.Level(Tests::DataFolderBuilder::TinyLevel());
+        Directory::CreateDirectory(tree / "program");
+        Directory::CreateDirectory(tree / "work");
+        Directory::CreateDirectory(tree / "tmp");
+        File::Copy(QOR_PROGRAM, program, false);
+        ::chmod(program.c_str(), 0755);
+    }
+
+    // Runs the program copy to its end (killed after the time limit) in the work folder.
+    ProgramResult Run(const std::vector<std::string>& arguments) {
+        ProcessStartInfo info;
+        info.FileName = program;
+        info.ArgumentList = arguments;
+        info.WorkingDirectory = tree / "work";
+        info.RedirectStandardOutput = true;
+        info.RedirectStandardError = true;
+        auto runner = ProcessRunner::Start(info);
+        if (!runner) {
+            throw std::runtime_error("the program did not start");
+        }
+        ProgramResult result;
+        std::mutex mutex;
+        runner->OnOutput = [&](const std::optional<std::string>& line) {
+            std::lock_guard lock(mutex);
+            if (line) {
+                result.Out += *line + "\n";
+            }
+        };
+        runner->OnError = [&](const std::optional<std::string>& line) {
+            std::lock_guard lock(mutex);
+            if (line) {
+                result.Error += *line + "\n";
+            }
+        };
+        runner->ReadOutput();
+        runner->ReadErrorOutput();
+        result.Ended = runner->WaitFor(TimeLimitMs);
+        if (!result.Ended) {
+            runner->Kill(true);
+        }
+        runner->WaitForExit();
+        result.Code = runner->ExitCode();
+        return result;
+    }
+
+    std::string User(std::string_view name) const { return Path::Combine(tree / "user", name); }
+
+    Tests::TempFolder tree;
+    Tests::DataFolderBuilder data;
+    std::string program = tree / "program/qor";
+
+private:
+    Tests::ScopedEnvironmentVariable m_data;
+    Tests::ScopedEnvironmentVariable m_user;
+    Tests::ScopedEnvironmentVariable m_beta;
+    Tests::ScopedEnvironmentVariable m_roaming;
+    Tests::ScopedEnvironmentVariable m_local;
+    Tests::ScopedEnvironmentVariable m_temp;
+};
+
+TEST_F(ProgramSmokeTests, MenuRunEndsOnBackWithItsLogAndWithoutTheAutosave) {
+    Directory::CreateDirectory(User("saves"));
+    File::WriteAllText(User("saves/LASTGAME.sav"), "{}");
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramResult result = Run({"--menu", "--press=Menu.Back@1"});
+    ASSERT_TRUE(result.Ended) << result.Out << result.Error;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(result.Code, 0u) << result.Out << result.Error;
+    ASSERT_TRUE(File::Exists(User("qor.log")));
+    const std::string log = File::ReadAllText(User("qor.log"));
+    EXPECT_EQ(log.rfind("QOR SDL ", 0), 0u) << log;
+    EXPECT_NE(log.find("\nGPU: "), std::string::npos) << log;
+    EXPECT_NE(log.find("\nLook: Original, mods: none\n"), std::string::npos) << log;
+    EXPECT_FALSE(File::Exists(User("saves/LASTGAME.sav")));
+    EXPECT_FALSE(File::Exists(User("settings.cfg")));
+    // Nothing beside the program: the user folder was named.
+    EXPECT_EQ(Directory::GetFiles(tree / "program"), std::vector<std::string>{program});
+}
+
+TEST_F(ProgramSmokeTests, UnknownGpuBackendIsReportedAndTheSettingsBackendStarts) {
+    const ProgramResult result = Run({"--gpu=opengl", "--menu", "--press=Menu.Back@0.2"});
+    ASSERT_TRUE(result.Ended);
+    EXPECT_EQ(result.Code, 0u) << result.Out << result.Error;
+    EXPECT_NE(result.Error.find("--gpu=opengl: d3d12, vulkan, metal or auto; using the settings'\n"),
+              std::string::npos)
+        << result.Error;
+    EXPECT_NE(result.Out.find("\nGPU: "), std::string::npos) << result.Out;
+}
+
+TEST_F(ProgramSmokeTests, ScreenshotThatCannotBeWrittenIsReportedAndTheRunEnds) {
+    // A folder that is a regular file: the write fails even for root.
+    File::WriteAllText(tree / "work/f", "x");
+    const ProgramResult result = Run({"--menu", "--screenshot=f/s.bmp", "--wait=1"});
+    ASSERT_TRUE(result.Ended);
+    EXPECT_EQ(result.Code, 0u) << result.Out << result.Error;
+    EXPECT_NE(result.Out.find("Not saved f/s.bmp: "), std::string::npos) << result.Out;
+    EXPECT_EQ(result.Out.find("Saved "), std::string::npos) << result.Out;
+}
+
+TEST_F(ProgramSmokeTests, LevelCaptureWritesItsFramesAndEnds) {
+    // The capture writes into the folder; it does not make it.
+    Directory::CreateDirectory(tree / "work/out");
+    const ProgramResult result = Run({"--level=3", "--frames=out,2,1", "--mute"});
+    ASSERT_TRUE(result.Ended) << result.Out << result.Error;
+    EXPECT_EQ(result.Code, 0u) << result.Out << result.Error;
+    for (const std::string name : {"out/frame000.bmp", "out/frame001.bmp"}) {
+        const Tests::PilImage image = Tests::ReadWithPil(tree / ("work/" + name));
+        EXPECT_TRUE(image.Ok) << name << ": " << image.Output << result.Out << result.Error;
+    }
+    EXPECT_FALSE(File::Exists(tree / "work/out/frame002.bmp"));
+}
+
+TEST_F(ProgramSmokeTests, DeviceFailureEndsTheProcessThroughTheTerminateHandlerIntoTheLog) {
+    // No X server to open the window on.
+    Tests::ScopedEnvironmentVariable display("DISPLAY", nullptr);
+    Tests::ScopedEnvironmentVariable driver("SDL_VIDEO_DRIVER", "x11");
+    const ProgramResult result = Run({"--menu"});
+    ASSERT_TRUE(result.Ended);
+    EXPECT_NE(result.Code, 0u);
+    EXPECT_NE(result.Error.find("Unhandled exception: "), std::string::npos) << result.Error;
+    EXPECT_NE(File::ReadAllText(User("qor.log")).find("Unhandled exception: "), std::string::npos);
+}
+
+TEST_F(ProgramSmokeTests, MissingSavedGameIsReportedAndTheRunEndsWithZero) {
+    const ProgramResult result = Run({"--load=missing"});
+    ASSERT_TRUE(result.Ended);
+    EXPECT_EQ(result.Code, 0u) << result.Out << result.Error;
+    EXPECT_NE(result.Error.find("No saved game missing\n"), std::string::npos) << result.Error;
+}
+
+} // namespace
+} // namespace Qor
