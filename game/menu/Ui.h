@@ -9,6 +9,7 @@
 #include "engine/render/ReplacementImages.h"
 #include "formats/data/QorData.h"
 #include "formats/pictures/Fti.h"
+#include "game/mods/ModImages.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,8 +37,7 @@ class DevSession;
 }
 namespace Qor::Game::Mods {
 class ModCatalog;
-class ModImages;
-} // namespace Qor::Game::Mods
+}
 
 namespace Qor::Game::Menu {
 
