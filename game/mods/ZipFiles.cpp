@@ -239,7 +239,7 @@ std::optional<ZipFiles::Index> ZipFiles::BuildIndex(std::string_view displayName
         return std::nullopt;
     }
     std::vector<const Entry*> kept;
-    std::vector<std::string> keptNames;
+    std::vector<std::string_view> keptNames;
     std::int64_t unsafe = 0;
     for (const Entry& entry : entries) {
         if (String::EndsWith(entry.StoredName, "/")) {
@@ -257,6 +257,7 @@ std::optional<ZipFiles::Index> ZipFiles::BuildIndex(std::string_view displayName
     }
     const std::string root = FindRoot(keptNames);
     Index index;
+    index.Entries.reserve(kept.size());
     std::int64_t total = 0;
     for (const Entry* entry : kept) {
         if (!String::StartsWithIgnoreCase(entry->StoredName, root)) {
@@ -268,7 +269,7 @@ std::optional<ZipFiles::Index> ZipFiles::BuildIndex(std::string_view displayName
         }
         total += entry->UnpackedSize;
         std::string relative = entry->StoredName.substr(root.size());
-        if (index.Entries.emplace(relative, entry->StoredName).second) {
+        if (index.Entries.emplace(EntryKey(relative), entry->StoredName).second) {
             index.Names.push_back(std::move(relative));
         }
     }
@@ -298,15 +299,15 @@ bool ZipFiles::IsSafeName(std::string_view name) {
     return IsInsideMod(name);
 }
 
-std::string ZipFiles::FindRoot(const std::vector<std::string>& names) {
+std::string ZipFiles::FindRoot(const std::vector<std::string_view>& names) {
     std::vector<std::string> tops;
     bool infoAtTop = false;
-    for (const std::string& name : names) {
+    for (const std::string_view name : names) {
         if (String::EqualsIgnoreCase(name, ModNames::InfoFile)) {
             infoAtTop = true;
         }
         const std::size_t slash = name.find('/');
-        std::string top = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+        std::string top(slash == std::string_view::npos ? std::string_view() : name.substr(0, slash + 1));
         const bool known = std::any_of(tops.begin(), tops.end(),
                                        [&](const std::string& seen) { return String::EqualsIgnoreCase(seen, top); });
         if (!known) {
@@ -318,7 +319,7 @@ std::string ZipFiles::FindRoot(const std::vector<std::string>& names) {
     }
     const std::string info = tops.front() + std::string(ModNames::InfoFile);
     const bool hasInfo = std::any_of(names.begin(), names.end(),
-                                     [&](const std::string& name) { return String::EqualsIgnoreCase(name, info); });
+                                     [&](const std::string_view name) { return String::EqualsIgnoreCase(name, info); });
     return hasInfo ? tops.front() : std::string();
 }
 
@@ -339,8 +340,12 @@ ZipFiles::ZipFiles(std::string key, std::string zipPath, Index index)
 
 ZipFiles::~ZipFiles() = default;
 
+std::string ZipFiles::EntryKey(std::string_view path) {
+    return String::ToUpperInvariant(path);
+}
+
 bool ZipFiles::Exists(std::string_view path) const {
-    return m_index.Entries.contains(std::string(path));
+    return m_index.Entries.contains(EntryKey(path));
 }
 
 std::vector<std::string> ZipFiles::List(std::string_view folder) const {
@@ -355,7 +360,7 @@ std::vector<std::string> ZipFiles::List(std::string_view folder) const {
 }
 
 Formats::ByteVector ZipFiles::ReadAll(std::string_view path) const {
-    const auto found = m_index.Entries.find(std::string(path));
+    const auto found = m_index.Entries.find(EntryKey(path));
     if (found == m_index.Entries.end()) {
         throw FileNotFoundException(fmt::format(Message::NoEntry, path));
     }

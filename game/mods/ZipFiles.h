@@ -5,11 +5,10 @@
 // unpacks it whole into memory, one read of the archive at a time.
 
 #include "game/mods/ModFiles.h"
-#include "game/mods/NameOrder.h"
 
 #include <atomic>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,11 +38,14 @@ public:
         std::int64_t PackedSize = 0;
     };
 
-    // Relative path -> stored name, and the relative paths in archive order.
+    // Relative path -> stored name (the path's key is its ASCII upper-case form, so look-ups ignore
+    // ASCII case), and the relative paths in archive order.
     struct Index {
-        std::map<std::string, std::string, IgnoreCaseLess> Entries;
+        std::unordered_map<std::string, std::string> Entries;
         std::vector<std::string> Names;
     };
+    // The key of a relative path in Index::Entries.
+    static std::string EntryKey(std::string_view path);
 
     // Called on entering (true) and leaving (false) every positioned read of an archive; for tests
     // that watch how reads overlap. Null by default.
@@ -58,7 +60,7 @@ public:
     // Whether a stored name stays inside the mod.
     static bool IsSafeName(std::string_view name);
     // The root folder (with its "/") that every name loses, or the empty text.
-    static std::string FindRoot(const std::vector<std::string>& names);
+    static std::string FindRoot(const std::vector<std::string_view>& names);
     // Why an entry of these sizes is refused, or nothing.
     static std::optional<std::string> CheckSize(std::int64_t unpacked, std::int64_t packed);
 

@@ -42,7 +42,7 @@ TEST(ZipFilesTests, NameTestKeepsOnlyNamesInsideTheMod) {
 }
 
 TEST(ZipFilesTests, RootIsTheOneTopFolderThatHoldsTheDescription) {
-    const std::vector<std::pair<Strings, std::string>> cases = {
+    const std::vector<std::pair<std::vector<std::string_view>, std::string>> cases = {
         {{"MyMod/mod.txt", "MyMod/textures/a.png"}, "MyMod/"},
         {{"MyMod/textures/a.png"}, ""},
         {{"mod.txt", "MyMod/mod.txt", "MyMod/textures/a.png"}, ""},
