@@ -8,10 +8,6 @@
 
 namespace Qor::Game::DevTools {
 
-std::string LevelModsReport::Summary() const {
-    return fmt::format("{} mods, {} images, {} models", EnabledMods, ReplacedImages.size(), ReplacedModels.size());
-}
-
 LevelCommands::LevelCommands(std::shared_ptr<Level::LevelData> level, std::shared_ptr<Yelt::Yelt> player,
                              std::shared_ptr<Scripts::ScriptRuntime> runtime,
                              std::shared_ptr<Collision::ArenaSpace> space, SaveHook save)

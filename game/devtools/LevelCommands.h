@@ -3,6 +3,8 @@
 // commands are built: it describes the level number, arena, position and yaw, keeps the cheat
 // switches on the player and saves through the level screen's hook.
 
+#include "game/mods/ModsReport.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,15 +25,6 @@ class ArenaSpace;
 
 namespace Qor::Game::DevTools {
 
-// What the mods line and the console report of a level's mods.
-struct LevelModsReport {
-    std::int32_t EnabledMods = 0;
-    std::vector<std::string> ReplacedImages;
-    std::vector<std::string> ReplacedModels;
-    // "N mods, I images, M models".
-    std::string Summary() const;
-};
-
 class LevelCommands {
 public:
     using SaveHook = std::function<bool(const std::string& name)>;
@@ -47,7 +40,7 @@ public:
     void SetNoClip(bool on);
     void SetOneHit(bool on);
 
-    LevelModsReport Mods;
+    Game::Mods::ModsReport Mods;
     bool OneHit = false;
 
 private:

@@ -7,8 +7,10 @@
 #include "game/flow/Settings.h"
 #include "game/menu/ScreenView.h"
 #include "game/mods/ModCatalog.h"
+#include "game/mods/ModImages.h"
 #include "runtime/core/Exceptions.h"
 #include "runtime/io/Path.h"
+#include "runtime/text/String.h"
 
 namespace Qor::Game::Menu {
 
@@ -32,7 +34,7 @@ Ui::Ui(std::shared_ptr<const Formats::QorData> data, Engine::Platform::Window& w
     : MenuArchive(Formats::Fti::Load(data->GetPath(Formats::GameFiles::FontArchive))),
       View(std::make_shared<ScreenView>(renderer)), BetaDemo(Formats::BetaDemo::Locate(data)),
       Dev(std::make_shared<DevTools::DevSession>()),
-      Mods(std::make_shared<Mods::ModCatalog>(Qor::Path::Combine(userFolder, "mods"))), Data(std::move(data)),
+      Mods(Mods::ModCatalog::Load(Mods::ModCatalog::Folder(userFolder))), Data(std::move(data)),
       UserFolder(std::move(userFolder)), m_window(&window), m_renderer(&renderer), m_audio(&audio),
       m_input(&input), m_settings(&settings) {}
 
@@ -45,25 +47,37 @@ Engine::Platform::Input& Ui::GetInput() const { return Required(m_input); }
 Flow::Settings& Ui::GetSettings() const { return Required(m_settings); }
 
 void Ui::ReloadMods() {
-    Mods = std::make_shared<Mods::ModCatalog>(Qor::Path::Combine(UserFolder, "mods"));
+    if (Mods)
+        Mods->Close();
+    Mods = Mods::ModCatalog::Load(Mods::ModCatalog::Folder(UserFolder));
     m_sharedImages = nullptr;
-    m_sharedLoaded = false;
+    m_sharedKey.clear();
 }
 
-Engine::Render::ReplacementImageSource Ui::LevelModImages(std::int32_t level) const {
-    return Mods ? Mods->LoadImages(level) : nullptr;
+std::shared_ptr<Mods::ModImages> Ui::LevelModImages(std::int32_t level) const {
+    return Mods ? Mods->LoadImages(GetSettings(), level) : nullptr;
 }
 
-Engine::Render::ReplacementImageSource Ui::ModImages(std::optional<std::int32_t> level) {
+std::shared_ptr<Mods::ModImages> Ui::SharedModImages() {
+    if (!Mods)
+        return nullptr;
+    std::vector<std::string> locations;
+    for (const Mods::ModFilesPtr& source : Mods->EnabledFiles(GetSettings()))
+        locations.push_back(source->FullPath(""));
+    std::string key = Qor::String::Join("|", locations);
+    if (!m_sharedImages || key != m_sharedKey) {
+        m_sharedImages = Mods->LoadImages(GetSettings(), std::nullopt);
+        m_sharedKey = std::move(key);
+    }
+    return m_sharedImages;
+}
+
+std::shared_ptr<Mods::ModImages> Ui::ModImages(std::optional<std::int32_t> level) {
     if (!m_settings || m_settings->Graphics != Engine::Render::Shading::Enhanced)
         return nullptr;
     if (level)
         return LevelModImages(*level);
-    if (!m_sharedLoaded) {
-        m_sharedImages = Mods ? Mods->LoadImages(0) : nullptr;
-        m_sharedLoaded = true;
-    }
-    return m_sharedImages;
+    return SharedModImages();
 }
 
 void Ui::Present(const std::optional<std::string>& capture) {

@@ -9,6 +9,7 @@
 #include "engine/render/ReplacementImages.h"
 #include "formats/data/QorData.h"
 #include "formats/pictures/Fti.h"
+#include "game/mods/ModImages.h"
 
 #include <cstdint>
 #include <memory>
@@ -60,12 +61,15 @@ public:
     Engine::Platform::Input& GetInput() const;
     Flow::Settings& GetSettings() const;
 
-    // Reads the mods catalogue again and drops the cached images.
+    // Closes the sources of the mods catalogue, reads the catalogue again and drops the cached
+    // shared images.
     void ReloadMods();
-    // The mods' images for a level, loaded anew on every call.
-    Engine::Render::ReplacementImageSource LevelModImages(std::int32_t level) const;
+    // The enabled mods' images for a level, loaded anew on every call, whatever the look.
+    std::shared_ptr<Mods::ModImages> LevelModImages(std::int32_t level) const;
+    // The enabled mods' level-independent images, loaded again only when the enabled sources change.
+    std::shared_ptr<Mods::ModImages> SharedModImages();
     // Empty unless the Enhanced look is on; with a level its images, else the shared ones.
-    Engine::Render::ReplacementImageSource ModImages(std::optional<std::int32_t> level = std::nullopt);
+    std::shared_ptr<Mods::ModImages> ModImages(std::optional<std::int32_t> level = std::nullopt);
     // Renders and presents everything queued since the last frame with a neutral view on black.
     void Present(const std::optional<std::string>& capture);
 
@@ -83,8 +87,8 @@ private:
     Engine::Audio::AudioEngine* m_audio = nullptr;
     Engine::Platform::Input* m_input = nullptr;
     Flow::Settings* m_settings = nullptr;
-    Engine::Render::ReplacementImageSource m_sharedImages;
-    bool m_sharedLoaded = false;
+    std::shared_ptr<Mods::ModImages> m_sharedImages;
+    std::string m_sharedKey;
 };
 
 } // namespace Qor::Game::Menu

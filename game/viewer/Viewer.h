@@ -12,6 +12,7 @@
 #include "game/flow/IScreen.h"
 #include "game/flow/ViewerOptions.h"
 #include "game/level/PaletteSet.h"
+#include "game/mods/ModsReport.h"
 #include "game/scripts/GameStats.h"
 #include "game/scripts/ScriptRuntime.h"
 #include "game/viewer/CameraView.h"
@@ -46,6 +47,9 @@ class Ui;
 class PauseMenu;
 class SavePrompt;
 } // namespace Qor::Game::Menu
+namespace Qor::Game::Mods {
+class ModImages;
+}
 namespace Qor::Game::Flow {
 class GameState;
 class LoadProgress;
@@ -97,7 +101,7 @@ public:
     static constexpr std::int32_t SystemMessage = 3;
 
     // What the mods line reports.
-    using ModsReport = DevTools::LevelModsReport;
+    using ModsReport = Mods::ModsReport;
 
     // The object views (by default the level screen's own ViewerObjectViews) and the level state
     // text (by default the runtime's snapshot).
@@ -246,7 +250,7 @@ private:
     std::shared_ptr<ViewerLightSource> m_lightSource;
     ModsReport m_modsReport;
     std::unordered_map<std::string, float> m_cameraPitch;
-    Engine::Render::ReplacementImageSource m_modImages;
+    std::shared_ptr<Mods::ModImages> m_modImages;
     bool m_betaTeleportDone = false;
     bool m_oneSecondDone = false;
 };

@@ -31,6 +31,7 @@
 #include "game/menu/SavePrompt.h"
 #include "game/menu/Ui.h"
 #include "game/mods/ModCatalog.h"
+#include "game/mods/ModImages.h"
 #include "game/objects/QorObject.h"
 #include "game/player/Yelt.h"
 #include "game/viewer/CutsceneCamera.h"
@@ -256,12 +257,16 @@ void Viewer::Build(Flow::LoadProgress& progress) {
                     m_level->Arenas.size(), m_levelView->TriangleCount, m_levelView->OutlineCount,
                     static_cast<std::int64_t>((Qor::Stopwatch::GetSeconds() - loadStart) * 1000.0)));
 
-    const auto mods = m_ui.Mods ? m_ui.Mods->EnabledMods() : std::vector<Mods::ModInfo>{};
+    const auto mods = m_ui.Mods ? m_ui.Mods->EnabledMods(settings) : std::vector<Mods::ModInfo>{};
     if (!mods.empty() && m_modImages) {
-        m_modsReport.EnabledMods = static_cast<std::int32_t>(mods.size());
-        Say(fmt::format("Mods: {}; textures {} of {}, colour textures {} MB", m_modsReport.Summary(), 0, 0,
+        m_modsReport.Mods = static_cast<std::int32_t>(mods.size());
+        m_modsReport.Images = m_modImages->Replaced();
+        Say(fmt::format("Mods: {}; textures {} of {}, colour textures {} MB", m_modsReport.Summary(),
+                        m_resolver->ModImagesApplied, m_resolver->ModImagesTried.size(),
                         m_renderer.TextureArrayBytes() >> 20));
     }
+    if (m_modImages)
+        m_modImages->ReleaseDecoded();
 
     m_captureMode = m_options.Screenshot.has_value() || m_options.Frames.has_value();
     m_blendEnabled = m_captureMode ? (m_options.Fps ? 1 : 0) : 1;

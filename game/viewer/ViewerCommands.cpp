@@ -14,6 +14,7 @@
 #include "game/flow/Settings.h"
 #include "game/level/LevelData.h"
 #include "game/menu/Fonts.h"
+#include "game/mods/ModImages.h"
 #include "game/menu/PauseMenu.h"
 #include "game/menu/SavePrompt.h"
 #include "game/menu/ScreenView.h"

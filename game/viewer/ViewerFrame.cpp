@@ -394,7 +394,7 @@ std::vector<std::string> Viewer::Describe() {
         fmt::format("objects {}, yelt {}", m_runtime->Objects.size(),
                     StateName(static_cast<std::int32_t>(m_player->state))),
     };
-    if (m_modsReport.EnabledMods >= 1)
+    if (m_modsReport.Mods >= 1)
         lines.push_back(m_modsReport.Summary());
     if (m_pauseMenu->IsOpen())
         lines.emplace_back("pause menu");

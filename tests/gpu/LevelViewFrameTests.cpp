@@ -11,16 +11,21 @@
 #include "game/level/LevelData.h"
 #include "game/level/MaterialResolver.h"
 #include "game/level/TriangleGroups.h"
+#include "game/mods/ContentKey.h"
+#include "game/mods/ModImages.h"
+#include "game/mods/ZipFiles.h"
 #include "game/scripts/AnimatedTextures.h"
 #include "game/views/LevelView.h"
 #include "game/views/RendererTarget.h"
 #include "runtime/io/Path.h"
 
 #include "fixtures/DataFolderBuilder.h"
+#include "fixtures/ExternalTool.h"
 #include "fixtures/PictureWriter.h"
 #include "fixtures/PilImage.h"
 #include "fixtures/TempFolder.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -108,9 +113,9 @@ protected:
         return Tests::PixelOf(Camera().ViewProjection, point, Width, Height);
     }
 
-    Tests::PilImage DrawLevel() {
+    Tests::PilImage DrawLevel(const std::shared_ptr<Mods::ModImages>& mods = nullptr) {
         auto groups = std::make_shared<TriangleGroups>(level);
-        auto resolver = std::make_shared<MaterialResolver>(*target, level->Dti, GetParam(), nullptr);
+        auto resolver = std::make_shared<MaterialResolver>(*target, level->Dti, GetParam(), mods);
         resolver->PreloadLevel(*level);
         view = std::make_unique<LevelView>(*target, level, groups, GetParam(), resolver);
         const Scripts::AnimatedTextures animated([](const std::string&, const std::string&) { return 2; });
@@ -158,6 +163,46 @@ TEST_P(LevelViewFrameTests, TheTinyLevelShowsPaletteColourFiveAndMatchesItsGolde
     EXPECT_GT(renderer->LastDrawCalls, 1);
 
     Tests::ExpectGoldenPicture(image, GoldenName(), ChannelTolerance, MaxDifferentPixels);
+}
+
+// A mod's PNG of one flat colour in place of FLOOR: by its name in the level's folder of a folder
+// mod, and by the texture's content key in any folder of a zip mod. Only the Enhanced look shows it.
+TEST_P(LevelViewFrameTests, AModsFlatColourReplacesTheFloorUnderTheEnhancedLookOnly) {
+    const std::vector<std::uint8_t> modColour{40, 120, 80};
+    const std::string png = folder / "mods/castle/textures/LEVEL3/FLOOR.png";
+    Tests::ToolRun run = Tests::RunTool({Tests::Python, Tests::FixturePath("png/pil_flat.py"), png + "=4x4:287850ff"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    const Formats::Arena& hall = *level->FindArena("HALL");
+    std::shared_ptr<const Formats::Texture> floor;
+    for (const auto& archive : level->TextureArchivesFor(hall)) {
+        if (archive && !floor && archive->Textures.ContainsKey("FLOOR")) {
+            floor = archive->Textures.At("FLOOR");
+        }
+    }
+    ASSERT_TRUE(floor);
+    const std::string key = Mods::ContentKey(*floor, level->PaletteFor(hall)->Colours);
+    run = Tests::RunTool({Tests::Python, Tests::FixturePath("zip/mod_zip.py"), folder / "mods/keyed.zip",
+                          fmt::format("textures/any/where/floor@{}.png=@{}", key, png)});
+    ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    const Tests::PilImage plain = DrawLevel();
+    const auto [x, y] = PixelOf({7, 2, 0}); // on FLOOR, away from the colour triangle
+    ASSERT_NE(plain.At(x, y), modColour);
+    for (const Mods::ModFilesPtr& source : {Mods::FolderFiles::Make(folder / "mods/castle"),
+                                             Mods::ModFilesPtr(Mods::ZipFiles::Open(folder / "mods/keyed.zip"))}) {
+        ASSERT_TRUE(source);
+        const auto mods = Mods::ModImages::Load({source}, 3);
+        const Tests::PilImage image = DrawLevel(mods);
+        ASSERT_TRUE(image.Ok);
+        if (GetParam() == Shading::Original) {
+            EXPECT_EQ(image.At(x, y), plain.At(x, y)) << source->Key;
+            EXPECT_TRUE(mods->Replaced().empty());
+        } else {
+            for (std::size_t c = 0; c < 3; ++c) {
+                EXPECT_NEAR(image.At(x, y)[c], modColour[c], 2) << source->Key << " channel " << c;
+            }
+            EXPECT_EQ(mods->Replaced(), std::vector<std::string>{"FLOOR"}) << source->Key;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLooks, LevelViewFrameTests, ::testing::Values(Shading::Original, Shading::Enhanced),

@@ -16,6 +16,7 @@
 #include "game/level/LevelData.h"
 #include "game/menu/PauseMenu.h"
 #include "game/menu/Ui.h"
+#include "game/mods/ModImages.h"
 #include "game/player/Yelt.h"
 #include "game/scripts/behaviours/Effects.h"
 #include "game/viewer/FollowCamera.h"
@@ -36,10 +37,12 @@
 
 #include "fixtures/PilImage.h"
 #include "fixtures/PlayerAnimations.h"
+#include "fixtures/ExternalTool.h"
 #include "fixtures/RuntimeLevelBuilder.h"
 #include "fixtures/TempFolder.h"
 #include "gpu/GpuTestSupport.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -139,6 +142,48 @@ TEST_F(ViewerTests, ConstructionReportsItsProgressAndStartsThePlayerAboveTheStar
     EXPECT_FALSE(out.Has("Mods:"));
     EXPECT_EQ(window->LookMode(), 1);
     EXPECT_FALSE(viewer->CaptureMode());
+}
+
+TEST_F(ViewerTests, EnabledModsReplaceTheLevelsTexturesUnderTheEnhancedLookOnly) {
+    const Tests::ToolRun run = Tests::RunTool({Tests::Python, Tests::FixturePath("png/pil_flat.py"),
+                                               user / "mods/castle/textures/LEVEL3/FLOOR.png=2x2:20c040ff"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    {
+        ScopedOutCapture out;
+        auto viewer = Make();
+        EXPECT_FALSE(out.Has("Mods:")) << out.Text();
+    }
+    settings.Graphics = Engine::Render::Shading::Enhanced;
+    ScopedOutCapture out;
+    auto viewer = Make();
+    EXPECT_TRUE(std::regex_search(
+        out.Text(), std::regex(R"(Mods: mods 1: 1 images, 0 models; textures [1-9]\d* of [1-9]\d*, colour textures \d+ MB)")))
+        << out.Text();
+    const std::vector<std::string> lines = viewer->Describe();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "mods 1: 1 images, 0 models"), lines.end());
+}
+
+TEST_F(ViewerTests, SharedModImagesAreLoadedAgainOnlyWhenTheEnabledSetChanges) {
+    for (const char* mod : {"a", "b"}) {
+        Qor::Directory::CreateDirectory(user / fmt::format("mods/{}", mod));
+        Qor::File::WriteAllText(user / fmt::format("mods/{}/mod.txt", mod), "");
+    }
+    settings.Mods["b"] = Flow::ModState::Off;
+    ui->ReloadMods();
+    EXPECT_EQ(ui->ModImages(), nullptr); // the Original look
+    const auto first = ui->SharedModImages();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Indexes().size(), 1u);
+    EXPECT_EQ(ui->SharedModImages(), first);
+    settings.Mods["b"] = Flow::ModState::On;
+    const auto second = ui->SharedModImages();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->Indexes().size(), 2u);
+    settings.Graphics = Engine::Render::Shading::Enhanced;
+    EXPECT_EQ(ui->ModImages(), second);
+    ui->ReloadMods();
+    EXPECT_NE(ui->ModImages(), second);
+    EXPECT_NE(ui->ModImages(3), ui->ModImages(3));
 }
 
 TEST_F(ViewerTests, ConstructionTableOfStartStates) {

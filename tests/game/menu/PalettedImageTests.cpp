@@ -6,6 +6,11 @@
 
 #include "fixtures/RecordingRenderTarget.h"
 #include "fixtures/ReplacementImagesDouble.h"
+#include "fixtures/TempFolder.h"
+#include "game/mods/ModFixtures.h"
+
+#include "game/mods/ModImages.h"
+#include "game/mods/ZipFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +62,26 @@ TEST(PalettedImageTests, AModImageOfTheTexturesNameTakesItsPlace) {
     ASSERT_EQ(target.RgbaImages.size(), 1u);
     EXPECT_EQ(target.RgbaImages[0].Texture, image->IndexTexture());
     EXPECT_EQ(target.RgbaImages[0].Palette, image->PaletteTexture());
+}
+
+TEST(PalettedImageTests, AZipModsImageOfTheTexturesNameIsUploadedInItsPlace) {
+    TempFolder folder;
+    MakePngs({folder / "LOAD_3.png=6x4:102030ff"});
+    const auto zip = Game::Mods::ZipFiles::Open(
+        MakeModZip(folder / "menus.zip", {"images/LOAD_3.png=@" + (folder / "LOAD_3.png")}));
+    ASSERT_TRUE(zip);
+    RecordingRenderTarget target;
+    const auto image =
+        PalettedImage::FromImage(target, Picture(), Rgb(), Game::Mods::ModImages::Load({zip}, std::nullopt));
+    ASSERT_EQ(target.RgbaImages.size(), 1u);
+    EXPECT_EQ(target.RgbaImages[0].Texture, image->IndexTexture());
+    EXPECT_EQ(target.RgbaImages[0].Width, 6);
+    EXPECT_EQ(target.RgbaImages[0].Height, 4);
+    Formats::ByteVector pixels;
+    for (int i = 0; i < 24; ++i) {
+        pixels.insert(pixels.end(), {0x10, 0x20, 0x30, 0xFF});
+    }
+    EXPECT_EQ(target.RgbaImages[0].Rgba, pixels);
 }
 
 } // namespace

@@ -1,0 +1,75 @@
+#pragma once
+// The read-only file source of one mod, a folder or a zip archive, addressed by "/"-separated
+// paths relative to the mod's root, and one file of one mod as a value.
+
+#include "runtime/io/Bytes.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Qor::Game::Mods {
+
+class ModFiles {
+public:
+    explicit ModFiles(std::string key) : Key(std::move(key)) {}
+    virtual ~ModFiles() = default;
+    ModFiles(const ModFiles&) = delete;
+    ModFiles& operator=(const ModFiles&) = delete;
+
+    // Whether the mod holds the file.
+    virtual bool Exists(std::string_view path) const = 0;
+    // Every file below the folder (given without a trailing "/"), as paths relative to the root.
+    virtual std::vector<std::string> List(std::string_view folder) const = 0;
+    // The file's bytes; FileNotFoundException for a file the mod does not hold.
+    virtual Formats::ByteVector ReadAll(std::string_view path) const = 0;
+    // The file's path for messages and cache keys.
+    virtual std::string FullPath(std::string_view path) const = 0;
+    // Lets go of open files; the next read opens them again.
+    virtual void Close() {}
+
+    // The mod key: the folder's name, or the archive's name without its extension.
+    const std::string Key;
+};
+
+using ModFilesPtr = std::shared_ptr<ModFiles>;
+
+// One file of one mod: equal when both name the same source object and byte-equal paths.
+struct ModFile {
+    ModFilesPtr Source;
+    std::string Path;
+
+    bool operator==(const ModFile& other) const { return Source == other.Source && Path == other.Path; }
+};
+
+struct ModFileHash {
+    std::size_t operator()(const ModFile& file) const;
+};
+
+// A mod folder. A path that is absolute, holds a backslash, or has an empty, "." or ".."
+// component names no file of the mod: Exists answers false and ReadAll throws
+// FileNotFoundException, so a name from outside never reaches beyond the folder.
+class FolderFiles final : public ModFiles {
+public:
+    // A source over a sub-folder of the mods folder; never fails.
+    static ModFilesPtr Make(std::string_view folder);
+
+    FolderFiles(std::string key, std::string root);
+
+    bool Exists(std::string_view path) const override;
+    std::vector<std::string> List(std::string_view folder) const override;
+    Formats::ByteVector ReadAll(std::string_view path) const override;
+    // The root and the path joined with "/", the native separator.
+    std::string FullPath(std::string_view path) const override;
+
+    // The absolute, lexically normal path of the folder.
+    const std::string Root;
+};
+
+// Whether a relative path stays inside its mod: not empty, not rooted, no backslash, no ":",
+// no control character, and no empty, "." or ".." component.
+bool IsInsideMod(std::string_view path);
+
+} // namespace Qor::Game::Mods
