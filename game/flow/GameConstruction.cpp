@@ -255,17 +255,13 @@ Engine::Render::GpuBackend Game::ResolveGpuBackend(const GameOptions& options, c
 
 void Game::ApplyModFilter(const std::vector<std::string>& names) {
     const Mods::ModCatalog& catalog = *Devices->Ui->Mods;
-    const std::vector<Mods::ModInfo> installed = catalog.EnabledMods();
     for (const std::string& name : names) {
-        const bool known = std::any_of(installed.begin(), installed.end(), [&name](const Mods::ModInfo& mod) {
-            return Qor::String::EqualsIgnoreCase(mod.Name, name);
-        });
-        if (!known) {
-            Qor::Console::Error().WriteLine(fmt::format("No mod {} in {}", name, catalog.Folder));
+        if (!catalog.Has(name)) {
+            Qor::Console::Error().WriteLine(
+                fmt::format("No mod {} in {}", name, Mods::ModCatalog::Folder(UserFolder)));
         }
     }
-    // The switches of the installed mods follow the list once the catalogue reads the mods folder;
-    // until then no mod is installed, so there is nothing to switch.
+    catalog.EnableOnly(*Settings, names);
 }
 
 void Game::PrintBanner(const Flow::Settings& settings) {
@@ -273,8 +269,8 @@ void Game::PrintBanner(const Flow::Settings& settings) {
     Qor::Console::WriteLine(SystemReport::Banner(Engine::Diagnostics::BuildInfo()));
     Qor::Console::WriteLine(SystemReport::GpuLine(Devices->Renderer->DeviceInfo));
     std::vector<std::string> mods;
-    for (const Mods::ModInfo& mod : Devices->Ui->Mods->EnabledMods()) {
-        mods.push_back(mod.Name);
+    for (const Mods::ModInfo& mod : Devices->Ui->Mods->EnabledMods(settings)) {
+        mods.push_back(mod.Key);
     }
     Qor::Console::WriteLine(SystemReport::LookLine(static_cast<std::int32_t>(settings.Graphics), mods));
 }
