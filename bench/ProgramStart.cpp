@@ -8,6 +8,7 @@
 #include "runtime/process/ProcessRunner.h"
 
 #include "fixtures/DataFolderBuilder.h"
+#include "fixtures/PlayerAnimations.h"
 #include "fixtures/ScopedEnvironmentVariable.h"
 #include "fixtures/TempFolder.h"
 
@@ -54,7 +55,13 @@ double StartOnce(const std::string& work) {
 
 void BM_ProgramStart(benchmark::State& state) {
     Qor::Tests::DataFolderBuilder data;
-    data.Level(Qor::Tests::DataFolderBuilder::TinyLevel());
+    {
+        // The level screen draws the player, so the level carries his animations.
+        Qor::Tests::LevelFixture level = Qor::Tests::DataFolderBuilder::TinyLevel();
+        for (auto& entry : Qor::Tests::PlayerAnimations())
+            level.Sprites.push_back(std::move(entry));
+        data.Level(level);
+    }
     Qor::Tests::TempFolder tree;
     Qor::Directory::CreateDirectory(tree / "work/out");
     Qor::Tests::ScopedEnvironmentVariable dataFolder("QOR_DATA_DIR", data.Root().c_str());

@@ -10,6 +10,7 @@
 #include "runtime/process/ProcessRunner.h"
 
 #include "fixtures/DataFolderBuilder.h"
+#include "fixtures/PlayerAnimations.h"
 #include "fixtures/PilImage.h"
 #include "fixtures/ScopedEnvironmentVariable.h"
 #include "fixtures/TempFolder.h"
@@ -41,7 +42,13 @@ protected:
         : m_data("QOR_DATA_DIR", data.Root().c_str()), m_user("QOR_USER_DIR", (tree / "user").c_str()),
           m_beta("QOR_BETA_DIR", nullptr), m_roaming("XDG_DATA_HOME", (tree / "roaming").c_str()),
           m_local("XDG_STATE_HOME", (tree / "local").c_str()), m_temp("TMPDIR", (tree / "tmp").c_str()) {
-        data.Level(Tests::DataFolderBuilder::TinyLevel());
+        {
+            // The level screen draws the player, so the level carries his animations.
+            Tests::LevelFixture level = Tests::DataFolderBuilder::TinyLevel();
+            for (auto& entry : Tests::PlayerAnimations())
+                level.Sprites.push_back(std::move(entry));
+            data.Level(level);
+        }
         Directory::CreateDirectory(tree / "program");
         Directory::CreateDirectory(tree / "work");
         Directory::CreateDirectory(tree / "tmp");
