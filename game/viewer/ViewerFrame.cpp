@@ -49,19 +49,6 @@ constexpr std::int32_t PlayerSection = DevTools::FrameTimings::PhysicsSlot;
 constexpr std::int32_t ScriptSection = DevTools::FrameTimings::ScriptsSlot;
 constexpr std::int32_t SoundSection = DevTools::FrameTimings::AudioSlot;
 
-Engine::Render::View ToRenderView(const CameraView& view) {
-    Engine::Render::View out;
-    out.ViewProjection = view.ViewProjection;
-    out.ClipToDirection = view.SkyInverse;
-    out.Eye = view.Eye;
-    out.Look = view.Look;
-    out.Up = view.Up;
-    out.Projection = view.Projection;
-    out.Near = view.Near;
-    out.HasCamera = view.Valid;
-    return out;
-}
-
 std::optional<std::string> CaptureOf(const std::string* capture) {
     return capture ? std::optional<std::string>(*capture) : std::nullopt;
 }
@@ -138,7 +125,7 @@ std::int32_t Viewer::Update(float dt, const std::string* capture) {
 bool Viewer::RenderTo(const CameraView& view, const std::optional<std::string>& file) {
     // A picture the renderer cannot write is reported and the level goes on.
     try {
-        m_renderer.RenderFrame(ToRenderView(view), BackgroundColour(), file);
+        m_renderer.RenderFrame(view.ToRenderView(), BackgroundColour(), file);
         return true;
     } catch (const Qor::IOException& error) {
         if (!file)
