@@ -2,6 +2,7 @@
 // caster, the frame without area lighting, the anti-aliasing sample counts, the passes'
 // targets and a heap that stays flat over many frames.
 
+#include "FrameShot.h"
 #include "GpuTestSupport.h"
 
 #include "engine/platform/Window.h"
@@ -120,10 +121,7 @@ protected:
 
     Tests::PilImage Shoot() {
         std::string path = Path::Combine(folder.Path(), "frame" + std::to_string(++shots) + ".bmp");
-        renderer->RenderFrame(Camera(), Black, path);
-        Tests::PilImage image = Tests::ReadWithPil(path);
-        EXPECT_TRUE(image.Ok) << image.Output;
-        return image;
+        return Tests::RenderAndRead(*renderer, Camera(), Black, path);
     }
 
     // Sum of the channels of the pixel that shows floor point (x, y).

@@ -3,6 +3,7 @@
 // depend on them.
 
 #include "GoldenPicture.h"
+#include "FrameShot.h"
 #include "GpuTestSupport.h"
 
 #include "engine/platform/Window.h"
@@ -80,10 +81,7 @@ protected:
 
     Tests::PilImage Shoot() {
         const std::string path = Path::Combine(folder.Path(), "hud" + std::to_string(++shots) + ".bmp");
-        renderer->RenderFrame({}, Background, path);
-        Tests::PilImage image = Tests::ReadWithPil(path);
-        EXPECT_TRUE(image.Ok) << image.Output;
-        return image;
+        return Tests::RenderAndRead(*renderer, {}, Background, path);
     }
 
     // A HUD frame: a third of the countdown gone, items, a health bar, a red flash and a message.

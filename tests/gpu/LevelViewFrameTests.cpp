@@ -3,6 +3,7 @@
 
 #include "FramePixel.h"
 #include "GoldenPicture.h"
+#include "FrameShot.h"
 #include "GpuTestSupport.h"
 
 #include "engine/platform/Window.h"
@@ -121,10 +122,7 @@ protected:
         const Scripts::AnimatedTextures animated([](const std::string&, const std::string&) { return 2; });
         view->Draw({}, animated, "HALL");
         const std::string path = Path::Combine(folder.Path(), "level.bmp");
-        renderer->RenderFrame(Camera(), {0, 0, 0.25f, 1}, path);
-        Tests::PilImage image = Tests::ReadWithPil(path);
-        EXPECT_TRUE(image.Ok) << image.Output;
-        return image;
+        return Tests::RenderAndRead(*renderer, Camera(), {0, 0, 0.25f, 1}, path);
     }
 
     static std::string GoldenName() {

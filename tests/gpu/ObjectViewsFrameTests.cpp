@@ -4,6 +4,7 @@
 
 #include "FramePixel.h"
 #include "GoldenPicture.h"
+#include "FrameShot.h"
 #include "GpuTestSupport.h"
 
 #include "engine/platform/Window.h"
@@ -134,10 +135,7 @@ protected:
         effects->Draw(*rig->Runtime, camera, 1.0f, "HALL");
 
         const std::string path = Path::Combine(folder.Path(), name);
-        renderer->RenderFrame(camera.ToRenderView(), {0, 0, 0.25f, 1}, path);
-        Tests::PilImage image = Tests::ReadWithPil(path);
-        EXPECT_TRUE(image.Ok) << image.Output;
-        return image;
+        return Tests::RenderAndRead(*renderer, camera.ToRenderView(), {0, 0, 0.25f, 1}, path);
     }
 
     static std::string GoldenName() {

@@ -3,6 +3,7 @@
 // reviewed golden pictures; and pixel checks that do not depend on them.
 
 #include "GoldenPicture.h"
+#include "FrameShot.h"
 #include "GpuTestSupport.h"
 
 #include "engine/audio/AudioEngine.h"
@@ -91,10 +92,7 @@ protected:
 
     Tests::PilImage Shoot(const Engine::Render::View& view = {}) {
         const std::string path = Path::Combine(folder.Path(), "frame" + std::to_string(++shots) + ".bmp");
-        renderer->RenderFrame(view, Background, path);
-        Tests::PilImage image = Tests::ReadWithPil(path);
-        EXPECT_TRUE(image.Ok) << image.Output;
-        return image;
+        return Tests::RenderAndRead(*renderer, view, Background, path);
     }
 
     Tests::TempFolder folder;

@@ -1,3 +1,4 @@
+#include "FrameShot.h"
 #include "GpuTestSupport.h"
 
 #include "engine/platform/Window.h"
@@ -49,10 +50,7 @@ protected:
     // Renders one frame into a screenshot and reads it back with PIL.
     Tests::PilImage Shoot(const View& view, const Colour& clear) {
         std::string path = Path::Combine(folder.Path(), "frame" + std::to_string(++shots) + ".bmp");
-        renderer->RenderFrame(view, clear, path);
-        Tests::PilImage image = Tests::ReadWithPil(path);
-        EXPECT_TRUE(image.Ok) << image.Output;
-        return image;
+        return Tests::RenderAndRead(*renderer, view, clear, path);
     }
 
     std::int32_t Palette(std::initializer_list<std::array<std::uint8_t, 3>> entries) {

@@ -4,6 +4,7 @@
 // exactly, and a pixel check of a chamber round that does not depend on it.
 
 #include "GoldenPicture.h"
+#include "FrameShot.h"
 #include "GpuTestSupport.h"
 
 #include "engine/platform/Window.h"
@@ -173,10 +174,7 @@ protected:
         const CameraView camera = MainCamera();
         const Engine::Render::View main = camera.ToRenderView();
         const std::string path = Path::Combine(folder.Path(), "sniper" + std::to_string(++shots) + ".bmp");
-        renderer->RenderFrame(main, Background, path);
-        Tests::PilImage image = Tests::ReadWithPil(path);
-        EXPECT_TRUE(image.Ok) << image.Output;
-        return image;
+        return Tests::RenderAndRead(*renderer, main, Background, path);
     }
 
     Tests::TempFolder folder;
