@@ -167,6 +167,15 @@ public:
         }
     }
 
+    // The player standing on a plain cart ("XD") at (-500, 0, 0), boarded by one rides update.
+    std::shared_ptr<QorObject> BoardPlainCart() {
+        StandAt({-500, 0, 0});
+        auto cart = AddRide("XD", {-500, 0, 0});
+        Touch({cart});
+        Rides->Update();
+        return cart;
+    }
+
     void Hold(Action action, bool on = true) { Input.SetVirtualHold(action, on ? 1 : 0); }
     void ReleaseAll() { Input.VirtualHeld.clear(); }
 

@@ -197,10 +197,7 @@ TEST(RidesTest, TheBoardEndsWhenThePlayerDies) {
 
 TEST(RidesTest, APlainRideFollowsThePlayerAndAnimatesOnlyWhileHeMoves) {
     RideRig rig;
-    rig.StandAt({-500, 0, 0});
-    auto cart = rig.AddRide("XD", {-500, 0, 0});
-    rig.Touch({cart});
-    rig.Rides->Update();
+    auto cart = rig.BoardPlainCart();
 
     rig.Hold(Action::Forward);
     rig.Tick(10);
@@ -228,10 +225,7 @@ TEST(RidesTest, APlainRideFollowsThePlayerAndAnimatesOnlyWhileHeMoves) {
 
 TEST(RidesTest, FiringOnAPlainRideRaisesTheAlarm) {
     RideRig rig;
-    rig.StandAt({-500, 0, 0});
-    auto cart = rig.AddRide("XD", {-500, 0, 0});
-    rig.Touch({cart});
-    rig.Rides->Update();
+    auto cart = rig.BoardPlainCart();
     rig.Hold(Action::Fire);
     rig.Tick(3);
     EXPECT_NE(cart->Flags & Rides::AlarmFlag, 0u);
@@ -245,10 +239,7 @@ TEST(RidesTest, FiringOnAPlainRideRaisesTheAlarm) {
 
 TEST(RidesTest, TheDismountJumpThrowsThePlayerOff) {
     RideRig rig;
-    rig.StandAt({-500, 0, 0});
-    auto cart = rig.AddRide("XD", {-500, 0, 0});
-    rig.Touch({cart});
-    rig.Rides->Update();
+    auto cart = rig.BoardPlainCart();
     rig.Hold(Action::Forward);
     rig.Tick(2);
     cart->Flags &= ~Rides::RideableFlag;
