@@ -25,8 +25,8 @@ class ISystemReport {
 public:
     virtual ~ISystemReport() = default;
     virtual std::string DisplayLine(const DisplayStatus& status) = 0;
-    // The window's density and safe area, the render scale and quality with the state.
-    virtual std::string LayoutLine(const DisplayStatus& status) = 0;
+    // The window's density and safe area, the render scale and quality with the window's size.
+    virtual std::string LayoutLine(const DisplayStatus& status, const ScreenLayout& layout) = 0;
     // The developer overlay's status lines.
     virtual std::vector<std::string> StatusLine(const DisplayStatus& status) = 0;
 };
@@ -52,9 +52,9 @@ public:
     virtual ~IPerfLog() = default;
     // The level's load time in ticks of 100 ns.
     virtual void SetLoadTime(std::int64_t ticks) = 0;
-    // One frame: the game clock and the renderer's counts, with the developer session's timings
+    // One frame: the game clock and the renderer's counters, with the developer session's timings
     // of the frame just closed.
-    virtual void Record(float t, std::int32_t drawCalls, std::int32_t triangles) = 0;
+    virtual void Record(float t, const Engine::Render::FrameStats& stats) = 0;
     // The summary lines, printed after the loop.
     virtual std::vector<std::string> Report() = 0;
 };

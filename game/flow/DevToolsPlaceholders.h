@@ -12,26 +12,6 @@
 
 namespace Qor::Game::Flow {
 
-// Stands in for the system report until the diagnostics exist: plain lines of the state.
-class PlaceholderSystemReport final : public ISystemReport {
-public:
-    std::string DisplayLine(const DisplayStatus& status) override;
-    std::string LayoutLine(const DisplayStatus& status) override;
-    std::vector<std::string> StatusLine(const DisplayStatus& status) override;
-};
-
-// Stands in for the performance log until the diagnostics exist: counts the frames only.
-class PlaceholderPerfLog final : public IPerfLog {
-public:
-    void SetLoadTime(std::int64_t ticks) override { m_loadTicks = ticks; }
-    void Record(float, std::int32_t, std::int32_t) override { ++m_frames; }
-    std::vector<std::string> Report() override;
-
-private:
-    std::int64_t m_loadTicks = 0;
-    std::int32_t m_frames = 0;
-};
-
 // Stands in for the developer session until the developer tools exist: takes its console
 // request and runs timed work untimed.
 class PlaceholderDevSession final : public IDevSession {

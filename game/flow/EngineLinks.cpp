@@ -7,8 +7,6 @@
 #include "game/menu/Ui.h"
 #include "runtime/core/Exceptions.h"
 
-#include <SDL3/SDL_video.h>
-
 namespace Qor::Game::Flow {
 
 void FramePresenter::Present(const std::string* capture) {
@@ -43,12 +41,8 @@ Engine::Render::VSync RendererLink::PresentMode() const {
     return m_renderer.PresentMode;
 }
 
-std::int32_t RendererLink::LastDrawCalls() const {
-    return m_renderer.LastDrawCalls;
-}
-
-std::int32_t RendererLink::LastTriangles() const {
-    return m_renderer.LastTriangles;
+Engine::Render::FrameStats RendererLink::LastFrame() const {
+    return {m_renderer.LastDrawCalls, m_renderer.LastTriangles, m_renderer.LastWaitMs};
 }
 
 Vector2 RendererLink::WindowToRenderPixels(Vector2 position) const {
@@ -57,17 +51,17 @@ Vector2 RendererLink::WindowToRenderPixels(Vector2 position) const {
 }
 
 DisplayStatus RendererLink::Status() const {
-    Engine::Platform::Window& window = m_renderer.Window;
+    const Engine::Platform::Window& window = m_renderer.Window;
     DisplayStatus status;
-    const SDL_DisplayID display = SDL_GetDisplayForWindow(window.Handle());
-    if (const char* name = SDL_GetDisplayName(display)) {
-        status.DisplayName = name;
-    }
-    status.RefreshRate = window.GetDesktopSize().RefreshRate;
+    const Engine::Platform::ScreenMode desktop = window.GetDesktopSize();
+    status.DesktopWidth = desktop.Width;
+    status.DesktopHeight = desktop.Height;
+    status.RefreshRate = desktop.RefreshRate;
     const Engine::Platform::WindowSize size = window.GetSize();
     status.WindowWidth = size.Width;
     status.WindowHeight = size.Height;
-    status.WindowMode = window.GetFullscreenMode();
+    status.FullscreenMode = window.GetFullscreenMode();
+    status.Hidden = window.IsHidden();
     status.TargetWidth = m_renderer.TargetWidth;
     status.TargetHeight = m_renderer.TargetHeight;
     status.SwapchainFormat = m_renderer.SwapchainFormatName;
@@ -75,6 +69,11 @@ DisplayStatus RendererLink::Status() const {
     status.Samples = m_renderer.SampleCount;
     status.PresentMode = m_renderer.PresentMode;
     return status;
+}
+
+ScreenLayout RendererLink::Layout() const {
+    const Engine::Platform::Window& window = m_renderer.Window;
+    return {window.UnitsPerMillimetre(), window.GetSafeArea(), m_renderer.RenderScale, m_renderer.Quality};
 }
 
 void AudioLink::Mix(float seconds) {

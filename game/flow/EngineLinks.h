@@ -57,11 +57,11 @@ public:
     Engine::Render::ResourceMark Mark() const override;
     void ReleaseSince(const Engine::Render::ResourceMark& mark) override;
     Engine::Render::VSync PresentMode() const override;
-    std::int32_t LastDrawCalls() const override;
-    std::int32_t LastTriangles() const override;
+    Engine::Render::FrameStats LastFrame() const override;
     Vector2 WindowToRenderPixels(Vector2 position) const override;
     std::optional<std::string> TakeCaptureFailure() override { return m_presenter.TakeFailure(); }
     DisplayStatus Status() const override;
+    ScreenLayout Layout() const override;
 
 private:
     Engine::Render::Renderer& m_renderer;

@@ -14,7 +14,9 @@
 #include "game/flow/Game.h"
 #include "game/flow/GameScreens.h"
 #include "game/flow/LevelScreenMaker.h"
+#include "game/flow/PerfLogLink.h"
 #include "game/flow/RunDevices.h"
+#include "game/flow/SystemReportLink.h"
 #include "game/menu/Fonts.h"
 #include "game/menu/Ui.h"
 #include "game/mods/ModCatalog.h"
@@ -118,7 +120,8 @@ Game::Game(std::shared_ptr<const Formats::QorData> data, GameOptions options)
     SoakMenus = start == StartScreenCode::MainMenu || start == StartScreenCode::Statistics ||
                 start == StartScreenCode::Briefing || start == StartScreenCode::EndMovie;
     if (Options.Perf) {
-        PerfRecorder = std::make_shared<PlaceholderPerfLog>();
+        PerfRecorder = std::make_shared<PerfLogLink>(*Options.Perf, Devices->Ui->Dev);
+        Devices->Renderer->WaitEveryFrame = true;
     }
 }
 
@@ -190,7 +193,7 @@ void Game::BuildDevTools() {
     Commands = std::make_shared<PlaceholderGameCommands>();
     Registry = std::make_shared<PlaceholderCommandRegistry>();
     DevUi = std::make_shared<PlaceholderDevConsole>();
-    Report = std::make_shared<PlaceholderSystemReport>();
+    Report = std::make_shared<SystemReportLink>(Devices->Renderer->DeviceInfo);
 }
 
 void Game::InstallOverlay() {

@@ -4,8 +4,12 @@
 // flow runs in tests with doubles; the program hands the real window, renderer and audio engine
 // in behind them.
 
+#include "engine/platform/TouchControls.h"
+#include "engine/render/FrameStats.h"
+#include "engine/render/Quality.h"
 #include "engine/render/ResourceMark.h"
 #include "engine/render/VSync.h"
+#include "game/flow/DisplayStatus.h"
 #include "runtime/math/Vector2.h"
 
 #include <cstdint>
@@ -18,21 +22,13 @@ class Input;
 
 namespace Qor::Game::Flow {
 
-// The display and render state the frame loop reports when it changes.
-struct DisplayStatus {
-    std::string DisplayName;
-    float RefreshRate = 0;
-    std::int32_t WindowWidth = 0;
-    std::int32_t WindowHeight = 0;
-    std::int32_t WindowMode = 0;
-    std::int32_t TargetWidth = 0;
-    std::int32_t TargetHeight = 0;
-    std::string SwapchainFormat;
-    std::string DepthFormat;
-    std::int32_t Samples = 0;
-    Engine::Render::VSync PresentMode = Engine::Render::VSync::VSYNC;
-
-    friend bool operator==(const DisplayStatus&, const DisplayStatus&) = default;
+// The window's density and safe area and the renderer's scale and quality settings, which the
+// layout line describes beside the display status.
+struct ScreenLayout {
+    float UnitsPerMillimetre = 0;
+    Engine::Platform::TouchRect SafeArea;
+    std::int32_t RenderScale = 100;
+    Engine::Render::Quality Quality = Engine::Render::Quality::Full;
 };
 
 class IGameWindow {
@@ -53,9 +49,8 @@ public:
     virtual void ReleaseSince(const Engine::Render::ResourceMark& mark) = 0;
     // The present mode in effect.
     virtual Engine::Render::VSync PresentMode() const = 0;
-    // The draw calls and triangles of the last frame.
-    virtual std::int32_t LastDrawCalls() const = 0;
-    virtual std::int32_t LastTriangles() const = 0;
+    // The draw calls, triangles and GPU wait of the last frame.
+    virtual Engine::Render::FrameStats LastFrame() const = 0;
     // A position in window units in render-target pixels.
     virtual Vector2 WindowToRenderPixels(Vector2 position) const = 0;
     // Why the picture requested in the last frame could not be written (the renderer's I/O error,
@@ -63,6 +58,8 @@ public:
     virtual std::optional<std::string> TakeCaptureFailure() = 0;
     // The display, window and render state now.
     virtual DisplayStatus Status() const = 0;
+    // The window's density and safe area with the render settings, now.
+    virtual ScreenLayout Layout() const = 0;
 };
 
 class IGameAudio {

@@ -108,7 +108,7 @@ bool Game::Frame() {
         PaceFrame(ticks, Settings->FrameLimit, m_delay);
     }
     if (PerfRecorder) {
-        PerfRecorder->Record(m_clock, Renderer->LastDrawCalls(), Renderer->LastTriangles());
+        PerfRecorder->Record(m_clock, Renderer->LastFrame());
     }
 
     if (screenshot) {
@@ -170,7 +170,7 @@ void Game::ReportStatus() {
         return;
     }
     Qor::Console::WriteLine(Report->DisplayLine(status));
-    Qor::Console::WriteLine(Report->LayoutLine(status));
+    Qor::Console::WriteLine(Report->LayoutLine(status, Renderer->Layout()));
     DevUiView->SetStatusLines(Report->StatusLine(status));
     LastStatus = std::move(status);
 }

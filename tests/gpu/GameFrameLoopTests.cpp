@@ -11,6 +11,7 @@
 #include "game/flow/DevSessionLink.h"
 #include "game/flow/DevToolsPlaceholders.h"
 #include "game/flow/EngineLinks.h"
+#include "game/flow/SystemReportLink.h"
 #include "game/flow/Event.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameScreens.h"
@@ -80,7 +81,7 @@ protected:
         parts.DevUi = std::make_shared<PlaceholderDevConsole>();
         parts.Commands = std::make_shared<PlaceholderGameCommands>();
         parts.DevUiView = std::make_shared<PlaceholderDevOverlay>();
-        parts.Report = std::make_shared<PlaceholderSystemReport>();
+        parts.Report = std::make_shared<SystemReportLink>(renderer->DeviceInfo);
         Game game(std::move(options), std::move(parts));
         game.Run();
     }

@@ -120,7 +120,16 @@ TEST_F(ProgramSmokeTests, MenuRunEndsOnBackWithItsLogAndWithoutTheAutosave) {
     const std::string log = File::ReadAllText(User("qor.log"));
     EXPECT_EQ(log.rfind("QOR SDL ", 0), 0u) << log;
     EXPECT_NE(log.find("\nGPU: "), std::string::npos) << log;
-    EXPECT_NE(log.find("\nLook: Original, mods: none\n"), std::string::npos) << log;
+    // The start-up report in its order, then the display state with the first frame.
+    const std::size_t gpu = log.find("\nGPU: ");
+    const std::size_t look = log.find("\nLook: Original, mods: none\n");
+    const std::size_t display = log.find("\nDisplay: ");
+    const std::size_t layout = log.find("\nLayout: ");
+    EXPECT_NE(look, std::string::npos) << log;
+    EXPECT_LT(gpu, look) << log;
+    EXPECT_LT(look, display) << log;
+    EXPECT_NE(layout, std::string::npos) << log;
+    EXPECT_EQ(layout, log.find('\n', display + 1)) << "the layout line follows the display line: " << log;
     EXPECT_FALSE(File::Exists(User("saves/LASTGAME.sav")));
     EXPECT_FALSE(File::Exists(User("settings.cfg")));
     // Nothing beside the program: the user folder was named.
@@ -169,6 +178,31 @@ TEST_F(ProgramSmokeTests, DeviceFailureEndsTheProcessThroughTheTerminateHandlerI
     EXPECT_NE(result.Code, 0u);
     EXPECT_NE(result.Error.find("Unhandled exception: "), std::string::npos) << result.Error;
     EXPECT_NE(File::ReadAllText(User("qor.log")).find("Unhandled exception: "), std::string::npos);
+}
+
+std::int64_t NumberAfter(const std::string& text, std::string_view label) {
+    const std::size_t at = text.find(label);
+    return at == std::string::npos ? -1 : std::stoll(text.substr(at + label.size()));
+}
+
+TEST_F(ProgramSmokeTests, PerfRunReportsItsMeasurementAtExit) {
+    const ProgramResult result = Run({"--level=3", "--perf=0.5", "--screenshot=s.bmp", "--wait=3", "--mute"});
+    ASSERT_TRUE(result.Ended) << result.Out << result.Error;
+    EXPECT_EQ(result.Code, 0u) << result.Out << result.Error;
+    std::vector<std::string> perf;
+    for (std::size_t at = result.Out.find("Perf: "); at != std::string::npos; at = result.Out.find("Perf: ", at + 1)) {
+        perf.push_back(result.Out.substr(at, result.Out.find('\n', at) - at));
+    }
+    ASSERT_EQ(perf.size(), 3u) << result.Out;
+    EXPECT_GT(NumberAfter(perf[0], "Perf: "), 0) << perf[0];
+    EXPECT_GT(NumberAfter(perf[1], "draw calls "), 0) << perf[1];
+    EXPECT_GT(NumberAfter(perf[2], "Perf: load "), 0) << perf[2];
+}
+
+TEST_F(ProgramSmokeTests, PerfWithoutANumberStopsAtTheOptions) {
+    const ProgramResult result = Run({"--perf=x"});
+    ASSERT_TRUE(result.Ended);
+    EXPECT_NE((result.Out + result.Error).find("Not a number: 'x'"), std::string::npos) << result.Out << result.Error;
 }
 
 TEST_F(ProgramSmokeTests, MissingSavedGameIsReportedAndTheRunEndsWithZero) {

@@ -222,17 +222,19 @@ public:
     Qor::Engine::Render::ResourceMark Mark() const override { return {2, 3}; }
     void ReleaseSince(const Qor::Engine::Render::ResourceMark&) override { ++Record.Releases; }
     Qor::Engine::Render::VSync PresentMode() const override { return Mode; }
-    std::int32_t LastDrawCalls() const override { return 0; }
-    std::int32_t LastTriangles() const override { return 0; }
+    Qor::Engine::Render::FrameStats LastFrame() const override { return Frame; }
     Qor::Vector2 WindowToRenderPixels(Qor::Vector2 position) const override { return position; }
     std::optional<std::string> TakeCaptureFailure() override { return std::exchange(Record.CaptureFailure, {}); }
     DisplayStatus Status() const override {
         ++Record.StatusReads;
         return CurrentStatus;
     }
+    ScreenLayout Layout() const override { return CurrentLayout; }
 
     RigRecord& Record;
     DisplayStatus CurrentStatus;
+    ScreenLayout CurrentLayout;
+    Qor::Engine::Render::FrameStats Frame;
     Qor::Engine::Render::VSync Mode = Qor::Engine::Render::VSync::VSYNC;
 };
 
@@ -281,7 +283,7 @@ class FakePerf final : public IPerfLog {
 public:
     explicit FakePerf(RigRecord& record) : Seen(record) {}
     void SetLoadTime(std::int64_t ticks) override { Seen.LoadTicks.push_back(ticks); }
-    void Record(float t, std::int32_t, std::int32_t) override { Seen.PerfTimes.push_back(t); }
+    void Record(float t, const Qor::Engine::Render::FrameStats&) override { Seen.PerfTimes.push_back(t); }
     std::vector<std::string> Report() override { return {"perf one", "perf two"}; }
     RigRecord& Seen;
 };
@@ -299,14 +301,14 @@ public:
     explicit FakeReport(RigRecord& record) : Record(record) {}
     std::string DisplayLine(const DisplayStatus& status) override {
         ++Record.DisplayLines;
-        return fmt::format("display {}", status.DisplayName);
+        return fmt::format("display {}", status.DesktopWidth);
     }
-    std::string LayoutLine(const DisplayStatus& status) override {
+    std::string LayoutLine(const DisplayStatus& status, const ScreenLayout&) override {
         ++Record.LayoutLines;
         return fmt::format("layout {}x{}", status.TargetWidth, status.TargetHeight);
     }
     std::vector<std::string> StatusLine(const DisplayStatus& status) override {
-        return {fmt::format("status {}", status.DisplayName)};
+        return {fmt::format("status {}", status.DesktopWidth)};
     }
     RigRecord& Record;
 };

@@ -5,8 +5,10 @@
 #include "game/flow/GameDoubles.h"
 #include "engine/platform/PlatformInfo.h"
 #include "game/flow/Event.h"
+#include "game/flow/SystemReportLink.h"
 
 #include <gmock/gmock.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace Qor::Tests {
@@ -39,7 +41,7 @@ TEST(GameLoopTests, ScreenshotRunTakesItsPictureAfterTheWait) {
     std::vector<Request> expected(frames);
     expected.back() = "s.bmp";
     EXPECT_EQ(menu.Requests, expected);
-    EXPECT_EQ(rig.Output.Out(), "display \nlayout 0x0\nSaved s.bmp\n");
+    EXPECT_EQ(rig.Output.Out(), "display 0\nlayout 0x0\nSaved s.bmp\n");
 }
 
 TEST(GameLoopTests, TheScreenshotFramesEventIsNotHandled) {
@@ -146,7 +148,7 @@ TEST(GameLoopTests, ConsoleRequestReplacesTheScreensEvent) {
 
 TEST(GameLoopTests, StatusIsReportedOnChangeOnly) {
     GameRig rig({"--menu", "--frames=out,5,1"});
-    rig.Renderer->CurrentStatus.DisplayName = "A";
+    rig.Renderer->CurrentStatus.DesktopWidth = 800;
     rig.Factory->NextEvents["MainMenu"] = {};
     rig.Window->BeforeFrame = [&](Qor::Engine::Platform::Input&) {
         if (rig.Window->Pumps == 3) {
@@ -157,8 +159,35 @@ TEST(GameLoopTests, StatusIsReportedOnChangeOnly) {
     EXPECT_EQ(rig.Record.StatusReads, 5);
     EXPECT_EQ(rig.Record.DisplayLines, 2);
     EXPECT_EQ(rig.Record.LayoutLines, 2);
-    EXPECT_EQ(rig.Output.Out(), "display A\nlayout 0x0\ndisplay A\nlayout 640x0\n");
-    EXPECT_THAT(rig.Overlay->Lines, ElementsAre("status A"));
+    EXPECT_EQ(rig.Output.Out(), "display 800\nlayout 0x0\ndisplay 800\nlayout 640x0\n");
+    EXPECT_THAT(rig.Overlay->Lines, ElementsAre("status 800"));
+}
+
+TEST(GameLoopTests, WindowResizeWritesOneDisplayAndOneLayoutLineWithTheRealReport) {
+    GameRig rig({"--menu", "--frames=out,4,1"});
+    rig.G().Report = std::make_shared<SystemReportLink>(Qor::Engine::Render::DeviceInfo{});
+    rig.Renderer->CurrentStatus.WindowWidth = 640;
+    rig.Renderer->CurrentStatus.WindowHeight = 480;
+    rig.Factory->NextEvents["MainMenu"] = {};
+    std::string outBeforeResize;
+    rig.Window->BeforeFrame = [&](Qor::Engine::Platform::Input&) {
+        if (rig.Window->Pumps == 2) {
+            outBeforeResize = rig.Output.Out();
+            rig.Renderer->CurrentStatus.WindowWidth = 1024;
+            rig.Renderer->CurrentStatus.WindowHeight = 768;
+        }
+    };
+    rig.G().Run();
+
+    const std::string resized = rig.Output.Out().substr(outBeforeResize.size());
+    ASSERT_EQ(std::count(resized.begin(), resized.end(), '\n'), 2) << resized;
+    EXPECT_EQ(resized.rfind("Display: ", 0), 0u) << resized;
+    EXPECT_NE(resized.find("window 1024x768"), std::string::npos) << resized;
+    EXPECT_NE(resized.find("\nLayout: "), std::string::npos) << resized;
+    ASSERT_EQ(rig.Overlay->Lines.size(), 2u);
+    EXPECT_NE(rig.Overlay->Lines[1].find("1024x768"), std::string::npos) << rig.Overlay->Lines[1];
+    // The first two frames saw one state: one pair of lines for both.
+    EXPECT_EQ(std::count(outBeforeResize.begin(), outBeforeResize.end(), '\n'), 2) << outBeforeResize;
 }
 
 TEST(GameLoopTests, FailedPictureIsNotReportedAsSaved) {
@@ -169,7 +198,7 @@ TEST(GameLoopTests, FailedPictureIsNotReportedAsSaved) {
     };
     rig.G().Run();
     EXPECT_EQ(rig.Factory->LastScreen->Steps.size(), 1u);
-    EXPECT_EQ(rig.Output.Out(), "display \nlayout 0x0\nNot saved dir/s.bmp: Could not write 'dir/s.bmp'\n");
+    EXPECT_EQ(rig.Output.Out(), "display 0\nlayout 0x0\nNot saved dir/s.bmp: Could not write 'dir/s.bmp'\n");
 }
 
 TEST(GameLoopTests, PacingOnlyWithoutVSyncOrCapture) {
