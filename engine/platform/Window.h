@@ -40,6 +40,9 @@ public:
     void SetLookMode(std::int32_t mode);
     std::int32_t LookMode() const { return m_lookMode; }
     TouchControls* ActiveTouchControls();
+    // Whether the window made a touch-control set at all, active or not (the menus size their
+    // rows for fingers on such a window, whatever the pointer does).
+    bool HasTouchControls() const { return m_touchControls != nullptr; }
     void SetTextInput(std::int32_t on);
     void CheckTextInput(Input& input);
     void SetIcon();

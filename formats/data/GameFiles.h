@@ -15,6 +15,8 @@ namespace Qor::Formats::GameFiles {
 // Files of the data folder.
 inline constexpr std::string_view SpriteArchive = "TRAVERSE/TRAVSPRT.BNI"; // also marks a data folder
 inline constexpr std::string_view FontArchive = "MISC/QORFONT.FTI";
+// The option pages' music and step sound.
+inline constexpr std::string_view MenuSoundArchive = "MISC/QORSOUND.SNI";
 
 // A level's files: the stem, with the level number in both places, followed by a suffix.
 inline constexpr std::string_view LevelStem = "TRAVERSE/LEVEL{}/LEVEL{}";
@@ -38,6 +40,12 @@ inline std::string LevelFile(std::int32_t level, std::string_view suffix) {
 inline constexpr std::string_view SystemPaletteEntry = "SYS_PAL";
 inline constexpr std::string_view BigFontEntry = "FONTBIG";
 inline constexpr std::string_view SmallFontEntry = "FONTSML";
+inline constexpr std::string_view PushSoundEntry = "SND_PUSH";
+inline constexpr std::string_view ArrowEntry = "ARROW";
+
+// Entries of the menu sound archive.
+inline constexpr std::string_view OptionsMusicEntry = "OPTSONG";
+inline constexpr std::string_view OptionSoundEntry = "OPTBUTT";
 
 // Width counted for a byte value without a glyph, per font.
 inline constexpr std::int32_t BigFontDefaultAdvance = 6;

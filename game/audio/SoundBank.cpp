@@ -1,8 +1,8 @@
 #include "game/audio/SoundBank.h"
 
 #include "formats/data/GameFiles.h"
-#include "formats/media/Wave.h"
 #include "game/audio/VolumeToGain.h"
+#include "game/audio/WaveSound.h"
 
 #include <stdexcept>
 
@@ -12,22 +12,6 @@ namespace {
 using Engine::Audio::Sound;
 
 constexpr std::int32_t LoopFlag = 1;
-
-// A playable sound from a WAV file's bytes; nothing when they do not parse, a damaged format
-// chunk included.
-std::shared_ptr<const Sound> DecodeWave(Formats::ByteSpan bytes, std::int32_t loop) {
-    std::optional<Formats::Wave::Pcm> pcm;
-    try {
-        pcm = Formats::Wave::Parse(bytes);
-    } catch (const std::out_of_range&) {
-        return nullptr;
-    }
-    if (!pcm) {
-        return nullptr;
-    }
-    return Sound::FromPcm(pcm->Data, pcm->Channels, static_cast<std::int32_t>(pcm->SampleRate), pcm->BitsPerSample,
-                          loop);
-}
 
 std::optional<SoundMixer::Entry> EntryOf(std::shared_ptr<const Sound> sound, std::int32_t volume) {
     if (!sound) {

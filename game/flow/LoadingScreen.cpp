@@ -76,7 +76,7 @@ void LoadingScreen::Draw(float fraction) {
 
 void LoadingScreen::Draw(float fraction, const std::string* capture) {
     Menu::ScreenView& view = *m_ui.View;
-    view.FitCropped();
+    view.Fit(true);
     if (m_loaded) {
         m_picture->Draw(view, {PictureX, PictureY});
         const Formats::ByteVector text = m_ui.MenuArchive->GetText(MessageEntry);

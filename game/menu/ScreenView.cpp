@@ -1,5 +1,7 @@
 #include "game/menu/ScreenView.h"
 
+#include "engine/platform/Input.h"
+#include "engine/render/Canvas.h"
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
@@ -7,41 +9,60 @@
 
 namespace Qor::Game::Menu {
 
-void ScreenView::Fit(float width, float height) {
-    const Engine::Render::Rect canvas = m_renderer.GetCanvasRect();
-    Scale = std::min(canvas.Width / width, canvas.Height / height);
-    OffsetX = canvas.X + (canvas.Width - width * Scale) / 2;
-    OffsetY = canvas.Y + (canvas.Height - height * Scale) / 2;
+namespace {
+
+constexpr float FourThirds = 4.0f / 3.0f;
+constexpr float AspectTolerance = 0.01f;
+
+} // namespace
+
+void ScreenView::Fit(bool cropToFourThirds, std::optional<Vector2> size) {
+    const Mapping mapping =
+        FitInto(m_renderer.GetCanvasRect(), m_renderer.GetAspectRatio() * Engine::Render::Canvas::Height,
+                cropToFourThirds, size.value_or(Vector2{DefaultWidth, DefaultHeight}));
+    Scale = mapping.Scale;
+    OffsetX = mapping.OffsetX;
+    OffsetY = mapping.OffsetY;
 }
 
-void ScreenView::FitCropped() {
-    constexpr float FourThirds = 4.0f / 3.0f;
-    constexpr float AspectTolerance = 0.01f;
-    const Engine::Render::Rect canvas = m_renderer.GetCanvasRect();
-    const float canvasWidth = m_renderer.GetAspectRatio() * DefaultHeight;
-    const float insetX = std::max(canvas.X, canvasWidth - (canvas.X + canvas.Width));
-    const float insetY = std::max(canvas.Y, DefaultHeight - (canvas.Y + canvas.Height));
+ScreenView::Mapping ScreenView::FitInto(const Engine::Render::Rect& safe, float canvasWidth, bool cropToFourThirds,
+                                        Vector2 size) {
+    const float canvasHeight = Engine::Render::Canvas::Height;
+    const float insetX = std::max(safe.X, canvasWidth - (safe.X + safe.Width));
+    const float insetY = std::max(safe.Y, canvasHeight - (safe.Y + safe.Height));
     const float safeWidth = canvasWidth - 2 * insetX;
-    const float safeHeight = DefaultHeight - 2 * insetY;
-    if (std::fabs(safeWidth / safeHeight - FourThirds) < AspectTolerance) {
-        Scale = safeHeight / DefaultHeight;
+    const float safeHeight = canvasHeight - 2 * insetY;
+    Mapping mapping;
+    if (cropToFourThirds && std::fabs(safeWidth / safeHeight - FourThirds) < AspectTolerance) {
+        mapping.Scale = safeHeight / size.Y;
     } else {
-        Scale = std::min(safeWidth / DefaultWidth, safeHeight / DefaultHeight);
+        mapping.Scale = std::min(safeWidth / size.X, safeHeight / size.Y);
     }
-    OffsetX = insetX + (safeWidth - DefaultWidth * Scale) * 0.5f;
-    OffsetY = insetY + (safeHeight - DefaultHeight * Scale) * 0.5f;
+    mapping.OffsetX = insetX + (safeWidth - size.X * mapping.Scale) * 0.5f;
+    mapping.OffsetY = insetY + (safeHeight - size.Y * mapping.Scale) * 0.5f;
+    return mapping;
 }
 
 Engine::Render::Rect ScreenView::ToScreen(const Engine::Render::Rect& rect) const {
     return {rect.X * Scale + OffsetX, rect.Y * Scale + OffsetY, rect.Width * Scale, rect.Height * Scale};
 }
 
+Vector2 ScreenView::WindowToVirtual(const Engine::Platform::Input& input) const {
+    const Vector2 canvas = m_renderer.WindowToCanvas({input.PointerX, input.PointerY});
+    return {(canvas.X - OffsetX) / Scale, (canvas.Y - OffsetY) / Scale};
+}
+
 void ScreenView::FillRect(const Engine::Render::Rect& rect, const Engine::Render::Colour& colour) const {
     m_renderer.FillRect(ToScreen(rect), colour);
 }
 
-float ScreenView::DrawText(const Engine::Render::BitmapFont& font, std::string_view text, float x, float y,
-                           float scale, float opacity) const {
+void ScreenView::FillScreen(const Engine::Render::Colour& colour) const {
+    const float height = Engine::Render::Canvas::Height;
+    m_renderer.FillRect({0, 0, m_renderer.GetAspectRatio() * height, height}, colour);
+}
+
+float ScreenView::DrawText(const Hud::FontView& font, std::string_view text, float x, float y, float scale,
+                           float opacity) const {
     return font.DrawText(text, x * Scale + OffsetX, y * Scale + OffsetY, scale * Scale, opacity);
 }
 

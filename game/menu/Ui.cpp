@@ -1,10 +1,15 @@
 #include "game/menu/Ui.h"
 
+#include "engine/audio/AudioEngine.h"
+#include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "formats/beta/BetaDemo.h"
 #include "formats/data/GameFiles.h"
+#include "formats/pictures/IndexedArchive.h"
+#include "game/audio/WaveSound.h"
 #include "game/devtools/DevSession.h"
 #include "game/flow/Settings.h"
+#include "game/menu/ArrowCursor.h"
 #include "game/menu/ScreenView.h"
 #include "game/mods/ModCatalog.h"
 #include "game/mods/ModImages.h"
@@ -80,8 +85,45 @@ std::shared_ptr<Mods::ModImages> Ui::ModImages(std::optional<std::int32_t> level
     return SharedModImages();
 }
 
+void Ui::SaveSettings() {
+    Flow::Settings& settings = GetSettings();
+    settings.Apply(GetAudio(), GetWindow(), GetRenderer(), GetInput());
+    settings.Save(Flow::Settings::PathIn(UserFolder));
+}
+
 void Ui::Present(const std::optional<std::string>& capture) {
-    GetRenderer().RenderFrame(Engine::Render::View{}, Engine::Render::Colour{0, 0, 0, 1}, capture);
+    // Identity matrices and nothing else: the 2D screens draw no camera.
+    Engine::Render::View neutral;
+    neutral.Look = {};
+    neutral.Up = {};
+    GetRenderer().RenderFrame(neutral, Engine::Render::Colour{0, 0, 0, 1}, capture);
+}
+
+Ui::SoundPtr Ui::DecodeSound(Formats::ByteSpan bytes, std::int32_t loop) {
+    return Audio::DecodeWave(bytes, loop);
+}
+
+Ui::SoundPtr Ui::LoadSound(const Formats::IndexedArchive& archive, std::string_view name, std::int32_t loop) {
+    if (!archive.Contains(name))
+        return nullptr;
+    return DecodeSound(SoundBytes(archive, name), loop);
+}
+
+Formats::ByteVector Ui::SoundBytes(const Formats::IndexedArchive& archive, std::string_view name) {
+    return archive.GetBytes(name);
+}
+
+std::int32_t Ui::PlaySound(const SoundPtr& sound, std::int32_t bus, float gain) const {
+    if (!sound)
+        return 0;
+    return GetAudio().Play(sound, gain, 1.0f, 0.0f, bus);
+}
+
+void Ui::SetArrowCursor() {
+    Engine::Platform::Window& window = GetWindow();
+    const std::optional<CursorImage> image = ArrowCursorImage(*MenuArchive, window.GetSize());
+    if (image)
+        window.SetCursorImage(image->Rgba, image->Width, image->Height, image->HotX, image->HotY);
 }
 
 } // namespace Qor::Game::Menu

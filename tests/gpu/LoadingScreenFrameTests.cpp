@@ -201,7 +201,7 @@ TEST_F(LoadingScreenFrameTests, CanvasIsCroppedOnlyOnA4By3SafeArea) {
         renderer->OffscreenWidth = c.Width;
         renderer->OffscreenHeight = c.Height;
         renderer->RenderFrame({}, {0, 0, 0, 1});
-        ui->View->FitCropped();
+        ui->View->Fit(true);
         EXPECT_FLOAT_EQ(ui->View->Scale, c.Scale);
         EXPECT_FLOAT_EQ(ui->View->OffsetX, c.OffsetX);
         EXPECT_FLOAT_EQ(ui->View->OffsetY, c.OffsetY);
