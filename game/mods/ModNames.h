@@ -16,6 +16,9 @@ inline constexpr std::string_view ImageExtension = ".png";
 // The folders of the two kinds of replacement image.
 inline constexpr std::string_view TexturesFolder = "textures";
 inline constexpr std::string_view ImagesFolder = "images";
+// The folder of replacement models and their extension (compared ignoring ASCII case).
+inline constexpr std::string_view ModelsFolder = "models";
+inline constexpr std::string_view ModelExtension = ".glb";
 // A level's own folder inside a kind folder is this and the level number.
 inline constexpr std::string_view LevelFolderPrefix = "LEVEL";
 
