@@ -5,9 +5,9 @@
 // data-folder fixture's font archive.
 //   Frame: both flashes at 128, eight items with counts 2 to 9, the health bar at 300 of 900, a
 //     two-line message at full size and the time fraction of the frame before (no ring refresh).
-//   RingRefresh: every frame lowers the time fraction by two degrees' worth, with a 256 x 256
-//     replacement of every image (so of "SC_STAT") from the fake image source: one re-upload and
-//     recomposition of the replacement per frame.
+//   RingRefresh: every frame lowers the time fraction by two degrees' worth, with a folder mod's
+//     256 x 256 replacement of "SC_STAT": one re-upload and recomposition of the replacement per
+//     frame.
 
 #include "bench/ThreadClock.h"
 #include "engine/platform/Window.h"
@@ -18,13 +18,19 @@
 #include "formats/pictures/Palette.h"
 #include "game/hud/HudView.h"
 #include "game/menu/Ui.h"
+#include "game/mods/ModFiles.h"
+#include "game/mods/ModImages.h"
 #include "game/views/RendererTarget.h"
+#include "runtime/imaging/Png.h"
+#include "runtime/io/Directory.h"
+#include "runtime/io/File.h"
+#include "runtime/io/Path.h"
 
 #include "fixtures/ArchiveWriter.h"
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/HudFixtures.h"
 #include "fixtures/PictureWriter.h"
-#include "fixtures/ReplacementImagesDouble.h"
+#include "fixtures/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +49,7 @@ constexpr int TargetWidth = 640;
 constexpr int TargetHeight = 480;
 
 struct HudBench {
-    explicit HudBench(Engine::Render::ReplacementImageSource mods)
+    explicit HudBench(std::shared_ptr<const Game::Mods::ModImages> mods)
         : window("QOR", TargetWidth, TargetHeight, true), renderer(window, Engine::Render::GpuBackend::Auto),
           target(renderer) {
         renderer.OffscreenWidth = TargetWidth;
@@ -107,9 +113,12 @@ void BM_HudFrame(benchmark::State& state) {
 BENCHMARK(BM_HudFrame)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMillisecond);
 
 void BM_HudRingRefresh(benchmark::State& state) {
-    auto mods = std::make_shared<Tests::ReplacementImagesDouble>();
-    mods->Answer = Engine::Render::ReplacementImage{256, 256, Formats::ByteVector(256 * 256 * 4, 200)};
-    HudBench bench(mods);
+    Tests::TempFolder folder;
+    const std::string mod = folder / "mod";
+    Directory::CreateDirectory(Path::Combine(mod, "images"));
+    File::WriteAllBytes(Path::Combine(mod, "images/SC_STAT.png"),
+                        Formats::Png::Encode(256, 256, Formats::ByteVector(256 * 256 * 4, 200), true));
+    HudBench bench(Game::Mods::ModImages::Load({Game::Mods::FolderFiles::Make(mod)}, std::nullopt));
     bench.DrawFrame();
     const float twoDegrees = 2.0f / 360;
     for (auto _ : state) {

@@ -27,7 +27,7 @@ std::shared_ptr<const Hud::FontView> FontOverPalette(Engine::Render::Renderer& r
                                                      const Formats::Fti& archive, std::string_view entry,
                                                      std::int32_t defaultAdvance, Formats::ByteSpan colours,
                                                      std::int32_t paletteTexture,
-                                                     const Engine::Render::ReplacementImageSource& mods) {
+                                                     const std::shared_ptr<const Mods::ModImages>& mods) {
     const Formats::ByteVector bytes = archive.GetBytes(entry);
     Hud::FontView font = Hud::FontView::Layout(Formats::Font::Read(bytes, defaultAdvance));
     const std::string name(entry);
@@ -43,7 +43,7 @@ std::shared_ptr<const Hud::FontView> FontOverPalette(Engine::Render::Renderer& r
 
 FallHud::FallHud(Engine::Render::Renderer& renderer, Formats::Bni& archive, std::int32_t paletteTexture,
                  std::shared_ptr<const Formats::Fti> fontArchive, Formats::ByteSpan paletteColours,
-                 Engine::Render::ReplacementImageSource mods)
+                 std::shared_ptr<const Mods::ModImages> mods)
     : m_renderer(renderer), m_target(renderer), m_paletteTexture(paletteTexture), m_mods(std::move(mods)) {
     const Hud::NamedTextures images = Hud::LoadHudSprites(archive);
     const auto upload = [&](std::size_t i, float hotX = 0, float hotY = 0) {

@@ -5,11 +5,11 @@
 // picture and both fonts are drawn through the fall's palette texture, so they follow its wash;
 // a replacement image of a picture's name takes its place.
 
-#include "engine/render/ReplacementImages.h"
 #include "formats/pictures/Bni.h"
 #include "formats/pictures/Fti.h"
 #include "game/hud/Messages.h"
 #include "game/hud/Sprite.h"
+#include "game/mods/ModImages.h"
 #include "game/player/Inventory.h"
 #include "game/views/RendererTarget.h"
 #include "runtime/io/Bytes.h"
@@ -43,7 +43,7 @@ public:
     // entry throws std::out_of_range "The given key was not present in the dictionary.".
     FallHud(Engine::Render::Renderer& renderer, Formats::Bni& archive, std::int32_t paletteTexture,
             std::shared_ptr<const Formats::Fti> fontArchive, Formats::ByteSpan paletteColours,
-            Engine::Render::ReplacementImageSource mods);
+            std::shared_ptr<const Mods::ModImages> mods);
 
     // Advances the blink counter by the frame's ticks.
     void Update(const Yelt::Inventory& inventory, std::int32_t ticks);
@@ -66,7 +66,7 @@ private:
     Level::RendererTarget m_target;
     std::shared_ptr<Hud::Messages> m_messages;
     std::int32_t m_paletteTexture = -1;
-    Engine::Render::ReplacementImageSource m_mods;
+    std::shared_ptr<const Mods::ModImages> m_mods;
     Hud::Sprite m_panel;
     Hud::Sprite m_skull;
     Hud::Sprite m_digits;

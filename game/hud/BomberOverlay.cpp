@@ -10,7 +10,7 @@ namespace Qor::Game::Hud {
 
 BomberOverlay::BomberOverlay(Level::IRenderTarget& target, Formats::Bni& archive, std::int32_t paletteTexture,
                              std::shared_ptr<const FontView> font, std::optional<Formats::ByteSpan> palette,
-                             const Engine::Render::ReplacementImageSource& mods)
+                             const std::shared_ptr<const Mods::ModImages>& mods)
     : m_target(target), m_paletteTexture(paletteTexture), m_font(std::move(font)) {
     m_targetSprite = MakeSprite(archive, std::string(HudNames::BomberTarget), palette, mods);
     m_cross = MakeSprite(archive, std::string(HudNames::Cross), palette, mods);
@@ -26,7 +26,7 @@ NamedTextures BomberOverlay::LoadTextures(Formats::Bni& archive) {
 
 Sprite BomberOverlay::MakeSprite(Formats::Bni& archive, const std::string& animation,
                                  std::optional<Formats::ByteSpan> palette,
-                                 const Engine::Render::ReplacementImageSource& mods) {
+                                 const std::shared_ptr<const Mods::ModImages>& mods) {
     const Formats::SpriteFrame& frame = FirstFrame(archive, animation);
     const Formats::Texture& texture = *frame.Texture;
     Sprite sprite;

@@ -3,12 +3,12 @@
 // 600 x 360 frame centred on the canvas, the cross-hair at the ride's aim and the bombs in hand,
 // right-aligned at the frame's x 472.
 
-#include "engine/render/ReplacementImages.h"
 #include "formats/pictures/Bni.h"
 #include "game/hud/BomberMark.h"
 #include "game/hud/FontView.h"
 #include "game/hud/SniperOverlay.h"
 #include "game/hud/Sprite.h"
+#include "game/mods/ModImages.h"
 #include "runtime/io/Bytes.h"
 
 #include <cstdint>
@@ -32,7 +32,7 @@ public:
     // no replacement is looked for.
     BomberOverlay(Level::IRenderTarget& target, Formats::Bni& archive, std::int32_t paletteTexture,
                   std::shared_ptr<const FontView> font, std::optional<Formats::ByteSpan> palette,
-                  const Engine::Render::ReplacementImageSource& mods);
+                  const std::shared_ptr<const Mods::ModImages>& mods);
 
     // Frame 0 of "BOMBTARG" and of "CROSS", under the names they are uploaded by.
     static NamedTextures LoadTextures(Formats::Bni& archive);
@@ -46,7 +46,7 @@ public:
 
 private:
     Sprite MakeSprite(Formats::Bni& archive, const std::string& animation, std::optional<Formats::ByteSpan> palette,
-                      const Engine::Render::ReplacementImageSource& mods);
+                      const std::shared_ptr<const Mods::ModImages>& mods);
 
     Level::IRenderTarget& m_target;
     std::int32_t m_paletteTexture;

@@ -60,7 +60,7 @@ NamedTextures LoadHudSprites(Formats::Bni& archive) {
 
 HudView::HudView(Level::IRenderTarget& target, Formats::Bni& archive,
                  std::shared_ptr<const Formats::Dti> description, const Menu::Ui& ui,
-                 Engine::Render::ReplacementImageSource mods)
+                 std::shared_ptr<const Mods::ModImages> mods)
     : m_target(target) {
     const Formats::Palette& palette = *description->Palette;
     m_paletteTexture = m_target.CreatePaletteTexture(palette.Colours);
@@ -79,10 +79,10 @@ HudView::HudView(Level::IRenderTarget& target, Formats::Bni& archive,
     const auto ringSize = static_cast<std::ptrdiff_t>(m_statusTexture->Width * m_statusTexture->Height);
     m_ringPixels.assign(m_statusTexture->Pixels.begin(), m_statusTexture->Pixels.begin() + ringSize);
     if (m_mods) {
-        m_statusReplacement = Engine::Render::FindOverlayReplacement(m_mods, images[StatusIndex].first, *m_statusTexture,
-                                                                     palette.Colours);
+        m_statusReplacement =
+            m_mods->Find(Mods::ModImages::Kind::Images, images[StatusIndex].first, *m_statusTexture, palette.Colours);
         if (m_statusReplacement) {
-            m_replacementPixels = m_statusReplacement->Rgba;
+            m_replacementPixels = m_statusReplacement->Pixels;
         }
     }
     m_skull = upload(SkullIndex);
@@ -198,9 +198,9 @@ void HudView::RefreshRing() {
     }
     // Where the ring has been emptied the replacement shows the emptied ring's colours.
     const std::int32_t rw = m_statusReplacement->Width;
-    const std::int32_t rh = m_statusReplacement->Height;
+    const std::int32_t rh = m_statusReplacement->Height * m_statusReplacement->Frames;
     const Formats::Palette& palette = RingPalette();
-    const Formats::ByteVector& own = m_statusReplacement->Rgba;
+    const Formats::ByteVector& own = m_statusReplacement->Pixels;
     for (std::int32_t r = 0; r < rh; ++r) {
         const auto sourceRow = static_cast<std::size_t>(static_cast<std::int64_t>(r) * height / rh);
         for (std::int32_t c = 0; c < rw; ++c) {

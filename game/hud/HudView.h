@@ -7,7 +7,6 @@
 // The HUD keeps no game state beyond the blink counter, the ring's wedge and its images.
 
 #include "engine/render/Colour.h"
-#include "engine/render/ReplacementImages.h"
 #include "formats/levels/Dti.h"
 #include "formats/pictures/Bni.h"
 #include "formats/pictures/Palette.h"
@@ -18,6 +17,7 @@
 #include "game/hud/Messages.h"
 #include "game/hud/SniperOverlay.h"
 #include "game/hud/Sprite.h"
+#include "game/mods/ModImages.h"
 
 #include <cstdint>
 #include <memory>
@@ -49,7 +49,7 @@ public:
     // the fonts from the menu archive, the messages and both overlays. A missing entry throws the
     // key-not-found exception from the archive.
     HudView(Level::IRenderTarget& target, Formats::Bni& archive, std::shared_ptr<const Formats::Dti> description,
-            const Menu::Ui& ui, Engine::Render::ReplacementImageSource mods);
+            const Menu::Ui& ui, std::shared_ptr<const Mods::ModImages> mods);
 
     // The palette of the current arena; the HUD's palette texture follows it (nothing for the
     // palette already held).
@@ -81,7 +81,7 @@ private:
     std::int32_t m_paletteTexture = 0;
     std::shared_ptr<const Formats::Dti> m_description;
     std::shared_ptr<const Formats::Palette> m_currentPalette;
-    Engine::Render::ReplacementImageSource m_mods;
+    std::shared_ptr<const Mods::ModImages> m_mods;
     Sprite m_status;
     Sprite m_skull;
     Sprite m_digits;
@@ -93,7 +93,7 @@ private:
     std::shared_ptr<const Formats::Texture> m_emptyTexture;
     std::vector<std::uint8_t> m_ringPixels;
     float m_ringAngle = 0;
-    std::optional<Engine::Render::ReplacementImage> m_statusReplacement;
+    std::optional<Mods::ModImage> m_statusReplacement;
     Formats::ByteVector m_replacementPixels; // RGBA, recomposed as the ring empties
     std::shared_ptr<BomberOverlay> m_bomber;
 };

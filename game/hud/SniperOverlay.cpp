@@ -90,7 +90,7 @@ NamedTextures SniperOverlay::LoadTextures(Formats::Bni& archive) {
 
 SniperOverlay::SniperOverlay(Level::IRenderTarget& target, Formats::Bni& archive,
                              std::shared_ptr<const Formats::Dti> description, std::int32_t paletteTexture,
-                             Engine::Render::ReplacementImageSource mods)
+                             std::shared_ptr<const Mods::ModImages> mods)
     : m_target(target), m_paletteTexture(paletteTexture), m_description(std::move(description)),
       m_mods(std::move(mods)) {
     const NamedTextures textures = LoadTextures(archive);

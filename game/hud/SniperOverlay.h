@@ -7,12 +7,12 @@
 // The sniper view hands it a scope snapshot every frame; it is active while it holds one.
 
 #include "engine/render/Colour.h"
-#include "engine/render/ReplacementImages.h"
 #include "formats/levels/Dti.h"
 #include "formats/pictures/Bni.h"
 #include "formats/pictures/Texture.h"
 #include "game/hud/FrameTransform.h"
 #include "game/hud/Sprite.h"
+#include "game/mods/ModImages.h"
 #include "game/scripts/behaviours/SniperRounds.h"
 #include "runtime/math/Vector2.h"
 
@@ -61,7 +61,7 @@ public:
     static constexpr float RangeCurve = 1.05194f;
 
     SniperOverlay(Level::IRenderTarget& target, Formats::Bni& archive, std::shared_ptr<const Formats::Dti> description,
-                  std::int32_t paletteTexture, Engine::Render::ReplacementImageSource mods);
+                  std::int32_t paletteTexture, std::shared_ptr<const Mods::ModImages> mods);
 
     // The scope's images by the names they are uploaded under, in upload order.
     static NamedTextures LoadTextures(Formats::Bni& archive);
@@ -93,7 +93,7 @@ private:
     Level::IRenderTarget& m_target;
     std::int32_t m_paletteTexture;
     std::shared_ptr<const Formats::Dti> m_description;
-    Engine::Render::ReplacementImageSource m_mods;
+    std::shared_ptr<const Mods::ModImages> m_mods;
     Sprite m_frame;
     Sprite m_window;
     Sprite m_cross;

@@ -10,7 +10,7 @@ std::string FrameName(std::string_view animation, std::int32_t frame) {
     return fmt::format("{}_{}", animation, frame);
 }
 
-Sprite MakeSprite(Level::IRenderTarget& target, const Engine::Render::ReplacementImageSource& mods,
+Sprite MakeSprite(Level::IRenderTarget& target, const std::shared_ptr<const Mods::ModImages>& mods,
                   const std::string& name, const Formats::Texture& texture, Formats::ByteSpan palette,
                   std::int32_t paletteTexture, float hotX, float hotY) {
     Sprite sprite;

@@ -2,8 +2,8 @@
 // An image uploaded for the HUD or an overlay: its texture id, its size (drawn one canvas unit
 // per pixel at scale 1) and the hot spot of a sprite-animation frame (0 for a plain texture).
 
-#include "engine/render/ReplacementImages.h"
 #include "formats/pictures/Texture.h"
+#include "game/mods/ModImages.h"
 #include "runtime/io/Bytes.h"
 
 #include <cstdint>
@@ -30,7 +30,7 @@ std::string FrameName(std::string_view animation, std::int32_t frame);
 
 // Uploads the texture under the name with the palette and palette texture, so that a
 // replacement image of that name takes its place, and records its id, size and hot spot.
-Sprite MakeSprite(Level::IRenderTarget& target, const Engine::Render::ReplacementImageSource& mods,
+Sprite MakeSprite(Level::IRenderTarget& target, const std::shared_ptr<const Mods::ModImages>& mods,
                   const std::string& name, const Formats::Texture& texture, Formats::ByteSpan palette,
                   std::int32_t paletteTexture, float hotX = 0, float hotY = 0);
 

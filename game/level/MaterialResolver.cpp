@@ -1,6 +1,7 @@
 #include "game/level/MaterialResolver.h"
 
 #include "game/level/LevelData.h"
+#include "game/mods/ModImages.h"
 #include "game/views/IRenderTarget.h"
 #include "runtime/text/NumberParsing.h"
 
@@ -42,7 +43,7 @@ std::int32_t StackedHeight(const Formats::Texture& texture) {
 } // namespace
 
 MaterialResolver::MaterialResolver(IRenderTarget& renderer, std::shared_ptr<const Formats::Dti> description,
-                                   Engine::Render::Shading shading, Engine::Render::ReplacementImageSource modImages)
+                                   Engine::Render::Shading shading, std::shared_ptr<const Mods::ModImages> modImages)
     : Shading(shading),
       m_renderer(renderer),
       m_description(std::move(description)),
@@ -254,13 +255,12 @@ void MaterialResolver::ApplyModImage(const Material& material, const std::string
     if (!ModImagesTried.emplace(&texture, IdentityOf(palette)).second) {
         return;
     }
-    std::optional<ReplacementImage> image =
-        m_modImages->Find(Engine::Render::TextureImageKind, name, texture, BytesOf(palette));
-    const std::int32_t frames = std::max(material.Frames, 1);
-    if (!image || !IsUsableImage(*image, frames)) {
+    std::optional<Mods::ModImage> image =
+        m_modImages->Find(Mods::ModImages::Kind::Textures, name, texture, BytesOf(palette));
+    if (!image || image->Frames != std::max(material.Frames, 1)) {
         return;
     }
-    m_renderer.AddArrayImage(material, image->Width, image->Height / frames, std::move(image->Rgba));
+    m_renderer.AddArrayImage(material, image->Width, image->Height, std::move(image->Pixels));
     ++ModImagesApplied;
 }
 

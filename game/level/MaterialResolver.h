@@ -26,6 +26,10 @@
 #include <utility>
 #include <vector>
 
+namespace Qor::Game::Mods {
+class ModImages;
+}
+
 namespace Qor::Game::Level {
 
 class IRenderTarget;
@@ -55,7 +59,7 @@ public:
     // The description may be empty (no special colours); so may the replacement images, which
     // are only used under the Enhanced look.
     MaterialResolver(IRenderTarget& renderer, std::shared_ptr<const Formats::Dti> description,
-                     Engine::Render::Shading shading, Engine::Render::ReplacementImageSource modImages);
+                     Engine::Render::Shading shading, std::shared_ptr<const Mods::ModImages> modImages);
 
     // The material of reference index of the name list: a colour code when the index is
     // negative, else the name at the index. Nothing for an index past the list or a name that
@@ -92,7 +96,8 @@ public:
     // rewrites the original's index texture.
     void AdoptCopy(const Formats::Texture& copy, const Formats::Texture& original);
     // Offers the texture under the palette to the replacement images once; an image found is
-    // drawn instead of the texture for materials of the same layer, palette and frame count.
+    // drawn instead of the texture for materials of the same layer, palette and frame count, when
+    // it holds as many frames as the material.
     void ApplyModImage(const Engine::Render::Material& material, const std::string& name,
                        const Formats::Texture& texture, const Formats::Palette& palette);
 
@@ -117,7 +122,7 @@ private:
 
     IRenderTarget& m_renderer;
     std::shared_ptr<const Formats::Dti> m_description;
-    Engine::Render::ReplacementImageSource m_modImages;
+    std::shared_ptr<const Mods::ModImages> m_modImages;
 };
 
 } // namespace Qor::Game::Level

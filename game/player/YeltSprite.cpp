@@ -1,6 +1,7 @@
 #include "game/player/YeltSprite.h"
 
 #include "game/collision/ArenaSpace.h"
+#include "game/mods/ModImages.h"
 #include "game/objects/FrameRounding.h"
 #include "game/scripts/ScriptGeometry.h"
 #include "game/views/IRenderTarget.h"
@@ -118,16 +119,21 @@ std::string YeltSprite::AnimationKey(const std::string& name, std::int32_t frame
 
 YeltSprite::YeltSprite(Level::IRenderTarget& renderer, std::shared_ptr<Formats::Bni> sprites,
                        std::shared_ptr<const Formats::Dti> level, std::int32_t shading,
-                       Engine::Render::ReplacementImageSource modImages)
+                       std::shared_ptr<const Mods::ModImages> modImages)
     : m_renderer(renderer), m_sprites(std::move(sprites)), m_shading(shading), m_level(std::move(level)),
       m_modImages(std::move(modImages)) {
     m_paletteTexture = m_renderer.CreatePaletteTexture(m_level->Palette->Colours);
     m_bodyBuffer = m_renderer.CreateVertexBuffer(BodyVertices);
     m_flashBuffer = m_renderer.CreateVertexBuffer(FlashVertices);
+    std::vector<std::shared_ptr<const Formats::SpriteAnimation>> animations;
     for (const std::string& name : OwnAnimationNames()) {
         if (m_sprites->Index()->Contains(name)) {
-            UploadFrames(*m_sprites->GetSpriteAnimation(name));
+            animations.push_back(m_sprites->GetSpriteAnimation(name));
         }
+    }
+    PreloadModImages(animations);
+    for (const auto& animation : animations) {
+        UploadFrames(*animation);
     }
 }
 
@@ -136,6 +142,7 @@ void YeltSprite::AddAnimation(std::shared_ptr<const Formats::SpriteAnimation> an
         return;
     }
     m_animations[animation->Name()] = animation;
+    PreloadModImages({animation});
     UploadFrames(*animation);
 }
 
@@ -296,8 +303,25 @@ std::int32_t YeltSprite::TextureFor(const std::string& name, std::int32_t index,
     return id;
 }
 
+bool YeltSprite::ReplacesFrames() const {
+    return m_modImages && m_shading == EnhancedShading;
+}
+
+void YeltSprite::PreloadModImages(const std::vector<std::shared_ptr<const Formats::SpriteAnimation>>& animations) {
+    if (!ReplacesFrames()) {
+        return;
+    }
+    std::vector<Mods::ModImages::PreloadItem> frames;
+    for (const auto& animation : animations) {
+        for (std::int32_t i = 0; i < FrameCountOf(*animation); ++i) {
+            frames.emplace_back(AnimationKey(animation->Name(), i), animation->GetFrame(i).Texture.get());
+        }
+    }
+    m_modImages->Preload(frames, m_level->Palette->Colours);
+}
+
 void YeltSprite::UploadFrames(const Formats::SpriteAnimation& animation) {
-    const bool replace = m_modImages && m_shading == EnhancedShading;
+    const bool replace = ReplacesFrames();
     for (std::int32_t i = 0; i < FrameCountOf(animation); ++i) {
         const Formats::Texture& texture = *animation.GetFrame(i).Texture;
         const Material material = MaterialFor(animation.Name(), i, texture);
@@ -305,13 +329,10 @@ void YeltSprite::UploadFrames(const Formats::SpriteAnimation& animation) {
         if (!replace) {
             continue;
         }
-        std::optional<Engine::Render::ReplacementImage> image =
-            m_modImages->Find(Engine::Render::TextureImageKind, AnimationKey(animation.Name(), i), texture,
-                              m_level->Palette->Colours);
-        if (image && image->Width > 0 && image->Height > 0 &&
-            static_cast<std::uint64_t>(image->Width) * static_cast<std::uint64_t>(image->Height) * 4 ==
-                image->Rgba.size()) {
-            m_renderer.AddArrayImage(material, image->Width, image->Height, std::move(image->Rgba));
+        std::optional<Mods::ModImage> image = m_modImages->Find(
+            Mods::ModImages::Kind::Textures, AnimationKey(animation.Name(), i), texture, m_level->Palette->Colours);
+        if (image && image->Frames == material.Frames) {
+            m_renderer.AddArrayImage(material, image->Width, image->Height, std::move(image->Pixels));
         }
     }
 }

@@ -8,7 +8,6 @@
 // Every frame of every animation becomes one index texture, made once.
 
 #include "engine/render/Material.h"
-#include "engine/render/ReplacementImages.h"
 #include "engine/render/Vertex.h"
 #include "formats/levels/Dti.h"
 #include "formats/pictures/Bni.h"
@@ -26,6 +25,10 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+namespace Qor::Game::Mods {
+class ModImages;
+}
 
 namespace Qor::Game::Collision {
 class ArenaSpace;
@@ -90,7 +93,7 @@ public:
     // shading is 2 under the Enhanced look (mod images apply then), 0 under the Original look.
     YeltSprite(Level::IRenderTarget& renderer, std::shared_ptr<Formats::Bni> sprites,
                std::shared_ptr<const Formats::Dti> level, std::int32_t shading,
-               Engine::Render::ReplacementImageSource modImages);
+               std::shared_ptr<const Mods::ModImages> modImages);
 
     // Adds (or replaces) an animation by its name and makes its frames; nothing for none.
     void AddAnimation(std::shared_ptr<const Formats::SpriteAnimation> animation);
@@ -131,6 +134,10 @@ private:
     };
 
     std::int32_t TextureFor(const std::string& name, std::int32_t index, const Formats::Texture& texture);
+    // Whether the mod images replace frames: there are some, under the Enhanced look.
+    bool ReplacesFrames() const;
+    // Decodes in one batch the mod images of every frame of the animations.
+    void PreloadModImages(const std::vector<std::shared_ptr<const Formats::SpriteAnimation>>& animations);
     void UploadFrames(const Formats::SpriteAnimation& animation);
     void DrawFrame(std::int32_t buffer, const FrameChoice& frame, const Billboard& billboard, std::int32_t dx,
                    std::int32_t dy, const Placement& placement);
@@ -142,7 +149,7 @@ private:
     std::int32_t m_paletteTexture = -1;
     std::int32_t m_shading = 0;
     std::shared_ptr<const Formats::Dti> m_level;
-    Engine::Render::ReplacementImageSource m_modImages;
+    std::shared_ptr<const Mods::ModImages> m_modImages;
     std::int32_t m_bodyBuffer = -1;
     std::int32_t m_flashBuffer = -1;
     std::map<std::pair<std::string, std::int32_t>, std::int32_t> m_textures;

@@ -22,7 +22,7 @@ ViewerObjectViews::ViewerObjectViews(std::shared_ptr<Level::IRenderTarget> targe
 
 void ViewerObjectViews::MakePlayerSprite(std::shared_ptr<Formats::Bni> sprites,
                                          std::shared_ptr<const Formats::Dti> description, std::int32_t look,
-                                         Engine::Render::ReplacementImageSource modImages,
+                                         std::shared_ptr<const Mods::ModImages> modImages,
                                          const Audio::SoundBank& sounds) {
     m_sprite = std::make_shared<Yelt::YeltSprite>(*m_target, std::move(sprites), std::move(description), look,
                                                   std::move(modImages));

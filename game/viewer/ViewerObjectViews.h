@@ -6,7 +6,6 @@
 // before the models are prepared, the others after), so until a view is made its calls draw
 // nothing (and the player's animations have no frames).
 
-#include "engine/render/ReplacementImages.h"
 #include "game/viewer/LevelObjectViews.h"
 #include "game/views/ObjectSwap.h"
 
@@ -28,6 +27,9 @@ class SoundBank;
 }
 namespace Qor::Game::Hud {
 class SniperOverlay;
+}
+namespace Qor::Game::Mods {
+class ModImages;
 }
 namespace Qor::Game::Yelt {
 class YeltSprite;
@@ -58,7 +60,7 @@ public:
     // The views, in the order the level screen makes them. The player's sprite gets the sound
     // bank's riding animations.
     void MakePlayerSprite(std::shared_ptr<Formats::Bni> sprites, std::shared_ptr<const Formats::Dti> description,
-                          std::int32_t look, Engine::Render::ReplacementImageSource modImages,
+                          std::int32_t look, std::shared_ptr<const Mods::ModImages> modImages,
                           const Audio::SoundBank& sounds);
     void MakeObjectView(std::shared_ptr<Level::MaterialResolver> resolver, Objects::ModModels modModels);
     void MakeEffectsView(std::shared_ptr<Level::MaterialResolver> resolver, std::shared_ptr<Level::LevelData> level,

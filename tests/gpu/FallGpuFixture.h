@@ -65,7 +65,7 @@ protected:
         Tests::ValidationLayer::Instance().ExpectNoReports();
     }
 
-    void MakeHud(Engine::Render::ReplacementImageSource mods = nullptr) {
+    void MakeHud(std::shared_ptr<const Mods::ModImages> mods = nullptr) {
         hud = std::make_unique<FallHud>(*renderer, *archive, paletteTexture, fonts, palette->Working(),
                                         std::move(mods));
     }

@@ -4,8 +4,8 @@
 
 #include "FallGpuFixture.h"
 
-#include "fixtures/FolderModImages.h"
-
+#include "game/mods/ModFiles.h"
+#include "game/mods/ModImages.h"
 #include "runtime/imaging/Png.h"
 #include "runtime/io/Directory.h"
 #include "runtime/io/File.h"
@@ -219,7 +219,7 @@ TEST_F(FallHudTests, AFolderModsPanelIsDrawnInsteadOfTheArchives) {
     EXPECT_NE(own, (std::vector<std::uint8_t>{0, 255, 0}));
 
     hud.reset();
-    MakeHud(std::make_shared<Tests::FolderModImages>(mod));
+    MakeHud(Mods::ModImages::Load({Mods::FolderFiles::Make(mod)}, std::nullopt));
     hud->Draw(55, SixSlots(), false, 0);
     const Tests::PilImage image = Shoot({});
     EXPECT_EQ(image.At(410, 296), (std::vector<std::uint8_t>{0, 255, 0}));

@@ -169,6 +169,22 @@ TEST_F(ProgramSmokeTests, LevelCaptureWritesItsFramesAndEnds) {
     EXPECT_FALSE(File::Exists(tree / "work/out/frame002.bmp"));
 }
 
+TEST_F(ProgramSmokeTests, ModFilterRunsTheLevelWithOnlyTheNamedModsAndKeepsTheSettingsFile) {
+    Directory::CreateDirectory(User("mods/castle"));
+    Directory::CreateDirectory(User("mods/other"));
+    Directory::CreateDirectory(tree / "work/out");
+    // Without the filter only "other" would be on.
+    const std::string settings = "mod.castle=Off\nmod.other=On\n";
+    File::WriteAllText(User("settings.cfg"), settings);
+    const ProgramResult result = Run({"--enhanced", "--mod=castle,nosuch", "--level=3", "--frames=out,1,1", "--mute"});
+    ASSERT_TRUE(result.Ended) << result.Out << result.Error;
+    EXPECT_EQ(result.Code, 0u) << result.Out << result.Error;
+    EXPECT_NE(result.Error.find("No mod nosuch in " + User("mods") + "\n"), std::string::npos) << result.Error;
+    EXPECT_NE(result.Out.find("\nLook: Enhanced, mods: castle\n"), std::string::npos) << result.Out;
+    EXPECT_NE(result.Out.find("\nMods: mods 1: 0 images, 0 models; textures "), std::string::npos) << result.Out;
+    EXPECT_EQ(File::ReadAllText(User("settings.cfg")), settings);
+}
+
 TEST_F(ProgramSmokeTests, DeviceFailureEndsTheProcessThroughTheTerminateHandlerIntoTheLog) {
     // No X server to open the window on.
     Tests::ScopedEnvironmentVariable display("DISPLAY", nullptr);

@@ -39,10 +39,10 @@ inline std::shared_ptr<const Formats::Dti> GradientDescription() {
 }
 
 struct HudFixture {
-    explicit HudFixture(const HudSpriteSizes& sizes = {}, Engine::Render::ReplacementImageSource mods = nullptr,
+    explicit HudFixture(const HudSpriteSizes& sizes = {}, std::shared_ptr<const Game::Mods::ModImages> mods = nullptr,
                         float aspectRatio = 4.0f / 3.0f)
         : HudFixture(HudSprites(sizes), std::move(mods), aspectRatio) {}
-    HudFixture(const std::vector<ArchiveEntry>& sprites, Engine::Render::ReplacementImageSource mods,
+    HudFixture(const std::vector<ArchiveEntry>& sprites, std::shared_ptr<const Game::Mods::ModImages> mods,
                float aspectRatio)
         : Archive(ArchiveOf(sprites)), Description(GradientDescription()) {
         folder.FontArchive();

@@ -3,11 +3,17 @@
 #include "formats/data/GameFiles.h"
 
 #include "game/hud/PieWedge.h"
+#include "game/mods/ModFiles.h"
+#include "game/mods/ModImages.h"
 #include "runtime/core/Exceptions.h"
+#include "runtime/imaging/Png.h"
+#include "runtime/io/Directory.h"
+#include "runtime/io/File.h"
+#include "runtime/io/Path.h"
 
 #include "HudFixture.h"
 #include "fixtures/Expect.h"
-#include "fixtures/ReplacementImagesDouble.h"
+#include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -202,12 +208,16 @@ TEST(HudViewTests, AnEmptiedRingOfAnotherSizeLeavesTheRingFull) {
 }
 
 TEST(HudViewTests, AReplacedRingIsRecomposedInTheGameColoursWhereItEmptied) {
-    auto mods = std::make_shared<Tests::ReplacementImagesDouble>();
+    // An opaque picture of many colours, so that premultiplying leaves it as it is.
     Engine::Render::ReplacementImage image{128, 128, Formats::ByteVector(128 * 128 * 4)};
     for (std::size_t i = 0; i < image.Rgba.size(); ++i) {
-        image.Rgba[i] = static_cast<std::uint8_t>(i * 7);
+        image.Rgba[i] = i % 4 == 3 ? std::uint8_t{255} : static_cast<std::uint8_t>(i * 7);
     }
-    mods->Answer = image;
+    Tests::TempFolder folder;
+    const std::string mod = folder / "mod";
+    Directory::CreateDirectory(Path::Combine(mod, "images"));
+    File::WriteAllBytes(Path::Combine(mod, "images/SC_STAT.png"), Formats::Png::Encode(128, 128, image.Rgba, true));
+    const auto mods = Mods::ModImages::Load({Mods::FolderFiles::Make(mod)}, std::nullopt);
     HudFixture f(Tests::HudSpriteSizes{}, mods);
     const std::int32_t ring = f.IdOf("SC_STAT");
     const auto ringImages = [&] {
@@ -220,11 +230,7 @@ TEST(HudViewTests, AReplacedRingIsRecomposedInTheGameColoursWhereItEmptied) {
         return found;
     };
     ASSERT_EQ(ringImages().size(), 1u); // the upload under the name put the replacement in place
-    bool asked = false;
-    for (const auto& request : mods->Requests) {
-        asked = asked || (request.Name == "SC_STAT" && request.Kind == Engine::Render::OverlayImageKind);
-    }
-    EXPECT_TRUE(asked);
+    EXPECT_EQ(mods->Replaced(), std::vector<std::string>{"SC_STAT"});
 
     const auto expectComposed = [&](const Formats::Palette& palette, bool emptiedQuarter) {
         const auto* last = ringImages().back();

@@ -2,7 +2,8 @@
 #include "game/hud/SniperOverlay.h"
 
 #include "HudFixture.h"
-#include "fixtures/ReplacementImagesDouble.h"
+#include "fixtures/TempFolder.h"
+#include "game/mods/ModFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -284,15 +285,15 @@ TEST(SniperOverlayTests, HealthSitsWhereTheRingsMiddleWouldBeUnlessBlinking) {
 }
 
 struct BomberFixture {
-    explicit BomberFixture(bool withPalette = true) : Archive(Tests::ArchiveOf(Tests::HudSprites())) {
+    explicit BomberFixture(bool withPalette = true, std::shared_ptr<const Mods::ModImages> mods = nullptr)
+        : Archive(Tests::ArchiveOf(Tests::HudSprites())) {
         const auto fonts = Formats::Fti::FromBytes(
             std::make_shared<const Formats::ByteVector>(Tests::DataFolderBuilder::FontArchiveBytes()));
         Font = std::make_shared<const FontView>(Target.CreateFont(
             Formats::Font::Read(fonts->GetBytes("FONTBIG"), 6), Formats::ByteVector(1024), nullptr, "FONTBIG"));
-        Mods->Answer = Engine::Render::ReplacementImage{1, 1, {1, 2, 3, 4}};
         const Formats::ByteVector palette(1024, 9);
         Overlay = std::make_unique<BomberOverlay>(
-            Target, *Archive, 5, Font, withPalette ? std::optional<Formats::ByteSpan>(palette) : std::nullopt, Mods);
+            Target, *Archive, 5, Font, withPalette ? std::optional<Formats::ByteSpan>(palette) : std::nullopt, std::move(mods));
     }
 
     std::vector<Draw2D> Frame(float width, const BomberMark& mark) {
@@ -304,7 +305,6 @@ struct BomberFixture {
     Tests::RecordingRenderTarget Target;
     std::shared_ptr<Formats::Bni> Archive;
     std::shared_ptr<const FontView> Font;
-    std::shared_ptr<Tests::ReplacementImagesDouble> Mods = std::make_shared<Tests::ReplacementImagesDouble>();
     std::unique_ptr<BomberOverlay> Overlay;
 };
 
@@ -330,19 +330,22 @@ TEST(BomberOverlayTests, TheSightIsCentredAndTheBombsEndAtFrameX472) {
 }
 
 TEST(BomberOverlayTests, ReplacementsAreLookedUpByFrameNameOnlyWithAPalette) {
-    BomberFixture with;
-    std::vector<std::string> names;
-    for (const auto& request : with.Mods->Requests) {
-        names.push_back(request.Name);
-    }
-    EXPECT_EQ(names, (std::vector<std::string>{"BOMBTARG_0", "CROSS_0"}));
+    Tests::TempFolder folder;
+    const auto mods = Tests::FolderModImages(
+        folder / "mod", {"images/BOMBTARG_0.png=3x2:102030ff", "images/CROSS_0.png=1x1:405060ff",
+                         "images/CROSS.png=1x1:405060ff", "textures/BOMBTARG_0.png=1x1:405060ff"});
+    BomberFixture without(false, mods);
+    EXPECT_TRUE(without.Target.RgbaImages.empty());
+    EXPECT_TRUE(mods->Replaced().empty());
+
+    BomberFixture with(true, mods);
+    EXPECT_EQ(mods->Replaced(), (std::vector<std::string>{"BOMBTARG_0", "CROSS_0"}));
     ASSERT_EQ(with.Target.RgbaImages.size(), 2u);
     EXPECT_EQ(with.Target.RgbaImages[0].Texture, with.Overlay->Target().Texture);
     EXPECT_EQ(with.Target.RgbaImages[0].Palette, 5);
+    EXPECT_EQ(with.Target.RgbaImages[0].Width, 3);
+    EXPECT_EQ(with.Target.RgbaImages[0].Rgba[0], 0x10);
     EXPECT_EQ(with.Target.RgbaImages[1].Texture, with.Overlay->Cross().Texture);
-
-    BomberFixture without(false);
-    EXPECT_TRUE(without.Mods->Requests.empty());
 }
 
 } // namespace

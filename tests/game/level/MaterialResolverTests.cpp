@@ -5,7 +5,10 @@
 
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/RecordingRenderTarget.h"
-#include "fixtures/ReplacementImagesDouble.h"
+#include "fixtures/TempFolder.h"
+#include "game/mods/ModFixtures.h"
+
+#include "../flow/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +59,9 @@ std::shared_ptr<Formats::Dti> Description() {
 // and an alias "GLASS" = 1025.
 struct ResolverFixture {
     explicit ResolverFixture(Shading look = Shading::Original,
-                             std::shared_ptr<const Formats::Dti> description = Description())
-        : Resolver(Target, std::move(description), look, Images) {
+                             std::shared_ptr<const Formats::Dti> description = Description(),
+                             std::shared_ptr<const Mods::ModImages> images = nullptr)
+        : Resolver(Target, std::move(description), look, std::move(images)) {
         auto first = std::make_shared<Formats::TextureArchive>();
         first->Aliases.Add("BRICK", 7);
         first->Textures.Add("STONE", Stone);
@@ -74,7 +78,6 @@ struct ResolverFixture {
     }
 
     Tests::RecordingRenderTarget Target;
-    std::shared_ptr<Tests::ReplacementImagesDouble> Images = std::make_shared<Tests::ReplacementImagesDouble>();
     std::shared_ptr<const Formats::Texture> Stone = MakeTexture("STONE", 4, 2, 1);
     std::shared_ptr<const Formats::Texture> Brick = MakeTexture("BRICK", 2, 2, 3);
     std::shared_ptr<Formats::Palette> Palette = Ramp(9);
@@ -231,39 +234,46 @@ TEST(MaterialResolverTests, ReuploadSendsTheCurrentPixelsAndAStampedCopyWritesTh
 }
 
 TEST(MaterialResolverTests, ModImagesAreAskedOnceUnderTheEnhancedLookForSolidAndDoubleSidedOnly) {
+    Tests::TempFolder folder;
+    // BRICK has three frames of 2 x 2: the mod's 8 x 12 picture stacks three frames of 8 x 4.
+    const auto images =
+        Tests::FolderModImages(folder / "mod", {"textures/BRICK.png=8x12:ff000080", "textures/STONE.png=2x2:00ff00ff"});
     {
-        ResolverFixture original(Shading::Original);
-        original.Images->Answer = Engine::Render::ReplacementImage{2, 2, Formats::ByteVector(16, 1)};
+        ResolverFixture original(Shading::Original, Description(), images);
         original.Resolve(0, {"STONE"});
-        EXPECT_TRUE(original.Images->Requests.empty());
+        EXPECT_TRUE(images->Replaced().empty());
         EXPECT_EQ(original.Resolver.ModImagesApplied, 0);
+        EXPECT_TRUE(original.Target.ArrayImages.empty());
     }
-    ResolverFixture fixture(Shading::Enhanced);
+    ResolverFixture fixture(Shading::Enhanced, Description(), images);
     fixture.Resolve(0, {"STONE"}, DrawKind::Blended);
-    EXPECT_TRUE(fixture.Images->Requests.empty());
+    EXPECT_TRUE(images->Replaced().empty());
 
-    fixture.Images->Answer = Engine::Render::ReplacementImage{8, 12, Formats::ByteVector(8 * 12 * 4, 1)};
     const Material brick = fixture.Resolve(0, {"BRICK"})->Material;
     fixture.Resolve(0, {"BRICK"}, DrawKind::DoubleSided); // same texture and palette: not asked again
-    ASSERT_EQ(fixture.Images->Requests.size(), 1u);
-    EXPECT_EQ(fixture.Images->Requests[0].Kind, Engine::Render::TextureImageKind);
-    EXPECT_EQ(fixture.Images->Requests[0].Name, "BRICK");
-    EXPECT_EQ(fixture.Images->Requests[0].PaletteBytes, 1024u);
     ASSERT_EQ(fixture.Target.ArrayImages.size(), 1u);
     EXPECT_EQ(fixture.Target.ArrayImages[0].Material, brick);
     EXPECT_EQ(fixture.Target.ArrayImages[0].Width, 8);
-    EXPECT_EQ(fixture.Target.ArrayImages[0].LayerHeight, 4); // three frames of 4 rows
+    EXPECT_EQ(fixture.Target.ArrayImages[0].LayerHeight, 4);
+    EXPECT_EQ(fixture.Target.ArrayImages[0].Bytes, 8u * 12u * 4u);
     EXPECT_EQ(fixture.Resolver.ModImagesApplied, 1);
+    EXPECT_EQ(images->Replaced(), Names{"BRICK"});
 
-    // An image whose bytes do not match its size, or whose rows the frames do not divide, is
-    // not handed on.
-    fixture.Images->Answer = Engine::Render::ReplacementImage{8, 8, Formats::ByteVector(10, 1)};
-    fixture.Resolve(0, {"STONE"});
-    fixture.Images->Answer = Engine::Render::ReplacementImage{2, 2, Formats::ByteVector(16, 1)};
+    // Under another palette the texture is offered again.
     fixture.Resolver.Resolve(0, {"BRICK"}, *Ramp(1), fixture.Archives, DrawKind::Solid);
-    EXPECT_EQ(fixture.Images->Requests.size(), 3u);
-    EXPECT_EQ(fixture.Target.ArrayImages.size(), 1u);
-    EXPECT_EQ(fixture.Resolver.ModImagesApplied, 1);
+    EXPECT_EQ(fixture.Target.ArrayImages.size(), 2u);
+    EXPECT_EQ(fixture.Resolver.ModImagesApplied, 2);
+}
+
+TEST(MaterialResolverTests, AModPictureWhoseRowsTheFramesDoNotDivideIsNotHandedOn) {
+    Tests::TempFolder folder;
+    const auto images = Tests::FolderModImages(folder / "mod", {"textures/BRICK.png=8x10:ff0000ff"});
+    Tests::ScopedConsoleCapture console;
+    ResolverFixture fixture(Shading::Enhanced, Description(), images);
+    fixture.Resolve(0, {"BRICK"});
+    EXPECT_TRUE(fixture.Target.ArrayImages.empty());
+    EXPECT_EQ(fixture.Resolver.ModImagesApplied, 0);
+    EXPECT_NE(console.Error().find("10 rows aren't 3 frames"), std::string::npos) << console.Error();
 }
 
 TEST(MaterialResolverTests, AnEmptyDescriptionHasNoSpecialColours) {

@@ -2,6 +2,9 @@
 // Mod folders and archives for the mods tests: zip files written by Python's zipfile (with the
 // central directory patched where a case needs one that lies) and PNG files written by PIL.
 
+#include "game/mods/ModFiles.h"
+#include "game/mods/ModImages.h"
+
 #include "fixtures/ExternalTool.h"
 #include "fixtures/TempFolder.h"
 
@@ -11,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +43,19 @@ inline void MakePngs(const std::vector<std::string>& files) {
 inline void WriteText(const std::string& path, const std::string& text) {
     Directory::CreateDirectory(Path::GetDirectoryName(path));
     File::WriteAllText(path, text);
+}
+
+// The images of one folder mod at folder holding the PNG files (MakePngs items with paths inside
+// the mod), loaded for the level.
+inline std::shared_ptr<Game::Mods::ModImages> FolderModImages(const std::string& folder,
+                                                              const std::vector<std::string>& files,
+                                                              std::optional<std::int32_t> level = std::nullopt) {
+    std::vector<std::string> paths;
+    for (const std::string& file : files) {
+        paths.push_back(Path::Combine(folder, file));
+    }
+    MakePngs(paths);
+    return Game::Mods::ModImages::Load({Game::Mods::FolderFiles::Make(folder)}, level);
 }
 
 } // namespace Qor::Tests

@@ -6,8 +6,9 @@
 
 #include "fixtures/ArchiveWriter.h"
 #include "fixtures/RecordingRenderTarget.h"
-#include "fixtures/ReplacementImagesDouble.h"
 #include "fixtures/SpriteWriter.h"
+#include "fixtures/TempFolder.h"
+#include "game/mods/ModFixtures.h"
 #include "PlayerRig.h"
 
 #include <gtest/gtest.h>
@@ -230,32 +231,28 @@ TEST(YeltSpriteFrames, NamesKeysAndOneTexturePerFrame) {
 }
 
 TEST(YeltSpriteFrames, ModImagesReplaceFramesByTheirKeysOnlyUnderTheEnhancedLook) {
-    auto mods = std::make_shared<Qor::Tests::ReplacementImagesDouble>();
-    mods->Answer = Engine::Render::ReplacementImage{2, 3, Formats::ByteVector(2 * 3 * 4, 7)};
+    Qor::Tests::TempFolder folder;
+    const auto mods = Qor::Tests::FolderModImages(
+        folder / "mod", {"textures/K_STILL_0.png=2x3:ff0000ff", "textures/K_IDLE_1.png=2x3:00ff00ff",
+                         "textures/K_RUN.png=2x3:0000ffff", "images/K_JUMP_0.png=2x3:0000ffff"});
     const std::map<std::string, std::int32_t> few{{"K_CHUTEC", -1}, {"K_MUZZF", -1}, {"K_BCKUP", -1}};
     RecordingRenderTarget original;
     YeltSprite plain(original, SpriteArchive(few), LevelWithPalette(), 0, mods);
-    EXPECT_TRUE(mods->Requests.empty());
+    EXPECT_TRUE(mods->Replaced().empty());
     EXPECT_TRUE(original.ArrayImages.empty());
 
+    // Frames are asked by their keys in the textures folder: K_RUN.png names no frame and the
+    // images folder is not for textures.
     RecordingRenderTarget enhanced;
     YeltSprite sprite(enhanced, SpriteArchive(few), LevelWithPalette(), YeltSprite::EnhancedShading, mods);
-    ASSERT_EQ(mods->Requests.size(), 24u * 8u);
-    EXPECT_EQ(mods->Requests[0].Name, "K_STILL_0");
-    EXPECT_EQ(mods->Requests[9].Name, "K_IDLE_1");
-    EXPECT_EQ(mods->Requests[0].Kind, Engine::Render::TextureImageKind);
-    EXPECT_EQ(mods->Requests[0].PaletteBytes, 1024u);
-    ASSERT_EQ(enhanced.ArrayImages.size(), 24u * 8u);
+    EXPECT_EQ(mods->Replaced(), (std::vector<std::string>{"K_STILL_0", "K_IDLE_1"}));
+    ASSERT_EQ(enhanced.ArrayImages.size(), 2u);
     EXPECT_EQ(enhanced.ArrayImages[0].Material.Shading, YeltSprite::EnhancedShading);
+    EXPECT_EQ(enhanced.ArrayImages[0].Material.Frames, 1);
     EXPECT_EQ(enhanced.ArrayImages[0].Width, 2);
     EXPECT_EQ(enhanced.ArrayImages[0].LayerHeight, 3);
+    EXPECT_EQ(enhanced.ArrayImages[0].Bytes, 2u * 3u * 4u);
     EXPECT_EQ(enhanced.ReservedLayers.size(), 24u * 8u);
-
-    // An image whose bytes do not fill its size is not used.
-    mods->Answer->Rgba.pop_back();
-    RecordingRenderTarget broken;
-    YeltSprite brokenSprite(broken, SpriteArchive(few), LevelWithPalette(), YeltSprite::EnhancedShading, mods);
-    EXPECT_TRUE(broken.ArrayImages.empty());
 }
 
 // The depth of a vertex along the view as a share of the player's depth d.
