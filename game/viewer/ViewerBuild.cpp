@@ -32,6 +32,7 @@
 #include "game/menu/Ui.h"
 #include "game/mods/ModCatalog.h"
 #include "game/mods/ModImages.h"
+#include "game/mods/ModModels.h"
 #include "game/objects/QorObject.h"
 #include "game/player/Yelt.h"
 #include "game/viewer/CutsceneCamera.h"
@@ -224,9 +225,19 @@ void Viewer::Build(Flow::LoadProgress& progress) {
         m_player->GiveItem(item);
     m_runtime->OnArenaVisible = [view = m_levelView.get()](const std::string& arena) { view->ShowArena(arena); };
 
-    // Mod models come with the mods; the catalogue knows none yet, so there are none.
+    // Mod models exist only under the Enhanced look, for the script file's templates, then the
+    // arenas' models.
+    std::shared_ptr<Mods::ModModels> modModels;
+    if (enhanced && m_ui.Mods) {
+        std::vector<Scripts::ScriptRuntime::ModelPtr> models = m_runtime->ListTemplates();
+        for (const auto& arena : m_level->Arenas) {
+            for (const auto& [name, model] : arena->Models)
+                models.push_back(model);
+        }
+        modModels = Mods::ModModels::Load(m_ui.Mods->EnabledFiles(settings), number, models);
+    }
     if (ownViews)
-        ownViews->MakeObjectView(m_resolver, nullptr);
+        ownViews->MakeObjectView(m_resolver, modModels);
     m_runtime->Preload();
     PrepareObjectBatches();
     if (ownViews)
@@ -261,6 +272,8 @@ void Viewer::Build(Flow::LoadProgress& progress) {
     if (!mods.empty() && m_modImages) {
         m_modsReport.Mods = static_cast<std::int32_t>(mods.size());
         m_modsReport.Images = m_modImages->Replaced();
+        if (modModels)
+            m_modsReport.Models = modModels->Names;
         Say(fmt::format("Mods: {}; textures {} of {}, colour textures {} MB", m_modsReport.Summary(),
                         m_resolver->ModImagesApplied, m_resolver->ModImagesTried.size(),
                         m_renderer.TextureArrayBytes() >> 20));

@@ -31,7 +31,7 @@ void ViewerObjectViews::MakePlayerSprite(std::shared_ptr<Formats::Bni> sprites,
 }
 
 void ViewerObjectViews::MakeObjectView(std::shared_ptr<Level::MaterialResolver> resolver,
-                                       Objects::ModModels modModels) {
+                                       std::shared_ptr<const Mods::ModModels> modModels) {
     m_objects = std::make_shared<Objects::ObjectView>(*m_target, std::move(resolver));
     m_objects->ModModels = std::move(modModels);
 }

@@ -7,7 +7,6 @@
 // nothing (and the player's animations have no frames).
 
 #include "game/viewer/LevelObjectViews.h"
-#include "game/views/ObjectSwap.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,7 +29,8 @@ class SniperOverlay;
 }
 namespace Qor::Game::Mods {
 class ModImages;
-}
+class ModModels;
+} // namespace Qor::Game::Mods
 namespace Qor::Game::Yelt {
 class YeltSprite;
 }
@@ -62,7 +62,8 @@ public:
     void MakePlayerSprite(std::shared_ptr<Formats::Bni> sprites, std::shared_ptr<const Formats::Dti> description,
                           std::int32_t look, std::shared_ptr<const Mods::ModImages> modImages,
                           const Audio::SoundBank& sounds);
-    void MakeObjectView(std::shared_ptr<Level::MaterialResolver> resolver, Objects::ModModels modModels);
+    void MakeObjectView(std::shared_ptr<Level::MaterialResolver> resolver,
+                        std::shared_ptr<const Mods::ModModels> modModels);
     void MakeEffectsView(std::shared_ptr<Level::MaterialResolver> resolver, std::shared_ptr<Level::LevelData> level,
                          std::int32_t look);
     void MakeRopeView(std::shared_ptr<Level::LevelData> level);

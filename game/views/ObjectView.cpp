@@ -96,7 +96,7 @@ std::shared_ptr<ObjectView::Layout> ObjectView::LayoutFor(const Formats::Model& 
 std::shared_ptr<ObjectView::Layout> ObjectView::BuildLayout(const Formats::Model& model,
                                                             const Level::PaletteSet& palette) {
     ++LayoutsBuilt;
-    const std::shared_ptr<ModelSwap> swap = ModModels ? ModModels(model) : nullptr;
+    const std::shared_ptr<Mods::ModelSwap> swap = ModModels ? ModModels->Find(model) : nullptr;
     Builder builder;
     builder.PartCount = model.Parts.size();
     builder.PartMaxVertex.assign(builder.PartCount, -1);
@@ -146,14 +146,14 @@ std::shared_ptr<ObjectView::Layout> ObjectView::BuildLayout(const Formats::Model
     return layout;
 }
 
-void ObjectView::AddSwapPart(Builder& builder, std::int32_t part, const SwapPart& swap,
+void ObjectView::AddSwapPart(Builder& builder, std::int32_t part, const Mods::ModelSwap::PartMesh& swap,
                              const std::vector<Material>& materials, std::int32_t n) {
     const auto i = static_cast<std::size_t>(part);
-    for (std::size_t t = 0; t < swap.Materials.size(); ++t) {
+    for (std::size_t t = 0; t < swap.TriangleMaterials.size(); ++t) {
         if (!CornersWithin(swap.Indices, t, std::min(swap.Positions.size(), swap.TexCoords.size()))) {
             continue;
         }
-        const std::int32_t m = swap.Materials[t];
+        const std::int32_t m = swap.TriangleMaterials[t];
         const Material& material = m >= 0 && static_cast<std::size_t>(m) < materials.size()
                                        ? materials[static_cast<std::size_t>(m)]
                                        : materials.back();
@@ -168,7 +168,8 @@ void ObjectView::AddSwapPart(Builder& builder, std::int32_t part, const SwapPart
     }
 }
 
-const std::vector<Material>& ObjectView::SwapMaterials(const ModelSwap& swap, const Level::PaletteSet& palette) {
+const std::vector<Material>& ObjectView::SwapMaterials(const Mods::ModelSwap& swap,
+                                                       const Level::PaletteSet& palette) {
     const std::pair<const void*, const void*> key{&swap, palette.Palette.get()};
     const auto found = SwapMaterialLists.find(key);
     if (found != SwapMaterialLists.end()) {
@@ -176,14 +177,17 @@ const std::vector<Material>& ObjectView::SwapMaterials(const ModelSwap& swap, co
     }
     std::vector<Material> materials;
     materials.reserve(swap.Materials.size() + 1);
-    for (const SwapMaterial& material : swap.Materials) {
+    for (const Mods::ModelSwap::Material& material : swap.Materials) {
         if (material.Image) {
-            materials.push_back(m_resolver->ImageMaterial(*material.Image, DrawKind::DoubleSided));
+            const Engine::Render::ReplacementImage image{material.Image->Width, material.Image->Height,
+                                                         material.Image->Pixels};
+            materials.push_back(m_resolver->ImageMaterial(image, DrawKind::DoubleSided));
         } else if (const std::optional<Level::ResolvedMaterial> resolved = m_resolver->ResolveByName(
                        material.Name, *palette.Palette, palette.Archives, DrawKind::DoubleSided)) {
             materials.push_back(resolved->Material);
         } else {
-            materials.push_back(m_resolver->RgbaMaterial(material.BaseColour, DrawKind::DoubleSided));
+            const auto& [r, g, b, a] = material.Colour;
+            materials.push_back(m_resolver->RgbaMaterial({r, g, b, a}, DrawKind::DoubleSided));
         }
     }
     materials.push_back(m_resolver->RgbaMaterial({1, 1, 1, 1}, DrawKind::DoubleSided));
@@ -209,9 +213,9 @@ void ObjectView::Draw(const QorObject& object, const Level::PaletteSet& palette,
         return;
     }
     Layout& layout = *found;
-    const std::shared_ptr<ModelSwap> swap = ModModels ? ModModels(*object.Model) : nullptr;
-    if (swap && swap->Pose) {
-        swap->Pose(*swap, frame, object.HiddenParts);
+    const std::shared_ptr<Mods::ModelSwap> swap = ModModels ? ModModels->Find(*object.Model) : nullptr;
+    if (swap) {
+        swap->Pose(frame, object.HiddenParts);
     }
     MarkHidden(layout, object.HiddenParts, frame);
     const std::int32_t textureFrame = std::max(object.TextureFrame, 0);
@@ -246,7 +250,8 @@ void ObjectView::Draw(const QorObject& object, const Level::PaletteSet& palette,
     }
 }
 
-void ObjectView::DrawBatch(const Batch& batch, const Layout& layout, const ModelSwap* swap, const PartMeshes& frame,
+void ObjectView::DrawBatch(const Batch& batch, const Layout& layout, const Mods::ModelSwap* swap,
+                           const PartMeshes& frame,
                            const QorObject& object, const Matrix4x4& world, std::int32_t textureFrame) {
     std::int32_t vertexCount = 0;
     for (std::size_t p = 0; p < batch.PartVertexCounts.size(); ++p) {
@@ -268,9 +273,9 @@ void ObjectView::DrawBatch(const Batch& batch, const Layout& layout, const Model
             continue;
         }
         if (layout.Hidden[p] == 0) {
-            const SwapPart* replaced = batch.FromMod != 0 && swap != nullptr && p < swap->Parts.size() && swap->Parts[p]
-                                           ? &*swap->Parts[p]
-                                           : nullptr;
+            const Mods::ModelSwap::PartMesh* replaced =
+                batch.FromMod != 0 && swap != nullptr && p < swap->Parts.size() && swap->Parts[p] ? &*swap->Parts[p]
+                                                                                                   : nullptr;
             const Vector3* source = batch.FromMod == 0 ? frame[p].data() : nullptr;
             for (std::size_t k = v; k < v + count; ++k) {
                 const auto index = static_cast<std::size_t>(batch.VertexIndex[k]);
@@ -278,7 +283,7 @@ void ObjectView::DrawBatch(const Batch& batch, const Layout& layout, const Model
                 if (source != nullptr) {
                     position = source[index];
                 } else if (replaced != nullptr) {
-                    position = Vector3::Transform(replaced->Positions[index], replaced->Fit);
+                    position = Vector3::Transform(replaced->Positions[index], swap->Transforms[p]);
                 }
                 const Vector2 uv = batch.TexCoords[k];
                 *out++ = Vertex{position.X, position.Y, position.Z, uv.X, uv.Y, White, White, White, White};

@@ -8,8 +8,9 @@
 
 #include "engine/render/Material.h"
 #include "game/level/MaterialResolver.h"
+#include "game/mods/ModModels.h"
+#include "game/mods/ModelSwap.h"
 #include "game/objects/QorObject.h"
-#include "game/views/ObjectSwap.h"
 #include "game/level/PaletteSet.h"
 #include "runtime/math/Matrix4x4.h"
 #include "runtime/math/Vector2.h"
@@ -64,11 +65,11 @@ public:
     std::shared_ptr<Layout> LayoutFor(const Formats::Model& model, const Level::PaletteSet& palette);
     std::shared_ptr<Layout> BuildLayout(const Formats::Model& model, const Level::PaletteSet& palette);
     // The swap's materials under the palette, cached, with the white fallback last.
-    const std::vector<Engine::Render::Material>& SwapMaterials(const ModelSwap& swap,
+    const std::vector<Engine::Render::Material>& SwapMaterials(const Mods::ModelSwap& swap,
                                                                const Level::PaletteSet& palette);
 
-    // The level's replacement models; empty when no mod replaces any.
-    Objects::ModModels ModModels;
+    // The level's replacement models; none outside the Enhanced look.
+    std::shared_ptr<const Mods::ModModels> ModModels;
     std::map<std::pair<const void*, const void*>, std::shared_ptr<Layout>> Layouts;
     std::map<std::pair<const void*, const void*>, std::vector<Engine::Render::Material>> SwapMaterialLists;
     std::int32_t LayoutsBuilt = 0;
@@ -76,10 +77,10 @@ public:
 private:
     struct Builder;
 
-    void AddSwapPart(Builder& builder, std::int32_t part, const SwapPart& swap,
+    void AddSwapPart(Builder& builder, std::int32_t part, const Mods::ModelSwap::PartMesh& swap,
                      const std::vector<Engine::Render::Material>& materials, std::int32_t n);
     void MarkHidden(Layout& layout, std::uint32_t mask, const PartMeshes& frame) const;
-    void DrawBatch(const Batch& batch, const Layout& layout, const ModelSwap* swap, const PartMeshes& frame,
+    void DrawBatch(const Batch& batch, const Layout& layout, const Mods::ModelSwap* swap, const PartMeshes& frame,
                    const QorObject& object, const Matrix4x4& world, std::int32_t textureFrame);
 
     Level::IRenderTarget& m_renderer;

@@ -9,6 +9,9 @@
 
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
+#include "game/mods/Gltf.h"
+#include "game/mods/ModFiles.h"
+#include "game/mods/ModModels.h"
 #include "game/scripts/behaviours/Twister.h"
 #include "game/viewer/CameraView.h"
 #include "game/viewer/FrameBlend.h"
@@ -16,10 +19,13 @@
 #include "game/views/ObjectView.h"
 #include "game/views/RendererTarget.h"
 #include "game/views/RopeView.h"
+#include "runtime/io/Directory.h"
+#include "runtime/io/File.h"
 #include "runtime/io/Path.h"
 
 #include "fixtures/PilImage.h"
 #include "fixtures/TempFolder.h"
+#include "tests/game/mods/GltfFixtures.h"
 #include "tests/game/views/ObjectViewsFixture.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +183,44 @@ TEST_P(ObjectViewsFrameTests, TheSceneMatchesItsGoldenPictureAndAFacingPieceShow
     }
 
     Tests::ExpectGoldenPicture(image, GoldenName(), ChannelTolerance);
+}
+
+TEST_P(ObjectViewsFrameTests, AModModelShowsItsShapeAndColourUnderTheEnhancedLookOnly) {
+    // A folder mod replaces part P0 of the object's model by a 2 x 2 square in one green; the
+    // game's P0 covers only the lower half of that square.
+    Game::Mods::GltfModel gltf;
+    Game::Mods::GltfPrimitive square;
+    square.Positions = {{0, 0, 0}, {2, 0, 0}, {2, 0, -2}, {0, 0, -2}}; // glTF's y is the game's z
+    square.TexCoords.assign(4, {0, 0});
+    square.Indices = {0, 1, 2, 0, 2, 3};
+    square.Material = 0;
+    gltf.Meshes.push_back({"P0", {square}});
+    gltf.Materials.push_back({"GREEN", {0, 1, 0, 1}, std::nullopt});
+    const std::string mod = Path::Combine(folder.Path(), "mods/green");
+    Directory::CreateDirectory(Path::Combine(mod, "models"));
+    const std::string file = Path::Combine(mod, "models/PARTS.glb");
+    File::WriteAllBytes(file, Game::Mods::Gltf::Write(gltf));
+    const Tests::ToolRun valid = Tests::ValidateGlb({file});
+    ASSERT_EQ(valid.ExitCode, 0) << valid.Output;
+    // The level screen makes mod models only under the Enhanced look.
+    if (GetParam() == Shading::Enhanced) {
+        const auto models = Game::Mods::ModModels::Load({Game::Mods::FolderFiles::Make(mod)}, 3, {object->Model});
+        ASSERT_EQ(models->Names, std::vector<std::string>{"PARTS"});
+        objects->ModModels = models;
+    }
+    const Tests::PilImage image = DrawFrame("mod.bmp");
+    ASSERT_TRUE(image.Ok);
+    // The square's upper corner (1.5, 1.5) in model space, turned upright like the model.
+    const auto [x, y] = PixelOf({-18 + 9, 0, -4 + 9});
+    const std::vector<std::uint8_t> shown = image.At(x, y);
+    if (GetParam() == Shading::Enhanced) {
+        EXPECT_GT(shown[1], 100) << x << ", " << y;
+        EXPECT_LT(shown[0], shown[1] / 2);
+        EXPECT_LT(shown[2], shown[1] / 2);
+        Tests::ExpectGoldenPicture(image, "object_views_mod_enhanced", ChannelTolerance);
+    } else {
+        Tests::ExpectGoldenPicture(image, "object_views_original", ChannelTolerance);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLooks, ObjectViewsFrameTests, ::testing::Values(Shading::Original, Shading::Enhanced),

@@ -16,7 +16,9 @@
 #include "game/level/LevelData.h"
 #include "game/menu/PauseMenu.h"
 #include "game/menu/Ui.h"
+#include "game/mods/Gltf.h"
 #include "game/mods/ModImages.h"
+#include "game/mods/ModModels.h"
 #include "game/player/Yelt.h"
 #include "game/scripts/behaviours/Effects.h"
 #include "game/viewer/FollowCamera.h"
@@ -161,6 +163,43 @@ TEST_F(ViewerTests, EnabledModsReplaceTheLevelsTexturesUnderTheEnhancedLookOnly)
         << out.Text();
     const std::vector<std::string> lines = viewer->Describe();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "mods 1: 1 images, 0 models"), lines.end());
+}
+
+TEST_F(ViewerTests, EnabledModsReplaceTheLevelsModelsUnderTheEnhancedLookOnly) {
+    // GUARD, a script template of one unnamed part, gets a triangle; XB's file is broken.
+    Mods::GltfModel gltf;
+    Mods::GltfPrimitive triangle;
+    triangle.Positions = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+    triangle.TexCoords.assign(3, {0, 0});
+    triangle.Indices = {0, 1, 2};
+    gltf.Meshes.push_back({"GUARD", {triangle}});
+    Qor::Directory::CreateDirectory(user / "mods/castle/models/LEVEL3");
+    Qor::File::WriteAllBytes(user / "mods/castle/models/guard.glb", Mods::Gltf::Write(gltf));
+    Qor::File::WriteAllText(user / "mods/castle/models/LEVEL3/XB.glb", "broken");
+    const std::string broken = fmt::format("Mod model {}: ", user / "mods/castle/models/LEVEL3/XB.glb");
+    const auto modelsOf = [](Viewer& viewer) {
+        auto* views = dynamic_cast<ViewerObjectViews*>(viewer.ObjectViews().get());
+        return views != nullptr && views->ObjectView() ? views->ObjectView()->ModModels : nullptr;
+    };
+    {
+        // The Original look opens no model file.
+        Tests::ScopedErrorCapture errors;
+        ScopedOutCapture out;
+        auto viewer = Make();
+        EXPECT_EQ(modelsOf(*viewer), nullptr);
+        EXPECT_EQ(errors.Text().find("Mod model"), std::string::npos) << errors.Text();
+    }
+    settings.Graphics = Engine::Render::Shading::Enhanced;
+    Tests::ScopedErrorCapture errors;
+    ScopedOutCapture out;
+    auto viewer = Make();
+    const auto models = modelsOf(*viewer);
+    ASSERT_NE(models, nullptr);
+    EXPECT_EQ(models->Names, std::vector<std::string>{"GUARD"});
+    EXPECT_NE(errors.Text().find(broken), std::string::npos) << errors.Text();
+    EXPECT_TRUE(out.Has("Mods: mods 1: 0 images, 1 models; textures ")) << out.Text();
+    const std::vector<std::string> lines = viewer->Describe();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "mods 1: 0 images, 1 models"), lines.end());
 }
 
 TEST_F(ViewerTests, SharedModImagesAreLoadedAgainOnlyWhenTheEnabledSetChanges) {

@@ -1,11 +1,15 @@
 #include "ObjectViewsFixture.h"
 
+#include "game/mods/ModModels.h"
+#include "game/mods/ModelSwap.h"
 #include "game/views/ObjectView.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <numeric>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace Qor::Game::Objects {
@@ -190,32 +194,41 @@ TEST(ObjectViewTests, TrianglesOutsideTheirPartAreLeftOutAndShortFramesHideOnlyT
     }
 }
 
-// A swap that replaces part 0 by two triangles of the given glTF material indices.
-std::shared_ptr<ModelSwap> SwapOfPart0(std::vector<std::int32_t> materials, std::int32_t materialCount) {
-    auto swap = std::make_shared<ModelSwap>();
-    SwapPart part;
+// A swap of the model that replaces part 0 by two triangles of the given glTF material indices.
+std::shared_ptr<Mods::ModelSwap> SwapOfPart0(const Formats::Model& model, std::vector<std::int32_t> materials,
+                                             std::int32_t materialCount) {
+    Mods::ModelSwap::PartMesh part;
     part.Positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}};
     part.TexCoords = {{0, 0}, {0.5f, 0}, {0, 0.5f}, {1, 1}};
     part.Indices = {0, 1, 2, 1, 3, 2};
-    part.Materials = std::move(materials);
-    part.Fit = Matrix4x4::CreateTranslation({0, 0, 10});
-    swap->Parts = {part, std::nullopt};
+    part.TriangleMaterials = std::move(materials);
+    std::vector<std::optional<Mods::ModelSwap::PartMesh>> parts(model.Parts.size());
+    parts[0] = part;
+    std::vector<Mods::ModelSwap::Material> list;
     for (std::int32_t m = 0; m < materialCount; ++m) {
-        SwapMaterial material;
+        Mods::ModelSwap::Material material;
         material.Name = "MOD" + std::to_string(m);
-        material.BaseColour = {0.25f * static_cast<float>(m), 0.5f, 0.75f, 1};
-        swap->Materials.push_back(material);
+        material.Colour = {0.25f * static_cast<float>(m), 0.5f, 0.75f, 1};
+        list.push_back(material);
     }
-    swap->Pose = [](ModelSwap& self, const PartMeshes&, std::uint32_t) { ++self.Parts[0]->Fit.M43; };
-    return swap;
+    return std::make_shared<Mods::ModelSwap>(std::move(parts), std::move(list), model);
+}
+
+// Mod models holding the one swap for the model.
+std::shared_ptr<Mods::ModModels> ModelsOf(const Formats::Model& model, std::shared_ptr<Mods::ModelSwap> swap) {
+    auto models = std::make_shared<Mods::ModModels>();
+    models->Swaps.emplace(&model, std::move(swap));
+    return models;
 }
 
 TEST(ObjectViewTests, ReplacedPartsAreDrawnFromTheModMeshInBatchOrder) {
     ObjectRig rig(PartsModel({{Stone, Stone, Stone}, {Stone}}));
-    const std::shared_ptr<ModelSwap> swap = SwapOfPart0({1, 0}, 3);
-    rig.View.ModModels = [&](const Formats::Model& model) {
-        return &model == rig.Model.get() ? swap : nullptr;
-    };
+    const std::shared_ptr<Mods::ModelSwap> swap = SwapOfPart0(*rig.Model, {1, 0}, 3);
+    rig.View.ModModels = ModelsOf(*rig.Model, swap);
+    // The frame carries part 0 up by 11: Pose fits the mod's mesh to it.
+    for (Vector3& vertex : rig.Frame[0]) {
+        vertex.Z += 11;
+    }
     const std::vector<DrawItem> items = rig.Draw();
     // Both mod Batches take key 0 from part 0 and keep their order (material 1 met first);
     // STONE of part 1 has key 3 (the replaced part's three own triangles are counted).
@@ -224,13 +237,14 @@ TEST(ObjectViewTests, ReplacedPartsAreDrawnFromTheModMeshInBatchOrder) {
     EXPECT_EQ(items[1].Material, rig.Resolver->RgbaMaterial({0, 0.5f, 0.75f, 1}, Engine::Render::DrawKind::DoubleSided));
     EXPECT_NE(items[2].Material.Texture, -1);
     EXPECT_EQ(rig.View.Layouts.begin()->second->Batches[0].FromMod, 1);
-    // The mod vertices go through the fit matrix that Pose refitted (z 10 + 1) with their own
+    // The mod vertices go through the matrix that Pose fitted to the frame, with their own
     // texture coordinates.
     const auto& vertices = rig.Target.Queue.Frame();
     const auto& first = vertices[static_cast<std::size_t>(items[1].First) + 1];
-    EXPECT_EQ(first.X, 5.0f);
-    EXPECT_EQ(first.Z, 16.0f);
+    EXPECT_NEAR(first.X, 5.0f, 1e-4f);
+    EXPECT_NEAR(first.Z, 16.0f, 1e-4f);
     EXPECT_EQ(first.U, 1.0f);
+    EXPECT_NEAR(swap->Transforms[0].M43, 11.0f, 1e-4f);
 
     // Hiding part 0 hides its mod triangles.
     rig.Object->HiddenParts = 1;
@@ -244,8 +258,7 @@ TEST(ObjectViewTests, ModMaterialsOutOfRangeTakeTheWhiteFallback) {
     };
     for (const Case c : {Case{7, 3}, Case{-1, 3}, Case{3, 3}, Case{0, 0}}) {
         ObjectRig rig(PartsModel({{Stone}}));
-        const std::shared_ptr<ModelSwap> swap = SwapOfPart0({c.index, c.index}, c.materials);
-        rig.View.ModModels = [&](const Formats::Model&) { return swap; };
+        rig.View.ModModels = ModelsOf(*rig.Model, SwapOfPart0(*rig.Model, {c.index, c.index}, c.materials));
         const std::vector<DrawItem> items = rig.Draw();
         ASSERT_EQ(items.size(), 1u) << c.index;
         EXPECT_EQ(items[0].Material, rig.Resolver->RgbaMaterial({1, 1, 1, 1}, Engine::Render::DrawKind::DoubleSided));
@@ -256,10 +269,13 @@ TEST(ObjectViewTests, ModMaterialsOutOfRangeTakeTheWhiteFallback) {
     // A name the archives know resolves like a game material, and a mod triangle whose corner
     // leaves the mod's vertex list is left out.
     ObjectRig rig(PartsModel({{Stone}}));
-    const std::shared_ptr<ModelSwap> swap = SwapOfPart0({0, 0}, 1);
-    swap->Materials[0].Name = "STONE";
-    swap->Parts[0]->Indices[5] = 4;
-    rig.View.ModModels = [&](const Formats::Model&) { return swap; };
+    const std::shared_ptr<Mods::ModelSwap> swap = SwapOfPart0(*rig.Model, {0, 0}, 1);
+    auto parts = swap->Parts;
+    parts[0]->Indices[5] = 4;
+    auto materials = swap->Materials;
+    materials[0].Name = "STONE";
+    rig.View.ModModels =
+        ModelsOf(*rig.Model, std::make_shared<Mods::ModelSwap>(std::move(parts), std::move(materials), *rig.Model));
     const std::vector<DrawItem> items = rig.Draw();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_NE(items[0].Material.Texture, -1);
