@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace Qor::Game::Mods {
@@ -36,21 +37,29 @@ Vector3 Mean(std::span<const Vector3> points) {
     return sum / static_cast<float>(points.size());
 }
 
-// Whether every point equals its partner in all three components (a NaN never does), checked in
-// blocks without a branch per point.
-bool AllEqual(std::span<const Vector3> a, std::span<const Vector3> b) {
-    constexpr std::size_t Block = 64;
+// Whether every float equals its partner (a NaN never does), checked in blocks without a branch
+// per float so that the loop compares several at once.
+bool AllEqual(std::span<const float> a, std::span<const float> b) {
+    constexpr std::size_t Block = 256;
     for (std::size_t i = 0; i < a.size();) {
         const std::size_t end = std::min(a.size(), i + Block);
-        bool differs = false;
+        unsigned differs = 0;
         for (; i < end; ++i) {
-            differs |= (a[i].X != b[i].X) | (a[i].Y != b[i].Y) | (a[i].Z != b[i].Z);
+            differs |= static_cast<unsigned>(a[i] != b[i]);
         }
-        if (differs) {
+        if (differs != 0) {
             return false;
         }
     }
     return true;
+}
+
+// The points' coordinates one after another into out (three floats a point).
+void Flatten(std::span<const Vector3> points, std::span<float> out) {
+    static_assert(sizeof(Vector3) == 3 * sizeof(float));
+    if (!points.empty()) {
+        std::memcpy(out.data(), points.data(), points.size_bytes());
+    }
 }
 
 // The 3 x 3 block of rows of a and columns of b summed over the pairs, in the upper left of a
@@ -82,15 +91,18 @@ float Determinant3(const Matrix4x4& m) {
 } // namespace
 
 PartFit::PartFit(std::vector<Vector3> baseVertices, std::vector<std::int32_t> triangles)
-    : Triangles(TrianglesWithin(std::move(triangles), baseVertices.size())), m_baseVertices(std::move(baseVertices)) {
-    const std::size_t count = m_baseVertices.size() + Triangles.size() / 3;
+    : Triangles(TrianglesWithin(std::move(triangles), baseVertices.size())), m_vertexCount(baseVertices.size()) {
+    m_baseFlat.resize(m_vertexCount * 3);
+    m_frameFlat.resize(m_baseFlat.size());
+    Flatten(baseVertices, m_baseFlat);
+    const std::size_t count = m_vertexCount + Triangles.size() / 3;
     m_baseSamples.resize(count);
     m_scratch.resize(count);
     if (count == 0) {
         BaseCentroid = {0, 0, 0};
         return;
     }
-    Samples(m_baseVertices, m_baseSamples);
+    Samples(baseVertices, m_baseSamples);
     BaseCentroid = Mean(m_baseSamples);
     for (Vector3& sample : m_baseSamples) {
         sample -= BaseCentroid;
@@ -107,23 +119,31 @@ PartFit::PartFit(std::vector<Vector3> baseVertices, std::vector<std::int32_t> tr
 
 void PartFit::Samples(std::span<const Vector3> vertices, std::span<Vector3> out) const {
     std::copy(vertices.begin(), vertices.end(), out.begin());
-    std::size_t at = vertices.size();
-    for (std::size_t t = 0; t + 3 <= Triangles.size(); t += 3) {
-        const Vector3 a = vertices[static_cast<std::size_t>(Triangles[t])];
-        const Vector3 b = vertices[static_cast<std::size_t>(Triangles[t + 1])];
-        const Vector3 c = vertices[static_cast<std::size_t>(Triangles[t + 2])];
-        const Vector3 normal = Vector3::Cross(b - a, c - a);
-        const Vector3 centre = (a + b + c) / 3.0f;
-        const float length = Vector3::Dot(normal, normal);
-        out[at++] = length > 0 ? centre + normal * (1.0f / std::sqrt(std::sqrt(length))) : centre;
+    // Plain floats rather than Vector3 arithmetic: this runs per frame for every triangle of
+    // every swapped part, and the compiler keeps scalar code of this form in registers.
+    const Vector3* v = vertices.data();
+    Vector3* sample = out.data() + vertices.size();
+    const std::int32_t* corner = Triangles.data();
+    for (std::size_t t = 0; t < Triangles.size() / 3; ++t, corner += 3, ++sample) {
+        const Vector3 a = v[static_cast<std::size_t>(corner[0])];
+        const Vector3 b = v[static_cast<std::size_t>(corner[1])];
+        const Vector3 c = v[static_cast<std::size_t>(corner[2])];
+        const float ux = b.X - a.X, uy = b.Y - a.Y, uz = b.Z - a.Z;
+        const float wx = c.X - a.X, wy = c.Y - a.Y, wz = c.Z - a.Z;
+        const float nx = uy * wz - uz * wy, ny = uz * wx - ux * wz, nz = ux * wy - uy * wx;
+        const float length = nx * nx + ny * ny + nz * nz;
+        const float scale = length > 0 ? 1.0f / std::sqrt(std::sqrt(length)) : 0.0f;
+        *sample = {(a.X + b.X + c.X) / 3.0f + nx * scale, (a.Y + b.Y + c.Y) / 3.0f + ny * scale,
+                   (a.Z + b.Z + c.Z) / 3.0f + nz * scale};
     }
 }
 
 Matrix4x4 PartFit::Fit(std::span<const Vector3> vertices) {
-    if (m_baseSamples.empty() || vertices.size() != m_baseVertices.size() || vertices.empty()) {
+    if (m_baseSamples.empty() || vertices.size() != m_vertexCount || vertices.empty()) {
         return Matrix4x4::Identity();
     }
-    if (AllEqual(vertices, m_baseVertices)) {
+    Flatten(vertices, m_frameFlat);
+    if (AllEqual(m_frameFlat, m_baseFlat)) {
         return Matrix4x4::Identity();
     }
     Samples(vertices, m_scratch);

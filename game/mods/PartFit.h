@@ -8,6 +8,7 @@
 #include "runtime/math/Matrix4x4.h"
 #include "runtime/math/Vector3.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -33,9 +34,11 @@ public:
     bool HasInverse = false;
 
 private:
-    std::vector<Vector3> m_baseVertices;
+    std::size_t m_vertexCount = 0;
     std::vector<Vector3> m_baseSamples; // centred on BaseCentroid
     std::vector<Vector3> m_scratch;     // the current samples of one Fit call
+    std::vector<float> m_baseFlat;      // the base vertices' coordinates, for the base-pose test
+    std::vector<float> m_frameFlat;     // the current vertices' coordinates of one Fit call
 };
 
 } // namespace Qor::Game::Mods
