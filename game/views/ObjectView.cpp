@@ -251,8 +251,8 @@ void ObjectView::Draw(const QorObject& object, const Level::PaletteSet& palette,
 }
 
 void ObjectView::DrawBatch(const Batch& batch, const Layout& layout, const Mods::ModelSwap* swap,
-                           const PartMeshes& frame,
-                           const QorObject& object, const Matrix4x4& world, std::int32_t textureFrame) {
+                           const PartMeshes& frame, const QorObject& object, const Matrix4x4& world,
+                           std::int32_t textureFrame) {
     std::int32_t vertexCount = 0;
     for (std::size_t p = 0; p < batch.PartVertexCounts.size(); ++p) {
         if (layout.Hidden[p] == 0) {
