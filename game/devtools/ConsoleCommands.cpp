@@ -279,7 +279,8 @@ std::string FormatPosition(const LevelStatus& status) {
     const std::string level = fmt::format("--level={}", status.Level);
     const std::string& arena = status.Arena;
     return fmt::format("level {} arena {} at {} {} {} yaw {}\n", status.Level, arena, x, y, z, yaw) +
-           fmt::format("{} --at={},{},{},{}\n", level, arena, x, y, z) +
+           // --at takes the point alone: the level finds the arena that holds it.
+           fmt::format("{} --at={},{},{}\n", level, x, y, z) +
            fmt::format("{} --teleport={},{},{},{}\n", level, arena, x, y, z) +
            fmt::format("{} --console=\"tp {} {} {} {}\"", level, arena, x, y, z);
 }

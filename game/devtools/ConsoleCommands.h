@@ -34,7 +34,8 @@ std::string WithLevel(ICommandTarget& target, const std::function<std::string(IL
 // "{word} on" or "{word} off", with " from the next level" while no level runs.
 std::string ToggleReply(ICommandTarget& target, std::string_view word, std::int32_t state);
 std::string_view OnOff(std::int32_t state);
-// Four lines: the place, then the --at, --teleport and --console command lines that start there.
+// Four lines: the place, then the --at (the point alone), --teleport and --console command lines
+// that start the level there.
 std::string FormatPosition(const LevelStatus& status);
 
 // What 'teleport' was given: an arena (upper-cased, may be empty) and a point, or none of either.

@@ -253,9 +253,9 @@ std::vector<std::string> PositionLines(const std::string& log, const std::string
 ReportedPlace PlaceOf(const std::string& line) {
     // "level {} arena {} at {} {} {} yaw {}"
     const std::vector<std::string> words = String::Split(line, ' ');
-    EXPECT_EQ(words.size(), 9u) << line;
+    EXPECT_EQ(words.size(), 10u) << line;
     ReportedPlace place;
-    if (words.size() == 9) {
+    if (words.size() == 10) {
         place.Level = words[1];
         place.Arena = words[3];
         for (std::size_t i = 0; i < 3; ++i) {
@@ -273,7 +273,7 @@ TEST_F(ProgramSmokeTests, ConsoleLinePrintsThePositionAndItsCommandLineStartsThe
     ASSERT_EQ(lines.size(), 4u) << File::ReadAllText(User("qor.log"));
     const ReportedPlace before = PlaceOf(lines[0]);
     EXPECT_EQ(before.Level, "3");
-    EXPECT_EQ(lines[1].rfind("--level=3 --at=" + before.Arena + ",", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].rfind("--level=3 --at=", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2].rfind("--level=3 --teleport=" + before.Arena + ",", 0), 0u) << lines[2];
     EXPECT_EQ(lines[3].rfind("--level=3 --console=\"tp " + before.Arena + " ", 0), 0u) << lines[3];
 
@@ -295,7 +295,7 @@ TEST_F(ProgramSmokeTests, ConsoleLinePrintsThePositionAndItsCommandLineStartsThe
 
 TEST_F(ProgramSmokeTests, ConsoleLineWaitsForTheLevelToStart) {
     Directory::CreateDirectory(tree / "work/out");
-    const ProgramResult result = Run({"--level=3", "--console=god", "--frames=out,3,1", "--mute"});
+    const ProgramResult result = Run({"--level=3", "--console=god", "--frames=out,2,30", "--mute"});
     ASSERT_TRUE(result.Ended) << result.Out << result.Error;
     EXPECT_EQ(result.Code, 0u) << result.Out << result.Error;
     EXPECT_NE(result.Out.find("] god\ngod on\n"), std::string::npos) << result.Out;

@@ -135,7 +135,7 @@ TEST(ConsoleCommandsTests, LevelCommandsAnswerAndCallTheLevel) {
         {true, "tp nan 0 0", {TpUsage}, {}},
         {true, "tp 1 inf 2", {TpUsage}, {}},
         {true, "tp hall 1 2 1e39", {TpUsage}, {}},
-        {true, "pos extra", {PositionLine, "--level=3 --at=HALL,1.00,2.50,-3.13",
+        {true, "pos extra", {PositionLine, "--level=3 --at=1.00,2.50,-3.13",
                              "--level=3 --teleport=HALL,1.00,2.50,-3.13",
                              "--level=3 --console=\"tp HALL 1.00 2.50 -3.13\""},
          {}},
