@@ -8,6 +8,8 @@
 #include "game/flow/SaveGame.h"
 #include "game/flow/SaveGames.h"
 #include "runtime/io/Directory.h"
+#include "runtime/io/File.h"
+#include "runtime/io/Path.h"
 
 #include "../scripts/runtime/RuntimeRig.h"
 #include "fixtures/TempFolder.h"
@@ -162,10 +164,17 @@ TEST(LevelCommandsTests, SavingNeedsASaveableMomentAndRestoresToTheSameState) {
     EXPECT_EQ(Game::Scripts::ScriptRuntime::StateHash(restored.Runtime->SaveStateJson()),
               Game::Scripts::ScriptRuntime::StateHash(before));
 
+    // A slot name is one file name: one that would leave the saves folder is refused.
+    for (const char* slot : {"../outside", "a/b", ".."}) {
+        EXPECT_FALSE(rig.Commands->Save(slot)) << slot;
+    }
+    EXPECT_FALSE(File::Exists(Path::Combine(rig.User.Path(), "outside.sav")));
+    EXPECT_EQ(Game::Flow::SaveGames(rig.User.Path()).List(), std::vector<std::string>{"slot1"});
+
     rig.Session.Player->health = 0;
     EXPECT_FALSE(rig.Commands->Snapshot().has_value());
     EXPECT_FALSE(rig.Commands->Save("dead"));
-    EXPECT_EQ(rig.Saves, 1);
+    EXPECT_EQ(rig.Saves, 4);
 }
 
 } // namespace
