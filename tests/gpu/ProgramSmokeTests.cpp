@@ -266,7 +266,8 @@ ReportedPlace PlaceOf(const std::string& line) {
 }
 
 TEST_F(ProgramSmokeTests, ConsoleLinePrintsThePositionAndItsCommandLineStartsThere) {
-    const ProgramResult first = Run({"--level=3", "--console=pos; quit", "--mute"});
+    // The line waits a second of level time, so that the player has landed whatever the frame times.
+    const ProgramResult first = Run({"--level=3", "--console=pos; quit", "--delay=1", "--mute"});
     ASSERT_TRUE(first.Ended) << first.Out << first.Error;
     EXPECT_EQ(first.Code, 0u) << first.Out << first.Error;
     const std::vector<std::string> lines = PositionLines(File::ReadAllText(User("qor.log")), "] pos; quit");
@@ -279,6 +280,7 @@ TEST_F(ProgramSmokeTests, ConsoleLinePrintsThePositionAndItsCommandLineStartsThe
 
     std::vector<std::string> arguments = String::Split(lines[1], ' ');
     arguments.push_back("--console=pos; quit");
+    arguments.push_back("--delay=1");
     arguments.push_back("--mute");
     const ProgramResult second = Run(arguments);
     ASSERT_TRUE(second.Ended) << second.Out << second.Error;
