@@ -1,9 +1,5 @@
 #include "game/devtools/GameCommands.h"
 
-#include "engine/audio/AudioEngine.h"
-#include "engine/platform/Input.h"
-#include "engine/platform/Window.h"
-#include "engine/render/Renderer.h"
 #include "game/devtools/DevSession.h"
 #include "game/flow/Event.h"
 #include "game/flow/GameState.h"
@@ -36,10 +32,7 @@ CommandServices CommandServices::Of(Menu::Ui& ui) {
     services.UserFolder = ui.UserFolder;
     services.HasBetaDemo = ui.BetaDemo != nullptr;
     services.Session = ui.Dev;
-    // Until the menu services save the settings themselves: the same apply-then-write steps.
-    services.ApplySettings = [&ui] {
-        ui.GetSettings().Apply(ui.GetAudio(), ui.GetWindow(), ui.GetRenderer(), ui.GetInput());
-    };
+    services.SaveSettings = [&ui] { ui.SaveSettings(); };
     services.ReloadMods = [&ui]() -> std::shared_ptr<const Mods::ModCatalog> {
         ui.ReloadMods();
         return ui.Mods;
@@ -101,12 +94,12 @@ void GameCommands::SetDifficulty(std::int32_t difficulty) {
     if (const std::shared_ptr<ILevelTarget> level = CurrentLevel()) {
         level->SetDifficulty(difficulty);
     }
-    SaveSettings();
+    Services.SaveSettings();
 }
 
 bool GameCommands::SetLook(std::int32_t look) {
     Services.Settings->Graphics = static_cast<Engine::Render::Shading>(look);
-    SaveSettings();
+    Services.SaveSettings();
     const std::shared_ptr<ILevelTarget> level = CurrentLevel();
     if (!level) {
         return false;
@@ -123,7 +116,7 @@ bool GameCommands::SetLook(std::int32_t look) {
 
 void GameCommands::SetAntialiasing(std::int32_t antialiasing) {
     Services.Settings->Antialiasing = static_cast<Flow::Antialiasing>(antialiasing);
-    SaveSettings();
+    Services.SaveSettings();
 }
 
 void GameCommands::SetStereo(std::int32_t mode, std::optional<float> separation, std::optional<float> convergence) {
@@ -135,7 +128,7 @@ void GameCommands::SetStereo(std::int32_t mode, std::optional<float> separation,
     if (convergence) {
         settings.StereoConvergence = std::clamp(*convergence, 0.0f, MaximumConvergence);
     }
-    SaveSettings();
+    Services.SaveSettings();
 }
 
 void GameCommands::SetTimeScale(float scale) { TimeScale = scale; }
@@ -156,14 +149,6 @@ std::vector<std::string> GameCommands::ListMods() {
         lines.push_back(fmt::format("{} ({}) {}, priority {}", mod.Name, mod.Key, on ? "on" : "off", mod.Priority));
     }
     return lines;
-}
-
-void GameCommands::SaveSettings() {
-    if (Services.ApplySettings) {
-        Services.ApplySettings();
-    }
-    // A failed write is reported by the settings and not raised.
-    Services.Settings->Save(Flow::Settings::PathIn(Services.UserFolder));
 }
 
 } // namespace Qor::Game::DevTools

@@ -26,16 +26,16 @@ class DevSession;
 
 // What the commands reach of the menu services.
 struct CommandServices {
-    // Over the menu services: their settings, user folder, beta demo, developer session, devices
-    // and mods catalogue.
+    // Over the menu services: their settings with its save, user folder, beta demo, developer
+    // session and mods catalogue.
     static CommandServices Of(Menu::Ui& ui);
 
     Flow::Settings* Settings = nullptr;
     std::string UserFolder;
     bool HasBetaDemo = false;
     std::shared_ptr<DevSession> Session;
-    // Applies the settings to the renderer, window, audio and input; empty without devices.
-    std::function<void()> ApplySettings;
+    // Applies the settings to the renderer, window, audio and input, then writes settings.cfg.
+    std::function<void()> SaveSettings;
     // Reads the mods folder again: the new catalogue.
     std::function<std::shared_ptr<const Mods::ModCatalog>()> ReloadMods;
 };
@@ -78,8 +78,6 @@ public:
     float TimeScale = 1.0f;
 
 private:
-    // Applies the settings to the devices, then writes settings.cfg into the user folder.
-    void SaveSettings();
     // Flips a developer switch and passes it to the running level.
     std::int32_t Toggle(std::int32_t& flag, std::int32_t (ILevelTarget::*apply)(std::int32_t));
 };

@@ -158,6 +158,9 @@ TEST_F(GameFrameLoopTests, TheMenuServicesSessionHoldsTheProcessLogAndTheConsole
     session->Log.Add("a line of the log");
     console.DevUi->Console->Submit("clear");
     EXPECT_TRUE(session->Log.Tail(10).empty());
+    // Settings changes go through the menu services' save.
+    console.DevUi->Console->Submit("difficulty hard");
+    EXPECT_EQ(Settings::Load(Settings::PathIn(user.Path())).Difficulty, Difficulty::Hard);
     // The overlay key flips the session's overlay.
     input.OnKey(SDL_SCANCODE_F3, true, false);
     console.DevUi->RouteInput(input, 0.0f);

@@ -40,7 +40,11 @@ struct TargetRig {
         services.UserFolder = User.Path();
         services.HasBetaDemo = false;
         services.Session = Session;
-        services.ApplySettings = [this] { ++Applied; };
+        // As the menu services save them: the record written whole into the user folder.
+        services.SaveSettings = [this] {
+            ++Saved;
+            Record.Save(Settings::PathIn(User.Path()));
+        };
         services.ReloadMods = [this] {
             ++Reloads;
             return std::shared_ptr<const Game::Mods::ModCatalog>(
@@ -59,7 +63,7 @@ struct TargetRig {
     std::shared_ptr<Game::DevTools::DevSession> Session = std::make_shared<Game::DevTools::DevSession>(Ring);
     std::vector<std::string> LevelCalls;
     std::shared_ptr<RecordingLevel> Level;
-    std::int32_t Applied = 0;
+    std::int32_t Saved = 0;
     std::int32_t Reloads = 0;
     std::unique_ptr<GameCommands> Commands;
 };
@@ -159,7 +163,7 @@ TEST(GameCommandsTests, SettingsChangesAreAppliedAndWritten) {
     EXPECT_EQ(written.Stereo, Engine::Render::StereoMode::Off);
     EXPECT_EQ(written.StereoSeparation, 0.5f);
     EXPECT_EQ(written.StereoConvergence, 4000.0f);
-    EXPECT_EQ(rig.Applied, 6);
+    EXPECT_EQ(rig.Saved, 6);
 
     // A level running takes the difficulty too.
     rig.Level = std::make_shared<RecordingLevel>(rig.LevelCalls);
