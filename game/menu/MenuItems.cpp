@@ -49,6 +49,7 @@ constexpr std::int32_t LeftButton = 0;
 constexpr std::int32_t RightButton = 1;
 constexpr std::int32_t EffectsBus = 0;
 constexpr std::string_view BackLabel = "Back";
+constexpr std::string_view CancelLabel = "Cancel";
 constexpr std::string_view LabelSeparator = " | ";
 
 bool Inside(const MenuItems::Entry& row, Vector2 point) {
@@ -192,7 +193,7 @@ void MenuItems::Update(float dt) {
             HdPage.ProgressRow->Label = HdPage.Progress->Text();
         }
         if (HdPage.ButtonRow) {
-            HdPage.ButtonRow->Label = HdPage.Progress->Finished() ? "Back" : "Cancel";
+            HdPage.ButtonRow->Label = std::string(HdPage.Progress->Finished() ? BackLabel : CancelLabel);
         }
     }
     Layout();
