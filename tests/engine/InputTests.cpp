@@ -127,8 +127,8 @@ TEST(InputTests, AnyPressedCountsEveryDownOfTheFrameButNoRepeatOrRelease) {
     };
     const Case cases[] = {
         {"nothing", [](Input&) {}, false},
-        {"an unbound key", [](Input& input) { input.OnKey(SDL_SCANCODE_F9, true, false); }, true},
-        {"a key repeat", [](Input& input) { input.OnKey(SDL_SCANCODE_F9, true, true); }, false},
+        {"an unbound key", [](Input& input) { input.OnKey(SDL_SCANCODE_F13, true, false); }, true},
+        {"a key repeat", [](Input& input) { input.OnKey(SDL_SCANCODE_F13, true, true); }, false},
         {"a key release", [](Input& input) { input.OnKey(SDL_SCANCODE_W, false, false); }, false},
         {"a mouse button", [](Input& input) { input.OnMouseButton(SDL_BUTTON_MIDDLE, true); }, true},
         {"a pad button", [](Input& input) { input.OnPadButton(PadButton::Y, true); }, true},
