@@ -68,12 +68,13 @@ public:
 
 private:
     Ui& m_ui;
+    // The renderer that the image is made on; it outlives it.
+    Level::RendererTarget m_target;
     std::array<Palette, 3> m_palettes{};
     std::shared_ptr<PalettedImage> m_image;
     std::int32_t m_phase = 0;
     float m_time = 0;
     bool m_finished = false;
-    Level::RendererTarget m_target;
 };
 
 } // namespace Qor::Game::Menu

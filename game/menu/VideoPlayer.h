@@ -114,6 +114,8 @@ public:
 
 private:
     Ui& m_ui;
+    // The renderer that the images are made on; it outlives them.
+    Level::RendererTarget m_target;
     std::shared_ptr<Formats::Flc> m_flc;
     std::shared_ptr<Formats::Mve> m_mve;
     std::shared_ptr<PalettedImage> m_image;
@@ -131,7 +133,6 @@ private:
     RgbPalette m_palette{};
     std::optional<MoviePicture> m_kept;
 
-    Level::RendererTarget m_target;
     // The image of each picture size shown, by width and height.
     std::map<std::pair<std::int32_t, std::int32_t>, std::shared_ptr<PalettedImage>> m_images;
     std::string m_flcPath;
