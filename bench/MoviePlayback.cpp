@@ -7,7 +7,8 @@
 //     frames bring less sound than their time, so the player decodes ahead while less than a
 //     quarter second is queued; the time of each Update is divided by the pictures it showed.
 //   FlcFrame: VideoPlayer::Update of 0.034 s, one picture each.
-//   SplashDraw: IntroSplash::Draw mid-cross-fade: the palette blend, its 1 KB upload and the draw.
+//   SplashDraw/part:0: IntroSplash::Draw mid-cross-fade: the palette blend, its 1 KB upload and the
+//     draw; part:1 the blend alone, part:2 the upload alone.
 
 #include "bench/ThreadClock.h"
 #include "engine/audio/AudioEngine.h"
@@ -49,7 +50,7 @@ struct MovieBench {
         renderer.OffscreenWidth = TargetWidth;
         renderer.OffscreenHeight = TargetHeight;
         renderer.RenderFrame({}, {0, 0, 0, 1});
-        data.FontArchive();
+        data.FontArchive("MISC/QORFONT.FTI");
         data.File("MISC/FLIC/BENCH.MVE", Tests::BenchMve(Frames));
         data.File("MISC/FLIC/BENCH.FLC", Tests::BenchFlc(Frames));
         ui = std::make_unique<Game::Menu::Ui>(std::make_shared<const Formats::QorData>(data.Root()), window, renderer,
@@ -85,7 +86,10 @@ void BM_MveFrame(benchmark::State& state) {
         while (pictures == 0) {
             if (!bench.player->IsPlaying()) {
                 bench.player->Stop();
-                bench.player->PlayMve("MISC/FLIC/BENCH.MVE");
+                if (!bench.player->PlayMve("MISC/FLIC/BENCH.MVE")) {
+                    state.SkipWithError("the movie does not play");
+                    return;
+                }
             }
             bench.shown = 0;
             const double start = ThreadSeconds();
@@ -97,13 +101,14 @@ void BM_MveFrame(benchmark::State& state) {
         state.SetIterationTime(seconds / pictures);
     }
 }
-BENCHMARK(BM_MveFrame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MveFrame)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
 void BM_FlcFrame(benchmark::State& state) {
     MovieBench bench;
     for (auto _ : state) {
-        if (!bench.player->IsPlaying()) {
-            bench.player->Play("MISC/FLIC/BENCH.FLC");
+        if (!bench.player->IsPlaying() && !bench.player->Play("MISC/FLIC/BENCH.FLC")) {
+            state.SkipWithError("the movie does not play");
+            return;
         }
         const double start = ThreadSeconds();
         bench.player->Update(Game::Menu::VideoPlayer::FlcFrameSeconds);
@@ -111,7 +116,10 @@ void BM_FlcFrame(benchmark::State& state) {
         bench.EndFrame(Game::Menu::VideoPlayer::FlcFrameSeconds);
     }
 }
-BENCHMARK(BM_FlcFrame)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlcFrame)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// The whole Draw, or only its blend or its palette upload.
+enum class SplashPart { Draw = 0, Blend = 1, Upload = 2, Quad = 3 };
 
 void BM_SplashDraw(benchmark::State& state) {
     MovieBench bench;
@@ -130,14 +138,29 @@ void BM_SplashDraw(benchmark::State& state) {
     splash.Update(bench.input, 3.0f);
     splash.Update(bench.input, 0.7f);
     bench.ui->View->Fit();
+    const Game::Menu::IntroSplash::Palette palette = splash.CurrentPalette();
+    const auto part = static_cast<SplashPart>(state.range(0));
     for (auto _ : state) {
         const double start = ThreadSeconds();
-        splash.Draw();
+        switch (part) {
+        case SplashPart::Draw: splash.Draw(); break;
+        case SplashPart::Blend: benchmark::DoNotOptimize(splash.CurrentPalette()); break;
+        case SplashPart::Upload: splash.Image()->SetPalette(palette); break;
+        case SplashPart::Quad: splash.Image()->Draw(*bench.ui->View, {0, 0}); break;
+        }
         state.SetIterationTime(ThreadSeconds() - start);
         bench.ui->Present(std::nullopt);
     }
 }
-BENCHMARK(BM_SplashDraw)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SplashDraw)
+    ->UseManualTime()
+    ->Iterations(500)
+    ->Unit(benchmark::kMicrosecond)
+    ->ArgName("part")
+    ->Arg(static_cast<int>(SplashPart::Draw))
+    ->Arg(static_cast<int>(SplashPart::Blend))
+    ->Arg(static_cast<int>(SplashPart::Upload))
+    ->Arg(static_cast<int>(SplashPart::Quad));
 
 } // namespace
 

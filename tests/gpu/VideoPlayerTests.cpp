@@ -240,6 +240,33 @@ TEST_F(VideoPlayerTests, AnMveWhoseFirstFrameDoesNotDecodeIsDropped) {
     EXPECT_EQ(audio->ActiveCount(), 0);
 }
 
+TEST_F(VideoPlayerTests, AMoviePlaysAgainAfterItsEnd) {
+    data.File("MISC/FLIC/SOUND.MVE", SmallMve(20, 66666, true));
+    data.File("MISC/FLIC/QUIET.MVE", SmallMve(20, 66666, false));
+    data.File("MISC/FLIC/BENCH.MVE", BenchMve(60));
+    for (const char* movie : {"MISC/FLIC/SOUND.MVE", "MISC/FLIC/QUIET.MVE", "MISC/FLIC/BENCH.MVE"}) {
+        SCOPED_TRACE(movie);
+        for (int round = 0; round < 2; ++round) {
+            shown.clear();
+            ends = 0;
+            now = 0;
+            auto player = Player();
+            ASSERT_TRUE(player->PlayMve(movie));
+            Run(*player, Frame60, 5);
+            EXPECT_EQ(shown.size(), std::string(movie).find("BENCH") != std::string::npos ? 60u : 20u) << round;
+            EXPECT_EQ(ends, 1) << round;
+            player->Stop();
+            shown.clear();
+            ends = 0;
+            now = 0;
+            ASSERT_TRUE(player->PlayMve(movie));
+            Run(*player, Frame60, 5);
+            EXPECT_EQ(shown.size(), std::string(movie).find("BENCH") != std::string::npos ? 60u : 20u) << "played again, round " << round;
+            EXPECT_EQ(ends, 1);
+        }
+    }
+}
+
 TEST_F(VideoPlayerTests, WhitenessRaisesEveryPaletteByteAndCaps) {
     struct Case {
         float Whiteness;
