@@ -2,10 +2,8 @@
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/AudioFormat.h"
-#include "engine/audio/Sound.h"
 #include "engine/platform/Input.h"
 #include "formats/data/QorData.h"
-#include "formats/media/Wave.h"
 #include "formats/pictures/Bni.h"
 #include "game/flow/EngineLinks.h"
 #include "game/flow/Event.h"
@@ -112,16 +110,8 @@ void EndMovie::PlayCue(const std::string& name) {
         return;
     }
     const bool looped = name == LoopedCue;
-    std::int32_t voice = 0;
-    if (m_finish->Contains(name)) {
-        if (const std::optional<Formats::Wave::Pcm> pcm = Formats::Wave::Parse(m_finish->GetBytes(name))) {
-            voice = m_ui.GetAudio().Play(Engine::Audio::Sound::FromPcm(pcm->Data, pcm->Channels,
-                                                                       static_cast<std::int32_t>(pcm->SampleRate),
-                                                                       pcm->BitsPerSample, looped ? 1 : 0),
-                                         CueGain, 1.0f, 0.0f, Engine::Audio::AudioFormat::EffectsBus);
-        }
-    }
-    m_voices[name] = voice;
+    const Ui::SoundPtr sound = Ui::LoadSound(*m_finish, name, looped ? 1 : 0);
+    m_voices[name] = m_ui.PlaySound(sound, Engine::Audio::AudioFormat::EffectsBus, CueGain);
 }
 
 void EndMovie::PlayMovie() {

@@ -189,7 +189,7 @@ void VideoPlayer::Draw() const {
     }
     ScreenView& view = *m_ui.View;
     const auto [canvasWidth, canvasHeight] = m_movieCanvas;
-    view.Fit(canvasWidth, canvasHeight);
+    view.Fit(false, Vector2{canvasWidth, canvasHeight});
     m_image->Draw(view, {(canvasWidth - static_cast<float>(m_image->Width())) / 2,
                          (canvasHeight - static_cast<float>(m_image->Height())) / 2});
     view.Fit();
