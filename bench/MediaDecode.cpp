@@ -6,9 +6,8 @@
 #include "formats/media/Gif.h"
 #include "formats/media/Mve.h"
 
-#include "fixtures/FlcWriter.h"
 #include "fixtures/GifWriter.h"
-#include "fixtures/MveWriter.h"
+#include "fixtures/MovieFixtures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,26 +40,8 @@ void GifNoise(benchmark::State& state) {
 BENCHMARK(GifNoise)->Unit(benchmark::kMillisecond);
 
 void FlcMovie(benchmark::State& state) {
-    constexpr int W = 320;
-    constexpr int H = 200;
     constexpr int Frames = 60;
-    Qor::Tests::FlcWriter writer(Frames, W, H);
-    Bytes frame(W * H);
-    for (int i = 0; i < W * H; ++i) {
-        frame[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i / 9) % 50);
-    }
-    writer.Frame({{15, Qor::Tests::FlcByteRuns(frame, W, H)}});
-    std::mt19937 random(3);
-    for (int f = 1; f < Frames; ++f) {
-        Bytes next = frame;
-        for (int k = 0; k < 2000; ++k) {
-            next[random() % next.size()] = static_cast<std::uint8_t>(random());
-        }
-        const std::uint16_t type = f % 2 ? 7 : 12;
-        writer.Frame({{type, type == 7 ? Qor::Tests::FlcWordDelta(frame, next, W, H) : Qor::Tests::FlcByteDelta(frame, next, W, H)}});
-        frame = next;
-    }
-    const Bytes file = writer.Take();
+    const Bytes file = Qor::Tests::BenchFlc(Frames);
     for (auto _ : state) {
         auto flc = Qor::Formats::Flc::FromBytes(file);
         while (flc->NextFrame()) {
@@ -76,33 +57,8 @@ void FlcMovie(benchmark::State& state) {
 BENCHMARK(FlcMovie)->Unit(benchmark::kMillisecond);
 
 void MveMovie(benchmark::State& state) {
-    namespace Ops = Qor::Tests::MveOps;
-    constexpr int Blocks = 80 * 60;
     constexpr int Frames = 60;
-    Qor::Tests::MveWriter writer;
-    writer.Chunk({Ops::VideoSetUp(80, 60), Ops::AudioSetUp(1, 7, 22050)});
-    // Each block's data in the variant of its mode that stores the least, so that a frame's
-    // video opcode stays within its 16-bit length.
-    const std::vector<Bytes> modeData = {
-        {}, {}, {9}, {9}, {0x99}, {3, 2}, {}, {9, 3, 1, 2},
-        {9, 3, 1, 2, 3, 4, 7, 8, 1, 2, 3, 4},
-        {1, 2, 9, 3, 5, 6, 7, 8},
-        {9, 3, 1, 2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 8, 7, 6, 1, 2, 3, 4, 5, 6, 7, 8},
-        Noise(64, 5), Noise(16, 6), {1, 2, 3, 4}, {5}, {6, 7},
-    };
-    std::vector<int> modes(Blocks);
-    Bytes data;
-    for (int k = 0; k < Blocks; ++k) {
-        modes[static_cast<std::size_t>(k)] = (k * 7) % 16;
-        const Bytes& block = modeData[static_cast<std::size_t>((k * 7) % 16)];
-        data.insert(data.end(), block.begin(), block.end());
-    }
-    for (int f = 0; f < Frames; ++f) {
-        Bytes sound = Noise(1474, static_cast<std::uint32_t>(f));
-        writer.Chunk({Ops::Map(modes), Ops::Video(data), Ops::Sound(1, 1474, sound), Ops::Show()});
-    }
-    writer.Chunk({Ops::End()});
-    const Bytes file = writer.Take();
+    const Bytes file = Qor::Tests::BenchMve(Frames);
     for (auto _ : state) {
         auto mve = Qor::Formats::Mve::FromBytes(file);
         while (mve->NextFrame()) {

@@ -128,6 +128,7 @@ void Input::ClearFrameEvents() {
     ConsoleKeys.clear();
     PointerClicks.clear();
     PointerMoved = false;
+    ButtonWentDown = false;
     TypedText.clear();
     LastInputName.clear();
     LastPadButtonName.clear();
@@ -175,6 +176,7 @@ void Input::OnKey(std::int32_t scancode, bool down, bool repeat) {
         }
     }
     if (down && !repeat) {
+        ButtonWentDown = true;
         LastInputName = ScancodeName(scancode);
         if (std::optional<std::int32_t> digit = DigitOf(scancode)) {
             Digit = *digit;
@@ -241,6 +243,7 @@ void Input::OnMouseButton(std::int32_t button, bool down) {
         }
         return;
     }
+    ButtonWentDown = true;
     LastInputName = MouseInputName(button);
     if (pointer) {
         PointerClicks.insert(*pointer);
@@ -306,6 +309,7 @@ void Input::AddStickLook(float x, float y) {
 void Input::OnPadButton(PadButton button, bool down) {
     if (down) {
         if (PadButtonsHeld.insert(button).second) {
+            ButtonWentDown = true;
             LastPadButtonName = PadButtonName(button);
         }
     } else {

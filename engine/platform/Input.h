@@ -62,6 +62,8 @@ public:
     std::unordered_set<ConsoleKey> ConsoleKeys;
     std::unordered_set<std::int32_t> PointerClicks;
     bool PointerMoved = false;
+    // A key, mouse button or pad button went down (repeats aside).
+    bool ButtonWentDown = false;
     std::string TypedText;
     std::string LastInputName;
     std::string LastPadButtonName;
@@ -80,6 +82,9 @@ public:
     bool IsDown(Action action) const;
     bool WasPressed(Action action) const { return PressedActions.count(action) != 0; }
     bool WasMenuKeyPressed(MenuKey key) const { return PressedMenuKeys.count(key) != 0; }
+    // Whether this frame's events pressed anything: a key or button went down, or an action or a
+    // menu key became pressed from any source, injected presses included.
+    bool AnyPressed() const { return ButtonWentDown || !PressedActions.empty() || !PressedMenuKeys.empty(); }
     void PressAction(Action action) { PressedActions.insert(action); }
     void PressMenuKey(MenuKey key) { PressedMenuKeys.insert(key); }
     void SetVirtualHold(Action action, std::int32_t on);

@@ -4,6 +4,7 @@
 #include "game/flow/LoadingScreen.h"
 #include "game/flow/PlaceholderScreen.h"
 #include "game/flow/SavePromptScreen.h"
+#include "game/menu/EndMovie.h"
 #include "game/menu/Ui.h"
 #include "runtime/core/Exceptions.h"
 
@@ -25,7 +26,7 @@ std::shared_ptr<IScreen> GameScreens::Statistics(StatsPages pages, std::optional
 }
 
 std::shared_ptr<IScreen> GameScreens::EndMovie() {
-    return Placeholder("end movie");
+    return std::make_shared<Menu::EndMovie>(m_ui, m_presenter);
 }
 
 std::shared_ptr<IScreen> GameScreens::Fall(const ViewerOptions& options) {

@@ -6,6 +6,10 @@
 
 namespace Qor::Game::Menu {
 
+namespace {
+constexpr std::int32_t PaletteEntries = 256;
+}
+
 PalettedImage::PalettedImage(Level::IRenderTarget& target, std::int32_t width, std::int32_t height,
                              Formats::ByteSpan pixels, Formats::ByteSpan palette)
     : m_target(target), m_width(width), m_height(height),
@@ -21,6 +25,15 @@ std::shared_ptr<PalettedImage> PalettedImage::FromImage(Level::IRenderTarget& ta
     target.ApplyModImage(mods, image.Name, image, Formats::Palette::FromRgb(palette)->Colours, picture->m_indexTexture,
                          picture->m_paletteTexture);
     return picture;
+}
+
+void PalettedImage::SetPixels(Formats::ByteSpan pixels) {
+    m_target.UpdateIndexTexture(m_indexTexture, m_width, m_height, pixels);
+}
+
+void PalettedImage::SetPalette(Formats::ByteSpan palette) {
+    // The palette texture is a 256 x 1 picture of RGBA texels.
+    m_target.UpdateIndexTexture(m_paletteTexture, PaletteEntries, 1, Formats::Palette::FromRgb(palette)->Colours);
 }
 
 void PalettedImage::Draw(const ScreenView& view, Vector2 position) const {

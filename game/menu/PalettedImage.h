@@ -31,6 +31,11 @@ public:
                                                     Formats::ByteSpan palette,
                                                     const Engine::Render::ReplacementImageSource& mods);
 
+    // New pixels of the same size; the palette stays.
+    void SetPixels(Formats::ByteSpan pixels);
+    // A new palette of 768 RGB bytes, uploaded as 1,024 RGBA bytes; the pixels stay.
+    void SetPalette(Formats::ByteSpan palette);
+
     // The picture at its pixel size in virtual units, its top left corner at the position.
     void Draw(const ScreenView& view, Vector2 position) const;
 

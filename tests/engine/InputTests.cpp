@@ -2,6 +2,7 @@
 #include "engine/platform/Input.h"
 
 #include <SDL3/SDL_keyboard.h>
+#include <SDL3/SDL_mouse.h>
 #include <SDL3/SDL_scancode.h>
 
 #include <gtest/gtest.h>
@@ -116,6 +117,33 @@ TEST(InputTests, LookAndFrameState) {
     EXPECT_TRUE(input.IsDown(Action::Fire));
     EXPECT_TRUE(input.IsDown(Action::Jump));
     EXPECT_FLOAT_EQ(input.LookX, 0);
+}
+
+TEST(InputTests, AnyPressedCountsEveryDownOfTheFrameButNoRepeatOrRelease) {
+    struct Case {
+        const char* Name;
+        void (*Feed)(Input&);
+        bool Pressed;
+    };
+    const Case cases[] = {
+        {"nothing", [](Input&) {}, false},
+        {"an unbound key", [](Input& input) { input.OnKey(SDL_SCANCODE_F13, true, false); }, true},
+        {"a key repeat", [](Input& input) { input.OnKey(SDL_SCANCODE_F13, true, true); }, false},
+        {"a key release", [](Input& input) { input.OnKey(SDL_SCANCODE_W, false, false); }, false},
+        {"a mouse button", [](Input& input) { input.OnMouseButton(SDL_BUTTON_MIDDLE, true); }, true},
+        {"a pad button", [](Input& input) { input.OnPadButton(PadButton::Y, true); }, true},
+        {"a touch hold", [](Input& input) { input.SetTouchHold(Action::Jump, true); }, true},
+        {"an injected menu key", [](Input& input) { input.PressMenuKey(MenuKey::Accept); }, true},
+        {"a mouse motion", [](Input& input) { input.SetPointer(3, 4); }, false},
+    };
+    for (const Case& c : cases) {
+        Input input;
+        input.OnKey(SDL_SCANCODE_W, true, false);
+        input.ClearFrameEvents();
+        EXPECT_FALSE(input.AnyPressed()) << c.Name << ": cleared with the frame's events";
+        c.Feed(input);
+        EXPECT_EQ(input.AnyPressed(), c.Pressed) << c.Name;
+    }
 }
 
 TEST(InputTests, PadButtonsHoldActionsAndMenuKeys) {

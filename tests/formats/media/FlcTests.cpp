@@ -234,7 +234,7 @@ TEST(FlcTests, AgreesWithPil) {
     Movie movie = MakeMovie(false);
     Tests::TempFolder folder;
     Tests::WriteFile((folder / "movie.flc"), movie.File);
-    const std::string script = std::string(QOR_SOURCE_DIR) + "/tests/formats/media/read_flc.py";
+    const std::string script = Tests::FixturePath("pil_frames.py");
     ASSERT_EQ(Tests::RunTool(Tests::Python, {script, (folder / "movie.flc"), (folder / "frames")}), 0);
     const Bytes decoded = Tests::ReadFile((folder / "frames"));
     ASSERT_EQ(decoded.size(), movie.Frames.size() * W * H + 768);

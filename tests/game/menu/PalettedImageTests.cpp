@@ -84,5 +84,29 @@ TEST(PalettedImageTests, AZipModsImageOfTheTexturesNameIsUploadedInItsPlace) {
     EXPECT_EQ(target.RgbaImages[0].Rgba, pixels);
 }
 
+TEST(PalettedImageTests, NewPixelsAndPalettesReuploadOnlyTheirOwnTexture) {
+    RecordingRenderTarget target;
+    PalettedImage image(target, 3, 2, Picture().Pixels, Rgb());
+    const Formats::ByteVector pixels = {6, 5, 4, 3, 2, 1};
+    image.SetPixels(pixels);
+    Formats::ByteVector palette(768, 0);
+    palette[3 * 7 + 1] = 90; // entry 7 green
+    image.SetPalette(palette);
+    ASSERT_EQ(target.IndexUpdates.size(), 2u);
+    EXPECT_EQ(target.IndexUpdates[0].Id, image.IndexTexture());
+    EXPECT_EQ(target.IndexUpdates[0].Width, 3);
+    EXPECT_EQ(target.IndexUpdates[0].Height, 2);
+    EXPECT_EQ(target.IndexUpdates[0].Indices, pixels);
+    // The palette as a 256 x 1 picture of 1,024 RGBA bytes, alpha 255.
+    EXPECT_EQ(target.IndexUpdates[1].Id, image.PaletteTexture());
+    EXPECT_EQ(target.IndexUpdates[1].Width, 256);
+    EXPECT_EQ(target.IndexUpdates[1].Height, 1);
+    ASSERT_EQ(target.IndexUpdates[1].Indices.size(), 1024u);
+    EXPECT_EQ(target.IndexUpdates[1].Indices[4 * 7 + 1], 90);
+    EXPECT_EQ(target.IndexUpdates[1].Indices[4 * 7 + 3], 255);
+    EXPECT_EQ(target.IndexTextures.size(), 1u) << "no new textures";
+    EXPECT_EQ(target.PaletteTextures.size(), 1u);
+}
+
 } // namespace
 } // namespace Qor::Tests
