@@ -2,9 +2,10 @@
 // distinct 64 x 64 textures in its arenas' own tables (20 of them of four frames; their index
 // bytes drawn from the seeded generator with seed 1 over all 256 palette entries) and 40 models
 // of 500 triangles, plus the campaign fixture's sprites, screens and fonts. Exported into a folder
-// on a memory file system (/dev/shm, the goal: at most 1.5 s of the exporting thread's time), and
-// into a folder on the disk, where the whole-file writer waits for every file to reach the disk
-// (reported beside it, not held to the goal).
+// on a memory file system (/dev/shm): on one core (the process held to one processor, so the
+// parallel loop has one worker; the goal: at most 1.5 s) and on all of them; and into a folder
+// on the disk, where the whole-file writer waits for every file to reach the disk (reported
+// beside them, not held to the goal).
 
 #include "formats/data/QorData.h"
 #include "game/mods/AssetExport.h"
@@ -19,12 +20,15 @@
 #include "fixtures/TempFolder.h"
 
 #include "Comparison.h"
-#include "ThreadClock.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <sched.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -40,6 +44,13 @@ constexpr int ModelsPerLevel = 40;
 constexpr int TrianglesPerModel = 500;
 constexpr int Side = 64;
 constexpr std::int32_t AnimatedKind = 0x10000;
+
+// The CPU seconds of every thread of the process.
+double ProcessSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 class NullWriter final : public TextWriter {
 public:
@@ -149,17 +160,54 @@ void Export(benchmark::State& state, const std::string& folder) {
     const Formats::QorData data(Data().Root());
     NullWriter quiet;
     Console::SetOut(&quiet);
-    double threadSeconds = 0;
+    double cpuSeconds = 0;
+    double realSeconds = 0;
     std::string summary;
     for (auto _ : state) {
-        const double start = Bench::ThreadSeconds();
+        const double cpu = ProcessSeconds();
+        const auto start = std::chrono::steady_clock::now();
         summary = Game::Mods::AssetExport::Run(data, folder);
-        threadSeconds += Bench::ThreadSeconds() - start;
+        realSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpuSeconds += ProcessSeconds() - cpu;
     }
     Console::SetOut(nullptr);
-    state.counters["thread_s"] = threadSeconds / static_cast<double>(state.iterations());
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["real_s"] = realSeconds / iterations;
+    state.counters["cpu_s"] = cpuSeconds / iterations;
     state.SetLabel(summary);
 }
+
+// Holds the process to the first processor it may run on while it lives.
+class OneProcessor {
+public:
+    OneProcessor() {
+        if (::sched_getaffinity(0, sizeof(m_saved), &m_saved) != 0) {
+            throw std::runtime_error("no affinity mask");
+        }
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &m_saved)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        ::sched_setaffinity(0, sizeof(one), &one);
+    }
+    ~OneProcessor() { ::sched_setaffinity(0, sizeof(m_saved), &m_saved); }
+    OneProcessor(const OneProcessor&) = delete;
+    OneProcessor& operator=(const OneProcessor&) = delete;
+
+private:
+    cpu_set_t m_saved;
+};
+
+void BM_ExportToMemoryOnOneCore(benchmark::State& state) {
+    const MemoryFolder folder;
+    const OneProcessor one;
+    Export(state, folder.Path());
+}
+BENCHMARK(BM_ExportToMemoryOnOneCore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_ExportToMemory(benchmark::State& state) {
     const MemoryFolder folder;
@@ -178,8 +226,7 @@ BENCHMARK(BM_ExportToDisk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 int main(int argc, char** argv) {
     Data(); // written before any timing
     return Bench::RunAndCompare(argc, argv, [](const Bench::Results& results) {
-        Bench::PrintCounterAtMost(results, "export onto tmpfs, seconds of the exporting thread",
-                                  "BM_ExportToMemory/iterations:3/real_time",
-                                  "thread_s", 1.5);
+        Bench::PrintCounterAtMost(results, "export onto tmpfs on one core, seconds",
+                                  "BM_ExportToMemoryOnOneCore/iterations:3/real_time", "real_s", 1.5);
     });
 }

@@ -16,6 +16,7 @@
 #include "runtime/io/File.h"
 #include "runtime/io/Path.h"
 #include "runtime/text/String.h"
+#include "runtime/threading/Parallel.h"
 
 #include <fmt/format.h>
 
@@ -81,15 +82,56 @@ bool CheckFileName(const std::string& name) {
 
 std::string LevelFolderName(std::int32_t level) { return fmt::format("{}{}", ModNames::LevelFolderPrefix, level); }
 
+// One PNG file to write: a frame of a picture under a palette. The picture and the palette are
+// held by the caller until the file is written.
+struct FrameFile {
+    std::string Path;
+    const Formats::Texture* Image = nullptr;
+    std::span<const std::uint8_t> Palette;
+    std::int32_t Frame = 0;
+};
+
+// The files of the picture's frames in the folder: name.png for a single frame, name_0.png,
+// name_1.png, ... otherwise; none for a picture without pixels.
+void AddFrameFiles(std::vector<FrameFile>& files, const std::string& folder, const std::string& name,
+                   const Formats::Texture& image, std::span<const std::uint8_t> palette) {
+    if (image.Width <= 0 || image.Height <= 0) {
+        return;
+    }
+    const std::string_view extension = ModNames::ImageExtension;
+    for (std::int32_t i = 0; i < image.FrameCount; ++i) {
+        const std::string file = image.FrameCount == 1 ? fmt::format(StillFileName, name, extension)
+                                                       : fmt::format(FrameFileName, name, i, extension);
+        files.push_back({Path::Combine(folder, file), &image, palette, i});
+    }
+}
+
+// Encodes and writes the files on the parallel loop; each file is written whole by one worker.
+void WriteFrameFiles(const std::vector<FrameFile>& files) {
+    Threading::Parallel::For(0, static_cast<std::int32_t>(files.size()), [&files](std::int32_t i) {
+        const FrameFile& file = files[static_cast<std::size_t>(i)];
+        const Formats::Texture& image = *file.Image;
+        File::WriteAllBytes(file.Path,
+                            Formats::Png::Encode(static_cast<std::uint32_t>(image.Width), image.Height,
+                                                 AssetSources::TextureFrameRgba(image, file.Palette, file.Frame), true));
+    });
+}
+
 // Writes each record of a distinct name into the folder; gives how many were written.
 std::int32_t WriteRecords(const std::string& folder, const std::vector<HdSource>& records) {
+    const std::vector<HdSource> distinct = DistinctByName(records);
+    std::vector<FrameFile> files;
     std::int32_t written = 0;
-    for (const HdSource& record : DistinctByName(records)) {
+    for (const HdSource& record : distinct) {
         if (CheckFileName(record.name)) {
-            WriteImage(folder, record.name, *record.image, record.palette->Colours);
+            AddFrameFiles(files, folder, record.name, *record.image, record.palette->Colours);
             ++written;
         }
     }
+    if (written > 0) {
+        Directory::CreateDirectory(folder);
+    }
+    WriteFrameFiles(files);
     return written;
 }
 
@@ -141,18 +183,10 @@ std::vector<HdSource> DistinctByName(const std::vector<HdSource>& records) {
 std::int32_t WriteImage(const std::string& folder, const std::string& name, const Formats::Texture& image,
                         std::span<const std::uint8_t> palette) {
     Directory::CreateDirectory(folder);
-    if (image.Width <= 0 || image.Height <= 0) {
-        return 0;
-    }
-    const std::string_view extension = ModNames::ImageExtension;
-    for (std::int32_t i = 0; i < image.FrameCount; ++i) {
-        const std::string file = image.FrameCount == 1 ? fmt::format(StillFileName, name, extension)
-                                                       : fmt::format(FrameFileName, name, i, extension);
-        const Formats::ByteVector png = Formats::Png::Encode(static_cast<std::uint32_t>(image.Width), image.Height,
-                                                             AssetSources::TextureFrameRgba(image, palette, i), true);
-        File::WriteAllBytes(Path::Combine(folder, file), png);
-    }
-    return image.FrameCount;
+    std::vector<FrameFile> files;
+    AddFrameFiles(files, folder, name, image, palette);
+    WriteFrameFiles(files);
+    return static_cast<std::int32_t>(files.size());
 }
 
 std::int32_t WriteModels(const std::string& folder, Level::LevelData& level, const Formats::Cmi& scripts) {
@@ -171,23 +205,29 @@ std::int32_t WriteModels(const std::string& folder, Level::LevelData& level, con
             }
         }
     }
-    std::unordered_set<std::string> written;
+    // The first job of each name, in job order; then their files on the parallel loop.
+    std::unordered_set<std::string> names;
     std::unordered_set<std::string> refused;
+    std::vector<const ModelJob*> chosen;
     for (const ModelJob& job : jobs) {
         const std::string& name = job.Model->Name;
         const std::string key = String::ToUpperInvariant(name);
-        if (written.contains(key) || refused.contains(key)) {
+        if (names.contains(key) || refused.contains(key)) {
             continue;
         }
         if (!CheckFileName(name)) {
             refused.insert(key);
             continue;
         }
-        written.insert(key);
-        const Formats::ByteVector glb = Gltf::Write(Gltf::FromModel(*job.Model, job.Palette->Colours, job.Archives));
-        File::WriteAllBytes(Path::Combine(folder, name + std::string(ModNames::ModelExtension)), glb);
+        names.insert(key);
+        chosen.push_back(&job);
     }
-    return static_cast<std::int32_t>(written.size());
+    Threading::Parallel::For(0, static_cast<std::int32_t>(chosen.size()), [&](std::int32_t i) {
+        const ModelJob& job = *chosen[static_cast<std::size_t>(i)];
+        const Formats::ByteVector glb = Gltf::Write(Gltf::FromModel(*job.Model, job.Palette->Colours, job.Archives));
+        File::WriteAllBytes(Path::Combine(folder, job.Model->Name + std::string(ModNames::ModelExtension)), glb);
+    });
+    return static_cast<std::int32_t>(names.size());
 }
 
 } // namespace Qor::Game::Mods::AssetExport

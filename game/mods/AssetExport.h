@@ -5,7 +5,8 @@
 // file under models/LEVEL{n}. Levels 3 to 8 are exported one after another, each released before
 // the next, with one progress line each. Files are written whole and overwrite what is there;
 // nothing is deleted. A missing or broken game file stops the export with its reader's
-// exception, and what was written stays.
+// exception, and what was written stays. Pictures and models are encoded and written on the
+// parallel loop, each file by one worker; the files and the lines are those of a walk one by one.
 //
 // Names come from the game's files. A record or model whose name cannot be a file name (empty,
 // "." or "..", or holding "/", a backslash or a byte below 32) is left out with one line on the
