@@ -22,6 +22,7 @@
 
 #include <array>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -107,9 +108,21 @@ void AddFrameFiles(std::vector<FrameFile>& files, const std::string& folder, con
 }
 
 // Encodes and writes the files on the parallel loop; each file is written whole by one worker.
+// When two frames land on one path (a still "A_0" beside the frames of "A"), only the later one
+// is written, as a walk one by one would leave it.
 void WriteFrameFiles(const std::vector<FrameFile>& files) {
-    Threading::Parallel::For(0, static_cast<std::int32_t>(files.size()), [&files](std::int32_t i) {
-        const FrameFile& file = files[static_cast<std::size_t>(i)];
+    std::unordered_map<std::string, std::size_t> last;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        last[files[i].Path] = i;
+    }
+    std::vector<const FrameFile*> chosen;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (last.at(files[i].Path) == i) {
+            chosen.push_back(&files[i]);
+        }
+    }
+    Threading::Parallel::For(0, static_cast<std::int32_t>(chosen.size()), [&chosen](std::int32_t i) {
+        const FrameFile& file = *chosen[static_cast<std::size_t>(i)];
         const Formats::Texture& image = *file.Image;
         File::WriteAllBytes(file.Path,
                             Formats::Png::Encode(static_cast<std::uint32_t>(image.Width), image.Height,

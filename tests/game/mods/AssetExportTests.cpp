@@ -242,6 +242,20 @@ TEST_F(AssetExportTests, NamesThatCannotBeFileNamesAreLeftOutWithALineEach) {
     }
 }
 
+TEST_F(AssetExportTests, AStillNamedLikeAnEarlierFrameIsTheFileThatStays) {
+    Tests::CampaignFixture campaign = Tests::Campaign();
+    Tests::LevelFixture& level = campaign.Level(4);
+    level.Textures.push_back({"WATER_1", 0, 0, {1, 0, 1, 0, 33}});
+    level.Arenas[0].Geometry.Materials.push_back("WATER_1");
+    Tests::DataFolderBuilder folder;
+    folder.Campaign(campaign);
+    Tests::ScopedConsoleCapture console;
+    AssetExport::Run(Formats::QorData(folder.Root()), Out());
+    const Formats::Png::Image still = Formats::Png::Decode(File::ReadAllBytes(Out("textures/LEVEL4/WATER_1.png")));
+    EXPECT_EQ(still.Width, 1);
+    EXPECT_EQ(Formats::Png::Decode(File::ReadAllBytes(Out("textures/LEVEL4/WATER_2.png"))).Width, 2);
+}
+
 TEST_F(AssetExportTests, AMissingGameFileStopsTheExportAndKeepsWhatWasWritten) {
     Tests::DataFolderBuilder folder;
     folder.Campaign(Tests::Campaign());
