@@ -21,8 +21,5 @@ inline constexpr std::string_view ModelsFolder = "models";
 inline constexpr std::string_view ModelExtension = ".glb";
 // A level's own folder inside a kind folder is this and the level number.
 inline constexpr std::string_view LevelFolderPrefix = "LEVEL";
-// The folder of replacement models and their extension.
-inline constexpr std::string_view ModelsFolder = "models";
-inline constexpr std::string_view ModelExtension = ".glb";
 
 } // namespace Qor::Game::Mods::ModNames

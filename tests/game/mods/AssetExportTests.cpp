@@ -8,6 +8,8 @@
 #include "game/mods/Gltf.h"
 #include "game/mods/ModFiles.h"
 #include "game/mods/ModImages.h"
+#include "game/mods/ModModels.h"
+#include "game/mods/ModelSwap.h"
 #include "runtime/core/Exceptions.h"
 #include "runtime/imaging/Png.h"
 #include "runtime/io/Directory.h"
@@ -23,6 +25,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -319,6 +323,55 @@ TEST_F(AssetExportTests, AnExportedPictureIsWhatTheModImagesFindForItsTexture) {
         ++compared;
     }
     EXPECT_EQ(compared, 3);
+}
+
+TEST_F(AssetExportTests, AnExportedModelComesBackAsASwapOfTheGameModelsOwnShapeAndColours) {
+    const auto data = Tests::CampaignData();
+    {
+        Tests::ScopedConsoleCapture console;
+        AssetExport::Run(*data, Out());
+    }
+    const std::string mod = tree / "mods/m";
+    Directory::CreateDirectory(Path::Combine(mod, "models/LEVEL3"));
+    File::Copy(Out("models/LEVEL3/GUARD.glb"), Path::Combine(mod, "models/LEVEL3/GUARD.glb"));
+
+    const auto scripts =
+        Formats::Cmi::Load(data->GetPath(Formats::GameFiles::LevelFile(3, Formats::GameFiles::LevelScriptsSuffix)));
+    const std::shared_ptr<const Formats::Model> guard = scripts->Model("GUARD");
+    ASSERT_TRUE(guard);
+    Tests::ScopedConsoleCapture console;
+    const std::shared_ptr<ModModels> models = ModModels::Load({FolderFiles::Make(mod)}, 3, {guard});
+    EXPECT_EQ(console.Error(), "");
+    const std::shared_ptr<ModelSwap> swap = models->Find(*guard);
+    ASSERT_TRUE(swap);
+    ASSERT_EQ(swap->Parts.size(), guard->Parts.size());
+    const auto near = [](const Vector3& a, const Vector3& b) {
+        return std::abs(a.X - b.X) <= 1e-5f && std::abs(a.Y - b.Y) <= 1e-5f && std::abs(a.Z - b.Z) <= 1e-5f;
+    };
+    for (std::size_t p = 0; p < guard->Parts.size(); ++p) {
+        ASSERT_TRUE(swap->Parts[p].has_value()) << p;
+        const std::vector<Vector3>& game = guard->Parts[p]->Vertices;
+        for (const Vector3& position : swap->Parts[p]->Positions) {
+            EXPECT_TRUE(std::any_of(game.begin(), game.end(), [&](const Vector3& v) { return near(v, position); }))
+                << position.X << " " << position.Y << " " << position.Z;
+        }
+        for (const Vector3& vertex : game) {
+            EXPECT_TRUE(std::any_of(swap->Parts[p]->Positions.begin(), swap->Parts[p]->Positions.end(),
+                                    [&](const Vector3& v) { return near(v, vertex); }))
+                << vertex.X << " " << vertex.Y << " " << vertex.Z;
+        }
+    }
+    // WOOD is its picture under white; PEN_7 the level palette's entry 7.
+    ASSERT_EQ(swap->Materials.size(), 2u);
+    const Rgb pen = Tests::LevelColour(7);
+    const std::array<std::array<float, 4>, 2> colours = {{{1, 1, 1, 1}, {pen[0] / 255.0f, pen[1] / 255.0f, pen[2] / 255.0f, 1}}};
+    for (std::size_t m = 0; m < 2; ++m) {
+        for (std::size_t c = 0; c < 4; ++c) {
+            EXPECT_NEAR(swap->Materials[m].Colour[c], colours[m][c], 1.0 / 255.0) << m << " " << c;
+        }
+    }
+    EXPECT_TRUE(swap->Materials[0].Image.has_value());
+    EXPECT_FALSE(swap->Materials[1].Image.has_value());
 }
 
 } // namespace
