@@ -30,6 +30,13 @@ inline constexpr std::string_view LevelScriptsSuffix = ".CMI";
 inline constexpr std::string_view SharedSoundArchive = "TRAVERSE/TRAVERSE.SNI";
 // A level's loading picture, with the level number.
 inline constexpr std::string_view LoadingPicture = "MISC/LOAD_{}.LBB";
+// The options screen's archive and its picture entry (RGB triplets, then a picture).
+inline constexpr std::string_view OptionsArchive = "MISC/OPTIONS.BNI";
+inline constexpr std::string_view OptionsPictureEntry = "QOROPT";
+// The fall's archive, with its palettes "FALLP1" to "FALLP5" (RGB triplets) beside its pictures.
+inline constexpr std::string_view FallArchive = "FALL3D/FALL3D.BNI";
+inline constexpr std::string_view FallPaletteEntry = "FALLP{}";
+inline constexpr std::int32_t FallPaletteCount = 5;
 
 // The relative name of one of a level's files: the stem for the level, then the suffix.
 inline std::string LevelFile(std::int32_t level, std::string_view suffix) {

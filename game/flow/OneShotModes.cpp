@@ -5,6 +5,7 @@
 #include "game/flow/Settings.h"
 #include "game/flow/ValueText.h"
 #include "game/hdtextures/HdProgress.h"
+#include "game/mods/AssetExport.h"
 #include "runtime/core/CancellationToken.h"
 #include "runtime/core/Console.h"
 #include "runtime/core/Environment.h"
@@ -72,11 +73,11 @@ int RunDownloadTest(const std::string& url) {
     }
 }
 
-int RunExportAssets(const Formats::QorData&, const std::string& folder) {
-    // Stands in for the asset export until it is built.
-    Console::Error().WriteLine(
-        fmt::format("Exporting to {}: the asset export is not available yet in this version", folder));
-    return 1;
+int RunExportAssets(const Formats::QorData& data, const std::string& folder) {
+    // Nothing is caught here: a missing or broken game file ends the program run with its message.
+    const std::string summary = Mods::AssetExport::Run(data, folder);
+    Console::WriteLine(fmt::format("Exported to {}: {}", folder, summary));
+    return 0;
 }
 
 HdTextures::HdOptions ReadHdOptions(const OptionTable& table) {

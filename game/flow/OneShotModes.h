@@ -23,7 +23,9 @@ namespace Qor::Game::Flow {
 // arrived, 1 after "Download failed: {}" for an I/O failure. The file is never left behind.
 int RunDownloadTest(const std::string& url);
 
-// The export of the textures, images and models for mod makers into the folder.
+// The export of the textures, images and models for mod makers into the folder: prints
+// "Exported to {}: {}" with the folder and the export's summary and gives 0. The export's
+// exceptions pass out.
 int RunExportAssets(const Formats::QorData& data, const std::string& folder);
 
 // The HD-textures request of the option table: the level list of upscale-textures (the default

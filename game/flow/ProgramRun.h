@@ -8,8 +8,8 @@
 namespace Qor::Game::Flow {
 
 // The exit code of the run. An error that escapes before the game object exists (a malformed
-// HD-textures option, a download address that is no http or https URL) is one line on the error
-// writer and gives 1; one that escapes the game object's construction or its frame loop ends the
+// HD-textures option, a download address that is no http or https URL, a game file the asset
+// export cannot read) is one line on the error writer and gives 1; one that escapes the game object's construction or its frame loop ends the
 // process through the terminate handler, which the game installs.
 int RunProgram(const std::vector<std::string>& arguments);
 

@@ -99,8 +99,7 @@ std::optional<ResolvedMaterial> MaterialResolver::TextureMaterial(
     return ResolvedMaterial{material, texture};
 }
 
-std::optional<std::int32_t> MaterialResolver::NameCode(const std::string& name,
-                                                       const TextureArchives& archives) const {
+std::optional<std::int32_t> MaterialResolver::NameCode(const std::string& name, const TextureArchives& archives) {
     for (const auto& archive : archives) {
         std::int32_t alias = 0;
         if (archive && archive->Aliases.TryGetValue(name, alias)) {
@@ -115,14 +114,21 @@ std::optional<std::int32_t> MaterialResolver::NameCode(const std::string& name,
     return std::nullopt;
 }
 
+std::size_t MaterialResolver::DescribedSpecialColours() const {
+    // An empty description (the stream screen's) has no special colours.
+    return m_description ? m_description->SpecialColours.size() : 0;
+}
+
 bool MaterialResolver::IsColourCode(std::int32_t code) const {
+    return IsColourCode(code, DescribedSpecialColours());
+}
+
+bool MaterialResolver::IsColourCode(std::int32_t code, std::size_t specialColours) {
     if (code >= 0 && code <= LastPaletteColour) {
         return true;
     }
     if (code >= FirstSpecialColour && code <= LastSpecialColour) {
-        // An empty description (the stream screen's) has no special colours.
-        return m_description &&
-               static_cast<std::size_t>(code - FirstSpecialColour) < m_description->SpecialColours.size();
+        return static_cast<std::size_t>(code - FirstSpecialColour) < specialColours;
     }
     return code >= FirstShade && code <= LastShade;
 }
@@ -153,8 +159,13 @@ std::optional<ResolvedMaterial> MaterialResolver::ColourMaterial(std::int32_t co
 
 bool MaterialResolver::CanResolve(std::int32_t index, const std::vector<std::string>& names,
                                   const TextureArchives& archives) const {
+    return CanResolve(index, names, archives, DescribedSpecialColours());
+}
+
+bool MaterialResolver::CanResolve(std::int32_t index, const std::vector<std::string>& names,
+                                  const TextureArchives& archives, std::size_t specialColours) {
     if (index < 0) {
-        return index != std::numeric_limits<std::int32_t>::min() && IsColourCode(-index);
+        return index != std::numeric_limits<std::int32_t>::min() && IsColourCode(-index, specialColours);
     }
     if (static_cast<std::size_t>(index) >= names.size()) {
         return false;
@@ -166,7 +177,7 @@ bool MaterialResolver::CanResolve(std::int32_t index, const std::vector<std::str
         }
     }
     const std::optional<std::int32_t> code = NameCode(name, archives);
-    return code && IsColourCode(*code);
+    return code && IsColourCode(*code, specialColours);
 }
 
 Material MaterialResolver::RgbaMaterial(const Colour& colour, DrawKind kind) const {

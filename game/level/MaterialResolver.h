@@ -75,6 +75,14 @@ public:
                                                    Engine::Render::DrawKind kind) const;
     // Whether Resolve would give a material, without uploading anything.
     bool CanResolve(std::int32_t index, const std::vector<std::string>& names, const TextureArchives& archives) const;
+    // The same test without a resolver, for a level description of that many special colours
+    // (SpecialColourCount for every level's).
+    static bool CanResolve(std::int32_t index, const std::vector<std::string>& names, const TextureArchives& archives,
+                           std::size_t specialColours);
+    static constexpr std::size_t SpecialColourCount = LastSpecialColour - FirstSpecialColour + 1;
+    // The colour code a name stands for: the alias number of the first archive with an alias of
+    // that name, else the number after "PEN_"; nothing when neither gives one.
+    static std::optional<std::int32_t> NameCode(const std::string& name, const TextureArchives& archives);
     // An untextured material of that colour.
     Engine::Render::Material RgbaMaterial(const Engine::Render::Colour& colour, Engine::Render::DrawKind kind) const;
     // A material that shows an RGBA image of frames layers stacked vertically (mod models): a
@@ -116,9 +124,9 @@ private:
     std::optional<ResolvedMaterial> TextureMaterial(const std::shared_ptr<const Formats::Texture>& texture,
                                                     const std::string& name, const Formats::Palette& palette,
                                                     Engine::Render::DrawKind kind);
+    std::size_t DescribedSpecialColours() const;
     bool IsColourCode(std::int32_t code) const;
-    // The colour code a name stands for through an alias or "PEN_", if any.
-    std::optional<std::int32_t> NameCode(const std::string& name, const TextureArchives& archives) const;
+    static bool IsColourCode(std::int32_t code, std::size_t specialColours);
 
     IRenderTarget& m_renderer;
     std::shared_ptr<const Formats::Dti> m_description;

@@ -7,9 +7,10 @@
 #include "runtime/io/Directory.h"
 #include "runtime/io/File.h"
 #include "runtime/io/Path.h"
-#include "runtime/process/ProcessRunner.h"
 #include "runtime/text/NumberParsing.h"
 #include "runtime/text/String.h"
+
+#include "ProgramProcess.h"
 
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/PlayerAnimations.h"
@@ -24,7 +25,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,12 +33,7 @@ namespace {
 
 constexpr std::int32_t TimeLimitMs = 20000;
 
-struct ProgramResult {
-    bool Ended = false;
-    std::uint32_t Code = 0;
-    std::string Out;
-    std::string Error;
-};
+using Tests::ProgramResult;
 
 class ProgramSmokeTests : public ::testing::Test {
 protected:
@@ -62,39 +57,7 @@ protected:
 
     // Runs the program copy to its end (killed after the time limit) in the work folder.
     ProgramResult Run(const std::vector<std::string>& arguments) {
-        ProcessStartInfo info;
-        info.FileName = program;
-        info.ArgumentList = arguments;
-        info.WorkingDirectory = tree / "work";
-        info.RedirectStandardOutput = true;
-        info.RedirectStandardError = true;
-        auto runner = ProcessRunner::Start(info);
-        if (!runner) {
-            throw std::runtime_error("the program did not start");
-        }
-        ProgramResult result;
-        std::mutex mutex;
-        runner->OnOutput = [&](const std::optional<std::string>& line) {
-            std::lock_guard lock(mutex);
-            if (line) {
-                result.Out += *line + "\n";
-            }
-        };
-        runner->OnError = [&](const std::optional<std::string>& line) {
-            std::lock_guard lock(mutex);
-            if (line) {
-                result.Error += *line + "\n";
-            }
-        };
-        runner->ReadOutput();
-        runner->ReadErrorOutput();
-        result.Ended = runner->WaitFor(TimeLimitMs);
-        if (!result.Ended) {
-            runner->Kill(true);
-        }
-        runner->WaitForExit();
-        result.Code = runner->ExitCode();
-        return result;
+        return Tests::RunProgramProcess(program, arguments, tree / "work", TimeLimitMs);
     }
 
     std::string User(std::string_view name) const { return Path::Combine(tree / "user", name); }
