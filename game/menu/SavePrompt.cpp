@@ -1,7 +1,6 @@
 #include "game/menu/SavePrompt.h"
 
 #include "engine/platform/Input.h"
-#include "engine/render/Renderer.h"
 #include "game/menu/Fonts.h"
 #include "game/menu/ScreenView.h"
 #include "game/menu/Ui.h"
@@ -36,20 +35,6 @@ bool IsNameCharacter(std::uint8_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$';
 }
 
-// The pointer in menu canvas units.
-Vector2 PointerOnCanvas(const Ui& ui, const Engine::Platform::Input& input) {
-    const ScreenView& view = *ui.View;
-    const Vector2 canvas = ui.GetRenderer().WindowToCanvas({input.PointerX, input.PointerY});
-    return {(canvas.X - view.OffsetX) / view.Scale, (canvas.Y - view.OffsetY) / view.Scale};
-}
-
-// Black over the renderer's whole 2D canvas, the bars beside the menu canvas included.
-void FillScreenBlack(const Ui& ui) {
-    Engine::Render::Renderer& renderer = ui.GetRenderer();
-    renderer.FillRect({0, 0, renderer.GetAspectRatio() * ScreenView::DefaultHeight, ScreenView::DefaultHeight},
-                      {0, 0, 0, 1});
-}
-
 } // namespace
 
 SavePrompt::SavePrompt(Ui& ui, std::shared_ptr<Fonts> fonts, Flow::SaveGames saves, Flow::SaveGame save,
@@ -79,7 +64,7 @@ void SavePrompt::Update(Engine::Platform::Input& input, float dt) {
 void SavePrompt::UpdateChoice(const Engine::Platform::Input& input) {
     const bool clicked = input.PointerClicks.count(LeftButton) != 0;
     if (input.PointerMoved || clicked) {
-        float band = std::floor((PointerOnCanvas(m_ui, input).Y - FirstBandTop) / RowHeight);
+        float band = std::floor((m_ui.View->WindowToVirtual(input).Y - FirstBandTop) / RowHeight);
         if (std::isnan(band)) {
             band = 0;
         }
@@ -194,7 +179,7 @@ float SavePrompt::Width(std::string_view text) const {
 }
 
 void SavePrompt::Draw() {
-    FillScreenBlack(m_ui);
+    m_ui.View->FillScreen({0, 0, 0, 1});
     const ScreenView& view = *m_ui.View;
     const Hud::FontView& font = *m_fonts->Big;
     if (m_typing) {

@@ -3,7 +3,7 @@
 // written is reported and still ends the run, and the save prompt screen asks, saves and plays on.
 
 #include "GpuTestSupport.h"
-#include "SdlEvents.h"
+#include "MenuFixture.h"
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/platform/Window.h"
@@ -130,13 +130,13 @@ TEST_F(GameFrameLoopTests, SavePromptScreenAsksSavesThenPlays) {
     // The question first: Accept on its first answer opens the name entry.
     window->PumpEvents(input);
     EXPECT_EQ(screen.Update(1.0f / 60.0f, nullptr), 0);
-    Tests::PushKeyPress(SDL_SCANCODE_RETURN);
+    Tests::MenuDevices::PushKey(SDL_SCANCODE_RETURN, true);
     window->PumpEvents(input);
     EXPECT_EQ(screen.Update(1.0f / 60.0f, nullptr), 0);
     EXPECT_TRUE(screen.IsTextEntryActive());
     EXPECT_FALSE(SaveGames(user.Path()).Read("6").has_value());
     // Accept on the default name saves and plays in the same frame.
-    Tests::PushKeyPress(SDL_SCANCODE_RETURN);
+    Tests::MenuDevices::PushKey(SDL_SCANCODE_RETURN, true);
     window->PumpEvents(input);
     EXPECT_EQ(screen.Update(1.0f / 60.0f, nullptr), static_cast<std::int32_t>(Event::Play));
     EXPECT_FALSE(screen.IsTextEntryActive());

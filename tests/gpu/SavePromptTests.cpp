@@ -5,7 +5,7 @@
 
 #include "GoldenPicture.h"
 #include "GpuTestSupport.h"
-#include "SdlEvents.h"
+#include "MenuFixture.h"
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/platform/Input.h"
@@ -55,8 +55,23 @@ constexpr float Top = 36;
 constexpr float Tick = 1.0f / 30.0f;
 
 // The pointer moved to a height of the menu canvas (window units are canvas units here).
+using Tests::MenuDevices;
+
+// A key pressed and released.
+void Press(SDL_Scancode key) {
+    MenuDevices::PushKey(key, true);
+    MenuDevices::PushKey(key, false);
+}
+
+// The pointer moved to a height of the menu canvas (window units are canvas units here).
 void PushCanvasPointer(float virtualY) {
-    Tests::PushPointer(300 * Scale, virtualY * Scale + Top);
+    MenuDevices::PushMotion(300 * Scale, virtualY * Scale + Top);
+}
+
+// The left button clicked where the pointer is.
+void Click(float virtualY) {
+    MenuDevices::PushButton(SDL_BUTTON_LEFT, true, 300 * Scale, virtualY * Scale + Top);
+    MenuDevices::PushButton(SDL_BUTTON_LEFT, false, 300 * Scale, virtualY * Scale + Top);
 }
 
 SaveGame SaveOf(std::int32_t type, std::int32_t level) {
@@ -119,13 +134,9 @@ protected:
         prompt.Update(input, Tick);
         prompt.Draw();
         std::multiset<float> tops;
-        const auto& vertices = renderer->Queue.Overlay();
-        for (const Engine::Render::OverlayBatch& batch : renderer->Queue.Batches()) {
-            if (batch.Material.Texture != fonts->Big->AtlasTexture) {
-                continue;
-            }
-            for (std::int32_t i = batch.FirstVertex; i < batch.FirstVertex + batch.VertexCount; i += 6) {
-                tops.insert(std::round((vertices[static_cast<std::size_t>(i)].Y - Top) / Scale * 10) / 10);
+        for (const Tests::QueuedQuad& quad : Tests::QueuedQuads(*renderer)) {
+            if (quad.Material.Texture == fonts->Big->AtlasTexture) {
+                tops.insert(std::round((quad.Rect.Y - Top) / Scale * 10) / 10);
             }
         }
         renderer->Queue.Discard();
@@ -172,7 +183,7 @@ TEST_F(SavePromptTests, NameEntryTable) {
         SCOPED_TRACE(c.What);
         const auto prompt = Make(SaveGame::InLevel, c.DefaultName);
         for (const SDL_Scancode key : c.Keys) {
-            Tests::PushKeyPress(key);
+            Press(key);
         }
         Frame(*prompt, c.Typed);
         EXPECT_EQ(prompt->Name(), c.Name);
@@ -185,20 +196,20 @@ TEST_F(SavePromptTests, NameEntryTable) {
 TEST_F(SavePromptTests, AcceptIsIgnoredWithoutANameOrWithATypedSpace) {
     ScopedOutCapture out;
     const auto empty = Make(SaveGame::InLevel, "");
-    Tests::PushKeyPress(SDL_SCANCODE_RETURN);
+    Press(SDL_SCANCODE_RETURN);
     Frame(*empty);
     EXPECT_FALSE(empty->IsDone());
     EXPECT_TRUE(empty->IsTyping());
 
     // The space bar is bound to Accept and types a space in the same frame.
     const auto named = Make(SaveGame::InLevel, "AB");
-    Tests::PushKeyPress(SDL_SCANCODE_SPACE);
+    Press(SDL_SCANCODE_SPACE);
     Frame(*named, " ");
     EXPECT_FALSE(named->IsDone());
     EXPECT_EQ(named->Name(), "AB");
     EXPECT_EQ(out.Text(), "");
     EXPECT_FALSE(File::Exists(SavePath("AB")));
-    Tests::PushKeyPress(SDL_SCANCODE_RETURN);
+    Press(SDL_SCANCODE_RETURN);
     Frame(*named);
     EXPECT_TRUE(named->IsSaved());
 }
@@ -234,7 +245,7 @@ TEST_F(SavePromptTests, QuestionTable) {
             PushCanvasPointer(step.PointerY);
         }
         for (const SDL_Scancode key : step.Keys) {
-            Tests::PushKeyPress(key);
+            Press(key);
         }
         Frame(*prompt);
         EXPECT_EQ(prompt->Row(), step.Row);
@@ -253,27 +264,27 @@ TEST_F(SavePromptTests, ClicksChooseTheSelectedAnswer) {
     ScopedOutCapture out;
     // A click outside the bands chooses the answer already selected: the second leaves unsaved.
     const auto leave = Make(SaveGame::LevelStart, "6");
-    Tests::PushKeyPress(SDL_SCANCODE_DOWN);
+    Press(SDL_SCANCODE_DOWN);
     Frame(*leave);
     PushCanvasPointer(250);
-    Tests::PushLeftClick();
+    Click(250);
     Frame(*leave);
     EXPECT_TRUE(leave->IsDone());
     EXPECT_FALSE(leave->IsSaved());
 
     // A click on the first band selects and chooses it: the name entry follows.
     const auto save = Make(SaveGame::LevelStart, "6");
-    Tests::PushKeyPress(SDL_SCANCODE_DOWN);
+    Press(SDL_SCANCODE_DOWN);
     Frame(*save);
     PushCanvasPointer(160);
-    Tests::PushLeftClick();
+    Click(160);
     Frame(*save);
     EXPECT_FALSE(save->IsDone());
     EXPECT_TRUE(save->IsTyping());
 
     // Accept on the first answer does the same.
     const auto accept = Make(SaveGame::LevelStart, "6");
-    Tests::PushKeyPress(SDL_SCANCODE_RETURN);
+    Press(SDL_SCANCODE_RETURN);
     Frame(*accept);
     EXPECT_TRUE(accept->IsTyping());
     EXPECT_EQ(out.Text(), "");
@@ -284,7 +295,7 @@ TEST_F(SavePromptTests, BackLeavesWithNothingSaved) {
     for (const std::int32_t type : {SaveGame::LevelStart, SaveGame::InLevel}) {
         SCOPED_TRACE(type);
         const auto prompt = Make(type, "4");
-        Tests::PushKeyPress(SDL_SCANCODE_ESCAPE);
+        Press(SDL_SCANCODE_ESCAPE);
         Frame(*prompt);
         EXPECT_TRUE(prompt->IsDone());
         EXPECT_FALSE(prompt->IsSaved());
@@ -309,10 +320,10 @@ TEST_F(SavePromptTests, SavesParseWithPythonsJsonAndHoldTheirTypeAndLevel) {
         const std::string name = "S" + std::to_string(c.Type);
         const auto prompt = Make(c.Type, name, c.Level);
         if (c.Type != SaveGame::InLevel) {
-            Tests::PushKeyPress(SDL_SCANCODE_RETURN);
+            Press(SDL_SCANCODE_RETURN);
             Frame(*prompt);
         }
-        Tests::PushKeyPress(SDL_SCANCODE_RETURN);
+        Press(SDL_SCANCODE_RETURN);
         Frame(*prompt);
         // Done and saved in the frame of the save, with one line.
         EXPECT_TRUE(prompt->IsDone());
@@ -333,7 +344,7 @@ TEST_F(SavePromptTests, AFailedWriteStaysInTheNameEntryAndSaysWhy) {
     ScopedOutCapture out;
     Directory::CreateDirectory(SavePath("ABC"));
     const auto prompt = Make(SaveGame::InLevel, "ABC");
-    Tests::PushKeyPress(SDL_SCANCODE_RETURN);
+    Press(SDL_SCANCODE_RETURN);
     Frame(*prompt);
     EXPECT_FALSE(prompt->IsDone());
     EXPECT_TRUE(prompt->IsTyping());
@@ -343,10 +354,10 @@ TEST_F(SavePromptTests, AFailedWriteStaysInTheNameEntryAndSaysWhy) {
     out.Clear();
 
     // Another name: the last character replaced.
-    Tests::PushKeyPress(SDL_SCANCODE_BACKSPACE);
+    Press(SDL_SCANCODE_BACKSPACE);
     Frame(*prompt, "d");
     EXPECT_EQ(prompt->Name(), "ABD");
-    Tests::PushKeyPress(SDL_SCANCODE_RETURN);
+    Press(SDL_SCANCODE_RETURN);
     Frame(*prompt);
     EXPECT_TRUE(prompt->IsSaved());
     EXPECT_EQ(out.Text(), "Saved game ABD: level 6\n");

@@ -41,7 +41,7 @@
 #include "fixtures/RuntimeLevelBuilder.h"
 #include "fixtures/TempFolder.h"
 #include "gpu/GpuTestSupport.h"
-#include "gpu/SdlEvents.h"
+#include "gpu/MenuFixture.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -356,12 +356,12 @@ TEST_F(ViewerTests, QuickSaveThroughThePromptAndRestoreInANewScreen) {
         EXPECT_TRUE(viewer->IsTextEntryActive());
         EXPECT_EQ(viewer->Describe().back(), "save prompt");
         // The default name erased and another typed, then Accept.
-        Tests::PushKeyPress(SDL_SCANCODE_BACKSPACE);
+        Tests::MenuDevices::PushKey(SDL_SCANCODE_BACKSPACE, true);
         window->PumpEvents(input);
         input.TypedText += "mine";
         viewer->Update(Step, nullptr);
         EXPECT_FALSE(out.Has("Game saved"));
-        Tests::PushKeyPress(SDL_SCANCODE_RETURN);
+        Tests::MenuDevices::PushKey(SDL_SCANCODE_RETURN, true);
         window->PumpEvents(input);
         viewer->Update(Step, nullptr);
         EXPECT_TRUE(out.Has("Saved game MINE: level 3")) << out.Text();
