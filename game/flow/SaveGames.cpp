@@ -39,16 +39,19 @@ std::string SaveGames::PathOf(std::string_view name) const {
     return Qor::Path::Combine(m_folder, std::string(name) + std::string(Extension));
 }
 
-bool SaveGames::Write(std::string_view name, const SaveGame& save) const {
-    if (!IsValidName(name) || (save.Snapshot && !IsJsonObject(*save.Snapshot))) {
-        return false;
+std::optional<std::string> SaveGames::TryWrite(std::string_view name, const SaveGame& save) const {
+    if (!IsValidName(name)) {
+        return "the name leaves the saves folder";
+    }
+    if (save.Snapshot && !IsJsonObject(*save.Snapshot)) {
+        return "the level snapshot is not a JSON object";
     }
     try {
         Qor::Directory::CreateDirectory(m_folder);
         Qor::File::WriteAllText(PathOf(name), SaveGame::ToJson(save));
-        return true;
-    } catch (const Qor::IOException&) {
-        return false;
+        return std::nullopt;
+    } catch (const Qor::IOException& error) {
+        return std::string(error.what());
     }
 }
 

@@ -30,7 +30,9 @@ public:
 
     // Creates the folder when missing and replaces the file whole; false on an I/O failure, for a
     // refused name and for a snapshot that is not a JSON object (it would make the file unreadable).
-    bool Write(std::string_view name, const SaveGame& save) const;
+    bool Write(std::string_view name, const SaveGame& save) const { return !TryWrite(name, save); }
+    // Write that says why it failed: none when the file was written, else the reason.
+    std::optional<std::string> TryWrite(std::string_view name, const SaveGame& save) const;
     // None when the file is missing or not a saved game; an unreadable file throws IOException.
     std::optional<SaveGame> Read(std::string_view name) const;
     void Delete(std::string_view name) const;

@@ -2,6 +2,7 @@
 
 #include "game/flow/EngineLinks.h"
 #include "game/flow/Event.h"
+#include "game/flow/SaveGames.h"
 #include "game/menu/Fonts.h"
 #include "game/menu/SavePrompt.h"
 #include "game/menu/ScreenView.h"
@@ -14,8 +15,8 @@ SavePromptScreen::SavePromptScreen(Menu::Ui& ui, FramePresenter& presenter, Save
     : m_ui(ui), m_presenter(presenter) {
     Level::RendererTarget target(ui.GetRenderer());
     auto fonts = std::make_shared<Menu::Fonts>(target, *ui.MenuArchive, nullptr, ui.ModImages());
-    m_prompt = std::make_shared<Menu::SavePrompt>(ui, std::move(fonts), ui.UserFolder, std::move(save),
-                                                  std::move(defaultName));
+    m_prompt = std::make_shared<Menu::SavePrompt>(ui, std::move(fonts), SaveGames(ui.UserFolder), std::move(save),
+                                                  defaultName);
 }
 
 SavePromptScreen::~SavePromptScreen() = default;
@@ -25,11 +26,11 @@ std::int32_t SavePromptScreen::Update(float step, const std::string* capture) {
     m_prompt->Update(m_ui.GetInput(), step);
     m_prompt->Draw();
     m_presenter.Present(capture);
-    return m_prompt->Finished() ? static_cast<std::int32_t>(Event::Play) : 0;
+    return m_prompt->IsDone() ? static_cast<std::int32_t>(Event::Play) : 0;
 }
 
 bool SavePromptScreen::IsTextEntryActive() {
-    return m_prompt->IsTypingName() && !m_prompt->Finished();
+    return m_prompt->IsTyping() && !m_prompt->IsDone();
 }
 
 } // namespace Qor::Game::Flow

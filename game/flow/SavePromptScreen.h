@@ -20,8 +20,8 @@ class FramePresenter;
 
 class SavePromptScreen final : public IScreen {
 public:
-    // Offers the saved game under the default name; the prompt writes it into the saved games of
-    // the menu services' user folder.
+    // Asks whether to save the game and under which name (the default one to start with); the
+    // prompt writes it into the saved games of the menu services' user folder.
     SavePromptScreen(Menu::Ui& ui, FramePresenter& presenter, SaveGame save, std::string defaultName);
     ~SavePromptScreen() override;
 

@@ -98,7 +98,7 @@ void Viewer::QuickSave() {
         ShowMessage("Can't save now");
         return;
     }
-    const std::string defaultName = std::to_string(Flow::LevelOrder::IndexOf(m_level->Level) + 1);
+    const std::string defaultName = Flow::LevelOrder::NumberText(m_level->Level);
     std::string text;
     try {
         text = m_stateText->Save(*m_runtime);
@@ -109,8 +109,8 @@ void Viewer::QuickSave() {
     }
     Say(fmt::format("snapshot hash {}, objects {}", StateHash(text), m_runtime->Objects.size()));
     auto fonts = std::make_shared<Menu::Fonts>(*m_target, *m_ui.MenuArchive, nullptr, m_ui.ModImages());
-    m_savePrompt = std::make_shared<Menu::SavePrompt>(m_ui, std::move(fonts), m_ui.UserFolder, InLevelSave(text),
-                                                      defaultName);
+    m_savePrompt = std::make_shared<Menu::SavePrompt>(m_ui, std::move(fonts), Flow::SaveGames(m_ui.UserFolder),
+                                                      InLevelSave(text), defaultName);
     m_ui.GetWindow().SetLookMode(0);
 }
 
@@ -119,8 +119,8 @@ std::int32_t Viewer::SavePromptFrame(Engine::Platform::Input& input, float dt, c
     m_savePrompt->Update(input, dt);
     m_savePrompt->Draw();
     m_ui.Present(capture ? std::optional<std::string>(*capture) : std::nullopt);
-    if (m_savePrompt->Finished()) {
-        if (m_savePrompt->Saved()) {
+    if (m_savePrompt->IsDone()) {
+        if (m_savePrompt->IsSaved()) {
             m_state.SaveName = m_savePrompt->Name();
             ShowMessage("Game saved");
         }

@@ -390,7 +390,7 @@ std::vector<std::string> Viewer::Describe() {
     return lines;
 }
 
-bool Viewer::IsTextEntryActive() { return m_savePrompt && m_savePrompt->IsTypingName() && !m_savePrompt->Finished(); }
+bool Viewer::IsTextEntryActive() { return m_savePrompt && m_savePrompt->IsTyping() && !m_savePrompt->IsDone(); }
 
 void Viewer::Leave() {
     m_audio.StopAll();

@@ -1,8 +1,9 @@
 // The game object over the real window, renderer and audio engine on software Vulkan, with the
 // stand-in screens: a screenshot run writes its picture and says so, a picture that cannot be
-// written is reported and still ends the run, and the save prompt screen saves and plays on.
+// written is reported and still ends the run, and the save prompt screen asks, saves and plays on.
 
 #include "GpuTestSupport.h"
+#include "MenuFixture.h"
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/platform/Window.h"
@@ -120,16 +121,29 @@ TEST_F(GameFrameLoopTests, PictureThatCannotBeWrittenIsReportedAndEndsTheRun) {
     EXPECT_NE(out.Text().find("Not saved " + path + ": "), std::string::npos) << out.Text();
 }
 
-TEST_F(GameFrameLoopTests, SavePromptScreenSavesThenPlays) {
+TEST_F(GameFrameLoopTests, SavePromptScreenAsksSavesThenPlays) {
     GameState state;
     state.Level = 5;
     SavePromptScreen screen(*ui, *presenter, SaveGame::FromState(state, SaveGame::LevelStart), "6");
     EXPECT_EQ(screen.Describe(), std::vector<std::string>{"save prompt"});
     EXPECT_FALSE(screen.IsTextEntryActive());
+    // The question first: Accept on its first answer opens the name entry.
+    window->PumpEvents(input);
+    EXPECT_EQ(screen.Update(1.0f / 60.0f, nullptr), 0);
+    Tests::MenuDevices::PushKey(SDL_SCANCODE_RETURN, true);
+    window->PumpEvents(input);
+    EXPECT_EQ(screen.Update(1.0f / 60.0f, nullptr), 0);
+    EXPECT_TRUE(screen.IsTextEntryActive());
+    EXPECT_FALSE(SaveGames(user.Path()).Read("6").has_value());
+    // Accept on the default name saves and plays in the same frame.
+    Tests::MenuDevices::PushKey(SDL_SCANCODE_RETURN, true);
+    window->PumpEvents(input);
     EXPECT_EQ(screen.Update(1.0f / 60.0f, nullptr), static_cast<std::int32_t>(Event::Play));
+    EXPECT_FALSE(screen.IsTextEntryActive());
     const auto saved = SaveGames(user.Path()).Read("6");
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->Level, 5);
+    EXPECT_EQ(saved->Type, SaveGame::LevelStart);
 }
 
 } // namespace

@@ -43,6 +43,7 @@
 #include "fixtures/RuntimeLevelBuilder.h"
 #include "fixtures/TempFolder.h"
 #include "gpu/GpuTestSupport.h"
+#include "gpu/MenuFixture.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -390,21 +391,35 @@ TEST_F(ViewerTests, QuickSaveThroughThePromptAndRestoreInANewScreen) {
         }();
         ASSERT_FALSE(found.empty()) << out.Text();
         hashLine = found[1].str() + ", objects " + found[2].str();
-        // The placeholder prompt writes the save under the level's place in the order.
+        // The prompt opens on the name entry with the level's place in the order, "3".
+        EXPECT_TRUE(viewer->IsTextEntryActive());
+        EXPECT_EQ(viewer->Describe().back(), "save prompt");
+        // The default name erased and another typed, then Accept.
+        Tests::MenuDevices::PushKey(SDL_SCANCODE_BACKSPACE, true);
+        window->PumpEvents(input);
+        input.TypedText += "mine";
         viewer->Update(Step, nullptr);
+        EXPECT_FALSE(out.Has("Game saved"));
+        Tests::MenuDevices::PushKey(SDL_SCANCODE_RETURN, true);
+        window->PumpEvents(input);
+        viewer->Update(Step, nullptr);
+        EXPECT_TRUE(out.Has("Saved game MINE: level 3")) << out.Text();
         EXPECT_TRUE(out.Has("Game saved")) << out.Text();
-        EXPECT_TRUE(state.SaveName.has_value());
+        EXPECT_EQ(state.SaveName, "MINE");
+        EXPECT_FALSE(viewer->IsTextEntryActive());
         EXPECT_EQ(window->LookMode(), 1);
         EXPECT_TRUE(viewer->QuickSaveExists());
     }
-    // Quick load of the newest save, then a new level screen restores its snapshot.
+    // A save written later under another name: the quick load still takes the saved name.
+    Flow::SaveGame other;
+    other.Level = 4;
+    ASSERT_TRUE(Flow::SaveGames(user.Path()).Write("OTHER", other));
     auto viewer = Make();
-    state.SaveName.reset();
     ScopedOutCapture out;
     input.PressAction(Action::QuickLoad);
     EXPECT_EQ(viewer->Update(Step, nullptr), 3);
     input.ClearFrameEvents();
-    EXPECT_TRUE(out.Has("Loaded game ")) << out.Text();
+    EXPECT_TRUE(out.Has("Loaded game MINE: level 3")) << out.Text();
     ASSERT_TRUE(state.Snapshot.has_value());
     viewer.reset();
     auto restored = Make();

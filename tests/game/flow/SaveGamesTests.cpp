@@ -242,5 +242,23 @@ TEST(SaveGamesTests, AFailedWriteLeavesTheOldSaveWhole) {
     EXPECT_FALSE(SaveGames(user / "file").Write("Q", big));
 }
 
+TEST(SaveGamesTests, AFailedWriteSaysWhy) {
+    Qor::Tests::TempFolder user;
+    SaveGames saves(user.Path());
+    SaveGame save = LevelStartSave();
+    EXPECT_EQ(saves.TryWrite("../X", save), "the name leaves the saves folder");
+    // A folder standing where the file would go: the file system's reason, naming the file.
+    Qor::Directory::CreateDirectory(saves.PathOf("ABC"));
+    const std::optional<std::string> folder = saves.TryWrite("ABC", save);
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_NE(folder->find("ABC.sav"), std::string::npos) << *folder;
+    save.Type = SaveGame::InLevel;
+    save.Snapshot = "[1]";
+    EXPECT_EQ(saves.TryWrite("Q", save), "the level snapshot is not a JSON object");
+    save.Snapshot = "{}";
+    EXPECT_EQ(saves.TryWrite("Q", save), std::nullopt);
+    EXPECT_TRUE(saves.Read("Q").has_value());
+}
+
 } // namespace
 } // namespace Qor::Game::Flow
