@@ -26,6 +26,7 @@
 #include "runtime/io/File.h"
 
 #include "fixtures/DataFolderBuilder.h"
+#include "fixtures/ExternalTool.h"
 #include "fixtures/PictureWriter.h"
 #include "fixtures/StatsFixtures.h"
 #include "fixtures/StatsScreenFixtures.h"
@@ -56,12 +57,18 @@ constexpr float Scale = 0.8f;
 constexpr float Top = 36;
 constexpr float Step = 1.0f / 60.0f;
 
-// A queued quad with its colour, in menu canvas units.
+// A queued quad in menu canvas units.
 struct DrawnQuad {
     Engine::Render::Rect Rect;
     Engine::Render::Material Material;
-    std::uint8_t R, G, B;
 };
+
+// An untextured quad in colour 63 of the fixture's system palette.
+bool IsBar(const DrawnQuad& quad) {
+    const Engine::Render::Colour& tint = quad.Material.Tint;
+    return quad.Material.Texture == -1 && std::abs(tint.R - 63 / 255.0f) < 1e-4f &&
+           std::abs(tint.G - 192 / 255.0f) < 1e-4f && std::abs(tint.B - (63 ^ 0x5A) / 255.0f) < 1e-4f;
+}
 
 std::vector<DrawnQuad> DrawnQuads(const Engine::Render::Renderer& renderer) {
     std::vector<DrawnQuad> quads;
@@ -71,7 +78,7 @@ std::vector<DrawnQuad> DrawnQuads(const Engine::Render::Renderer& renderer) {
             const Engine::Render::Vertex& a = vertices[static_cast<std::size_t>(v)];
             const Engine::Render::Vertex& c = vertices[static_cast<std::size_t>(v) + 2];
             quads.push_back({{a.X / Scale, (a.Y - Top) / Scale, (c.X - a.X) / Scale, (c.Y - a.Y) / Scale},
-                             batch.Material, a.R, a.G, a.B});
+                             batch.Material});
         }
     }
     return quads;
@@ -401,8 +408,9 @@ TEST_F(StatsScreenTests, EffectSlotsAndLeave) {
     EXPECT_FALSE(Playing(four[0]));
     EXPECT_TRUE(Playing(five[0]));
     EXPECT_NE(five[0], four[0]);
-    EXPECT_EQ(std::array<std::int32_t, 3>({five[1], five[2], five[3]}),
-              std::array<std::int32_t, 3>({four[1], four[2], four[3]}));
+    for (std::size_t slot = 1; slot < 4; ++slot) {
+        EXPECT_EQ(five[slot], four[slot]);
+    }
     // A missing sound changes nothing; a slot whose voice ended is taken first.
     screen->PlayEffect("NOSUCH");
     EXPECT_EQ(screen->EffectSlots(), five);
@@ -461,7 +469,8 @@ TEST_F(StatsScreenTests, TypingCountsFifteenPerSecondWithTheTeletypeAndTheCursor
         std::vector<DrawnQuad> text;
         const std::vector<DrawnQuad> quads = DrawnQuads(*renderer);
         for (const DrawnQuad& quad : quads) {
-            if (quad.Rect.Height > 1.5f && quad.Rect.Height < 20 && quad.Rect.Width < 20) {
+            const bool picture = quad.Material.Texture == screen->Background()->IndexTexture();
+            if (!picture && quad.Rect.Height > 1.5f && quad.Rect.Height < 20 && quad.Rect.Width < 20) {
                 text.push_back(quad);
             }
         }
@@ -543,7 +552,7 @@ TEST_F(StatsScreenTests, ZeroRowsShowMoveAndDrawNoBar) {
     keepQueue = true;
     Frame(*screen);
     for (const DrawnQuad& quad : DrawnQuads(*renderer)) {
-        EXPECT_FALSE(quad.R == 63 && quad.G == 192 && quad.B == (63 ^ 0x5A)) << quad.Rect.X;
+        EXPECT_FALSE(IsBar(quad)) << quad.Rect.X;
     }
     renderer->Queue.Discard();
     keepQueue = false;
@@ -630,7 +639,7 @@ TEST_F(StatsScreenTests, ScorePageDrawsItsBarsInColour63) {
     Frame(*screen);
     std::vector<Engine::Render::Rect> bars;
     for (const DrawnQuad& quad : DrawnQuads(*renderer)) {
-        if (quad.R == 63 && quad.G == 192 && quad.B == (63 ^ 0x5A)) {
+        if (IsBar(quad)) {
             bars.push_back(quad.Rect);
         }
     }
@@ -645,6 +654,52 @@ TEST_F(StatsScreenTests, ScorePageDrawsItsBarsInColour63) {
     EXPECT_NEAR(bars[1].X, 360, 0.01f);
     EXPECT_NEAR(bars[1].Width, 60, 0.01f);
     EXPECT_NEAR(bars[0].Height, 16, 0.01f);
+}
+
+// The levels of a float stereo capture between two frame positions: exits 1 when they are silent.
+// Python's wave module reads only integer samples, so the frames are unpacked with struct.
+constexpr const char* LoudScript = R"(
+import struct, sys
+path, first, last = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+data = open(path, 'rb').read()
+if data[:4] != b'RIFF' or data[36:40] != b'data': sys.exit('not a capture')
+frames = struct.unpack_from('<I', data, 40)[0] // 8
+if frames < last: sys.exit('%d frames' % frames)
+samples = struct.unpack_from('<%df' % ((last - first) * 2), data, 44 + first * 8)
+sys.exit(0 if max(abs(s) for s in samples) > 0.01 else 1)
+)";
+
+TEST_F(StatsScreenTests, CapturedSoundIsNotSilentWhileARowCounts) {
+    state.Stats->Shots = 40;
+    state.Stats->ShotHits = 20;
+    const std::string path = user / "stats.wav";
+    audio->StartCapture(path);
+    auto screen = Make(StatsPages::Statistics, Phase::Debriefing);
+    input.SetVirtualHold(Action::Fire, 1);
+    constexpr std::int32_t FramesPerStep = 735; // 44100 / 60
+    std::int32_t frame = 0;
+    std::int32_t countFirst = -1;
+    std::int32_t countLast = -1;
+    while (!screen->Prompt() && frame < 3000) {
+        Frame(*screen);
+        ++frame;
+        const bool counting = screen->CurrentPhase() == 1 && screen->Score().RowIndex == 0 &&
+                              screen->Score().StepState == 2;
+        if (counting && countFirst < 0) {
+            countFirst = frame; // the loop starts in this frame's update and mixes from the next
+        }
+        if (counting) {
+            countLast = frame;
+        }
+    }
+    ASSERT_TRUE(screen->Prompt());
+    ASSERT_GT(countLast, countFirst + 1);
+    screen->Leave();
+    audio->Mix(Step);
+    audio->Capture().Close();
+    EXPECT_EQ(Tests::RunTool(Tests::Python, {"-c", LoudScript, path, std::to_string(countFirst * FramesPerStep),
+                                             std::to_string(countLast * FramesPerStep)}),
+              0);
 }
 
 } // namespace
