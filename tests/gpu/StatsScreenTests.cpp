@@ -3,6 +3,7 @@
 // which order, the save offer after the score page, the typewriter's keys and cursor, the
 // counters' targets, timing and sounds, and what the pages draw, read from the renderer's queue.
 
+#include "GoldenPicture.h"
 #include "GpuTestSupport.h"
 #include "MenuFixture.h"
 
@@ -27,6 +28,7 @@
 
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/ExternalTool.h"
+#include "fixtures/PilImage.h"
 #include "fixtures/PictureWriter.h"
 #include "fixtures/StatsFixtures.h"
 #include "fixtures/StatsScreenFixtures.h"
@@ -126,12 +128,14 @@ protected:
     }
 
     std::unique_ptr<StatsScreen> Make(StatsPages pages, std::optional<Phase> start = std::nullopt) {
-        auto screen = std::make_unique<StatsScreen>(*ui, state, saves, pages, start, [this](const std::string*) {
-            ++presented;
-            if (!keepQueue) {
-                renderer->Queue.Discard();
-            }
-        });
+        auto screen =
+            std::make_unique<StatsScreen>(*ui, state, saves, pages, start, [this](const std::string* capture) {
+                if (capture) {
+                    ui->Present(*capture);
+                } else if (!keepQueue) {
+                    renderer->Queue.Discard();
+                }
+            });
         screen->Seed(1);
         return screen;
     }
@@ -172,7 +176,6 @@ protected:
     std::unique_ptr<Ui> ui;
     Flow::GameState state;
     Flow::SaveGames saves{user.Path()};
-    std::int32_t presented = 0;
     bool keepQueue = false;
 };
 
@@ -700,6 +703,61 @@ TEST_F(StatsScreenTests, CapturedSoundIsNotSilentWhileARowCounts) {
     EXPECT_EQ(Tests::RunTool(Tests::Python, {"-c", LoudScript, path, std::to_string(countFirst * FramesPerStep),
                                              std::to_string(countLast * FramesPerStep)}),
               0);
+}
+
+// One frame presented through the menu services and written to a picture, read back with PIL.
+Tests::PilImage CaptureFrame(StatsScreen& screen, Engine::Platform::Window& window, Engine::Platform::Input& input,
+                             const std::string& path) {
+    window.PumpEvents(input);
+    screen.Update(Step, &path);
+    return Tests::ReadWithPil(path);
+}
+
+TEST_F(StatsScreenTests, DebriefingHalfwayThroughItsSecondTextMatchesItsGoldenPicture) {
+    state.Level = 7;
+    auto screen = Make(StatsPages::Statistics, Phase::Debriefing);
+    EXPECT_TRUE(RunUntil(*screen, [&] { return screen->FadeIn() >= 1; }, 40));
+    Frame(*screen);
+    Frame(*screen, [&] { Inject(MenuKey::Back); });
+    ASSERT_EQ(screen->TextIndex(), 1);
+    for (std::int32_t i = 0; i < 18; ++i) {
+        Frame(*screen); // 4.5 of the 9 characters of "LEVEL ONE"
+    }
+    const Tests::PilImage image = CaptureFrame(*screen, *window, input, user / "debriefing.bmp");
+    ASSERT_TRUE(image.Ok) << image.Output;
+    ASSERT_EQ(image.Width, Width);
+    ASSERT_EQ(image.Height, Height);
+    Tests::ExpectGoldenPicture(image, "stats_debriefing", 2, 16);
+}
+
+TEST_F(StatsScreenTests, ScorePageWithBarsAndThreeHeadsMatchesItsGoldenPicture) {
+    state.Stats->Shots = 10;
+    state.Stats->ShotHits = 5;
+    state.Stats->SniperShots = 4;
+    state.Stats->SniperHits = 1;
+    state.Stats->Kills = 2;
+    state.Stats->Enemies = 3;
+    state.Stats->HeadShots = 3;
+    auto screen = Make(StatsPages::Statistics, Phase::Score);
+    EXPECT_TRUE(RunUntil(*screen, [&] { return screen->FadeIn() >= 1; }, 40));
+    // Back completes one step of the rows per frame; the heads come one per second.
+    for (std::int32_t i = 0; i < 100 && screen->Score().RowIndex < 6; ++i) {
+        Frame(*screen, [&] { Inject(MenuKey::Back); });
+    }
+    // Taken in the frame after the third head came, the flat fixture heads stand at angles of
+    // 317, 160 and 3 degrees: the outer two face the camera, the middle one shows its culled back.
+    EXPECT_TRUE(RunUntil(*screen, [&] { return screen->Score().HeadsShown == 3; }, 300));
+    ASSERT_EQ(screen->FadeOut(), -1);
+    ASSERT_EQ(screen->Score().Appear, (std::array<float, 5>{1, 1, 1, 1, 1}));
+    const Tests::PilImage image = CaptureFrame(*screen, *window, input, user / "score.bmp");
+    ASSERT_TRUE(image.Ok) << image.Output;
+    // The middle of the first bar (canvas 120 to 240 across, 84 to 100 down) in colour 63.
+    const std::vector<std::uint8_t> bar = image.At(static_cast<int>(180 * Scale), static_cast<int>(92 * Scale + Top));
+    ASSERT_EQ(bar.size(), 3u);
+    EXPECT_NEAR(bar[0], 63, 2);
+    EXPECT_NEAR(bar[1], 192, 2);
+    EXPECT_NEAR(bar[2], 63 ^ 0x5A, 2);
+    Tests::ExpectGoldenPicture(image, "stats_score", 2, 16);
 }
 
 } // namespace
