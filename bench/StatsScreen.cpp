@@ -5,6 +5,7 @@
 //     head model spinning.
 //   DebriefingFrame: the debriefing page with three texts of 1 KB each, the first two finished
 //     and the third typing, every text laid out again in the frame.
+//   LayoutText: one of those texts laid out, in CPU time.
 
 #include "bench/ThreadClock.h"
 #include "engine/audio/AudioEngine.h"
@@ -16,6 +17,7 @@
 #include "game/flow/SaveGames.h"
 #include "game/flow/Settings.h"
 #include "game/menu/StatsScreen.h"
+#include "game/menu/TextLayout.h"
 #include "game/menu/Ui.h"
 
 #include "fixtures/DataFolderBuilder.h"
@@ -157,6 +159,14 @@ void BM_DebriefingFrame(benchmark::State& state) {
     bench.Measure(state, *screen);
 }
 BENCHMARK(BM_DebriefingFrame)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_LayoutText(benchmark::State& state) {
+    const Tests::Bytes text = LongText('L');
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Game::Menu::LayoutText(Formats::ByteSpan(text.data(), text.size() - 1), 120).Total);
+    }
+}
+BENCHMARK(BM_LayoutText)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
