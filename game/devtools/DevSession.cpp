@@ -1,11 +1,13 @@
 #include "game/devtools/DevSession.h"
 
+#include "engine/diagnostics/LogRing.h"
+
 namespace Qor::Game::DevTools {
 
-void DevSession::AddLogLine(std::string_view line) {
-    if (Log.size() == LogCapacity)
-        Log.pop_front();
-    Log.emplace_back(line);
+DevSession::DevSession(Engine::Diagnostics::LogRing& log) : Log(log), History(std::make_shared<CommandHistory>()) {}
+
+std::shared_ptr<DevSession> DevSession::Create() {
+    return std::make_shared<DevSession>(Engine::Diagnostics::LogRing::Install(LogCapacity));
 }
 
 } // namespace Qor::Game::DevTools

@@ -1,31 +1,40 @@
 #pragma once
-// The developer session the menu services hold: the section timings of the frame (what the
-// performance log and the overlay read), the three cheat switches the console sets, and the log
-// ring behind the developer record. The ring here is an in-memory placeholder of fixed capacity
-// until the process log ring is installed by the game object.
+// The developer session the menu services hold for the whole run: the process's log ring whose
+// last lines the console shows, the frame's section timings (what the performance log and the
+// overlay read), the console's command history, the overlay switch, the three cheat switches the
+// console sets and a request to open the console that the frame loop takes.
 
+#include "game/devtools/CommandHistory.h"
 #include "game/devtools/FrameTimings.h"
 
 #include <cstdint>
-#include <deque>
-#include <string>
-#include <string_view>
+#include <memory>
+
+namespace Qor::Engine::Diagnostics {
+class LogRing;
+}
 
 namespace Qor::Game::DevTools {
 
 class DevSession {
 public:
-    static constexpr std::size_t LogCapacity = 500;
+    // The lines the process's log ring keeps.
+    static constexpr std::int32_t LogCapacity = 500;
 
-    void AddLogLine(std::string_view line);
+    // Over the given ring, with new timings and an empty history.
+    explicit DevSession(Engine::Diagnostics::LogRing& log);
+    // Over the process's ring, installed with LogCapacity on first use.
+    static std::shared_ptr<DevSession> Create();
 
+    Engine::Diagnostics::LogRing& Log;
     // Filled by the profile scopes of the screens and the frame loop, closed once a frame.
     FrameTimings Timings;
-    bool God = false;
-    bool NoClip = false;
-    bool OneHit = false;
-    bool ConsoleOpenRequest = false;
-    std::deque<std::string> Log;
+    std::shared_ptr<CommandHistory> History;
+    std::int32_t Overlay = 0;
+    std::int32_t God = 0;
+    std::int32_t Noclip = 0;
+    std::int32_t OneHit = 0;
+    bool OpenConsole = false;
 };
 
 // The session's timings; none without a session, so that a scope given them times nothing.

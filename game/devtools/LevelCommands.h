@@ -1,14 +1,12 @@
 #pragma once
-// The developer console's target for a running level. Placeholder until the console's level
-// commands are built: it describes the level number, arena, position and yaw, keeps the cheat
-// switches on the player and saves through the level screen's hook.
+// The console's target inside a running level. The level screen builds one when the level starts;
+// it points into the screen's level data, player, script runtime and collision space without
+// owning them, so a holder keeps it for one command at most.
 
-#include "game/mods/ModsReport.h"
+#include "game/devtools/ILevelTarget.h"
 
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace Qor::Game::Level {
 class LevelData;
@@ -25,30 +23,41 @@ class ArenaSpace;
 
 namespace Qor::Game::DevTools {
 
-class LevelCommands {
+class LevelCommands final : public ILevelTarget {
 public:
-    using SaveHook = std::function<bool(const std::string& name)>;
+    // Writes the level's save state under a slot name; false when it cannot.
+    using SaveFunction = std::function<bool(const std::string& slot)>;
 
-    LevelCommands(std::shared_ptr<Level::LevelData> level, std::shared_ptr<Yelt::Yelt> player,
-                  std::shared_ptr<Scripts::ScriptRuntime> runtime, std::shared_ptr<Collision::ArenaSpace> space,
-                  SaveHook save);
+    LevelCommands(Game::Mods::ModsReport mods, Game::Level::LevelData& level, Yelt::Yelt& player, Scripts::ScriptRuntime& runtime,
+                  Collision::ArenaSpace& space, SaveFunction saveHandler);
 
-    // "level N arena A at X Y Z yaw W".
-    std::string Describe() const;
-    bool Save(const std::string& name) const { return m_save && m_save(name); }
-    void SetGod(bool on);
-    void SetNoClip(bool on);
-    void SetOneHit(bool on);
+    const Game::Mods::ModsReport& ModsInUse() const override { return Mods; }
+    LevelStatus Describe() const override;
+    // A point goes to the given arena, else the arena whose box holds it, else the current one,
+    // when that arena is the level's and solid; without a point, to the arena's spot.
+    bool Teleport(const std::string& arena, const std::optional<Vector3>& point) override;
+    std::int32_t SetGod(std::int32_t value) override;
+    std::int32_t SetNoclip(std::int32_t value) override;
+    std::int32_t SetOneHit(std::int32_t value) override;
+    bool Give(const std::string& name) override;
+    // Below 0 gives 0.
+    void SetHealth(std::int32_t health) override;
+    // The living enemies of the current arena.
+    std::int32_t KillEnemies() override;
+    // Only while the level can be saved.
+    bool Save(const std::string& slot) override;
+    void SetDifficulty(std::int32_t difficulty) override;
+    std::optional<std::string> Snapshot() override;
+
+    // Moves the player to the point of the arena, facing as before.
+    void TeleportTo(const std::string& arena, Vector3 point);
 
     Game::Mods::ModsReport Mods;
-    bool OneHit = false;
-
-private:
-    std::shared_ptr<Level::LevelData> m_level;
-    std::shared_ptr<Yelt::Yelt> m_player;
-    std::shared_ptr<Scripts::ScriptRuntime> m_runtime;
-    std::shared_ptr<Collision::ArenaSpace> m_space;
-    SaveHook m_save;
+    Game::Level::LevelData* Level;
+    Yelt::Yelt* Player;
+    Scripts::ScriptRuntime* Runtime;
+    Collision::ArenaSpace* Space;
+    SaveFunction SaveHandler;
 };
 
 } // namespace Qor::Game::DevTools

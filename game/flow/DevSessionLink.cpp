@@ -8,7 +8,7 @@
 namespace Qor::Game::Flow {
 
 bool DevSessionLink::TakeOpenConsole() {
-    return std::exchange(m_session->ConsoleOpenRequest, false);
+    return std::exchange(m_session->OpenConsole, false);
 }
 
 void DevSessionLink::Timed(std::int32_t section, const std::function<void()>& work) {

@@ -30,29 +30,6 @@ public:
     void UpdateMenu(Engine::Platform::Input&, float) override {}
 };
 
-// Stands in for the console's command target until the developer tools exist: no request and
-// the time scale 1.
-class PlaceholderGameCommands final : public IGameCommands {
-public:
-    std::int32_t TakeRequest() override { return 0; }
-    float TimeScale() const override { return 1.0f; }
-};
-
-// Stands in for the developer console until the developer tools exist: keeps the open state, and
-// the first line given opens it once; no key reaches it and no command runs.
-class PlaceholderDevConsole final : public IDevConsole {
-public:
-    void RouteInput(Engine::Platform::Input&, float) override {}
-    void RunPending(const std::optional<std::string>& line) override;
-    std::int32_t State() const override { return m_state; }
-    void OpenConsole() override { m_state = Open; }
-    void CloseConsole() override { m_state = Closed; }
-
-private:
-    std::int32_t m_state = Closed;
-    bool m_ran = false;
-};
-
 // Stands in for the developer overlay until the developer tools exist: keeps the status lines,
 // and every tap stops typing.
 class PlaceholderDevOverlay final : public IDevOverlay {

@@ -8,6 +8,7 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "formats/data/QorData.h"
+#include "game/flow/ConsoleLinks.h"
 #include "game/flow/DevSessionLink.h"
 #include "game/flow/DevToolsPlaceholders.h"
 #include "game/flow/EngineLinks.h"
@@ -17,9 +18,11 @@
 #include "game/flow/PerfLogLink.h"
 #include "game/flow/RunDevices.h"
 #include "game/flow/SystemReportLink.h"
+#include "game/flow/ViewerScreen.h"
 #include "game/menu/Fonts.h"
 #include "game/menu/Ui.h"
 #include "game/mods/ModCatalog.h"
+#include "game/viewer/Viewer.h"
 #include "game/views/RendererTarget.h"
 #include "runtime/core/AppContext.h"
 #include "runtime/core/Console.h"
@@ -190,9 +193,14 @@ void Game::BuildMenuServices(std::shared_ptr<const Formats::QorData> data) {
 }
 
 void Game::BuildDevTools() {
-    Commands = std::make_shared<PlaceholderGameCommands>();
-    Registry = std::make_shared<PlaceholderCommandRegistry>();
-    DevUi = std::make_shared<PlaceholderDevConsole>();
+    // The console's level is the current screen's while that screen is a level view.
+    ConsoleParts console = ConsoleParts::Build(*Devices->Ui, *RunState, [this]() -> std::shared_ptr<DevTools::ILevelTarget> {
+        const auto* level = dynamic_cast<const ViewerScreen*>(CurrentScreen.get());
+        return level != nullptr ? level->Session()->LevelTarget() : nullptr;
+    });
+    Commands = std::make_shared<GameCommandsLink>(console.Commands);
+    Registry = std::make_shared<CommandRegistryLink>(console.Registry);
+    DevUi = std::make_shared<DevUiLink>(console.DevUi);
     Report = std::make_shared<SystemReportLink>(Devices->Renderer->DeviceInfo);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The services that the game's construction builds but that later parts of the program provide:
-// the console's command registry, the HD-textures migration and the views the renderer's overlay
-// callback draws. Each is an interface with a stand-in that does the least that keeps a run going
-// and says what it stands in for.
+// Services that the game's construction builds: the console's command registry, the HD-textures
+// migration and the views the renderer's overlay callback draws. Each is an interface; the last
+// two have a stand-in, until later parts of the program provide them, that does the least that
+// keeps a run going and says what it stands in for.
 
 #include "game/hud/FontView.h"
 
@@ -19,12 +19,6 @@ public:
     virtual ~ICommandRegistry() = default;
     // The names of the registered commands, in the order they were registered.
     virtual std::vector<std::string> Names() const = 0;
-};
-
-// Stands in for the command registry until the developer tools exist: it registers no command.
-class PlaceholderCommandRegistry final : public ICommandRegistry {
-public:
-    std::vector<std::string> Names() const override { return {}; }
 };
 
 // Moves an older HD-textures output of the user folder into its mods folder.

@@ -38,7 +38,7 @@ Ui::Ui(std::shared_ptr<const Formats::QorData> data, Engine::Platform::Window& w
        Flow::Settings& settings, std::string userFolder)
     : MenuArchive(Formats::Fti::Load(data->GetPath(Formats::GameFiles::FontArchive))),
       View(std::make_shared<ScreenView>(renderer)), BetaDemo(Formats::BetaDemo::Locate(data)),
-      Dev(std::make_shared<DevTools::DevSession>()),
+      Dev(DevTools::DevSession::Create()),
       Mods(Mods::ModCatalog::Load(Mods::ModCatalog::Folder(userFolder))), Data(std::move(data)),
       UserFolder(std::move(userFolder)), m_window(&window), m_renderer(&renderer), m_audio(&audio),
       m_input(&input), m_settings(&settings) {}

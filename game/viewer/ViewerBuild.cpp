@@ -287,11 +287,12 @@ void Viewer::Build(Flow::LoadProgress& progress) {
     m_ui.GetWindow().SetLookMode(m_captureMode ? 0 : 1);
 
     m_levelCommands = std::make_shared<DevTools::LevelCommands>(
-        m_level, m_player, m_runtime, m_arenaSpace, [this](const std::string& name) { return SaveToSlot(name); });
-    m_levelCommands->Mods = m_modsReport;
+        m_modsReport, *m_level, *m_player, *m_runtime, *m_arenaSpace,
+        [this](const std::string& slot) { return SaveToSlot(slot); });
+    // Cheats switched on in a menu or an earlier level hold in this one.
     if (m_ui.Dev) {
         m_levelCommands->SetGod(m_ui.Dev->God);
-        m_levelCommands->SetNoClip(m_ui.Dev->NoClip);
+        m_levelCommands->SetNoclip(m_ui.Dev->Noclip);
         m_levelCommands->SetOneHit(m_ui.Dev->OneHit);
     }
 
@@ -442,10 +443,6 @@ bool Viewer::StartCommandReady() const {
     return m_levelTime >= m_options.Delay && !m_runtime->CurrentArena.empty();
 }
 
-void Viewer::Say(const std::string& line) const {
-    Qor::Console::WriteLine(line);
-    if (m_ui.Dev)
-        m_ui.Dev->AddLogLine(line);
-}
+void Viewer::Say(const std::string& line) const { Qor::Console::WriteLine(line); }
 
 } // namespace Qor::Game

@@ -11,6 +11,7 @@
 #include "game/audio/LevelMusic.h"
 #include "game/audio/SoundMixer.h"
 #include "game/collision/ArenaSpace.h"
+#include "game/devtools/ConsoleCommands.h"
 #include "game/devtools/DevSession.h"
 #include "game/devtools/ProfileScope.h"
 #include "game/devtools/TestDrivers.h"
@@ -34,6 +35,7 @@
 #include "game/viewer/ViewerLightSource.h"
 #include "game/views/LevelView.h"
 #include "runtime/core/Console.h"
+#include "runtime/text/String.h"
 
 #include <fmt/format.h>
 
@@ -377,7 +379,7 @@ Engine::Render::Colour Viewer::BackgroundColour() const {
 
 std::vector<std::string> Viewer::Describe() {
     std::vector<std::string> lines = {
-        m_levelCommands->Describe(),
+        Qor::String::Split(DevTools::ConsoleCommands::FormatPosition(m_levelCommands->Describe()), '\n').front(),
         fmt::format("objects {}, yelt {}", m_runtime->Objects.size(),
                     StateName(static_cast<std::int32_t>(m_player->state))),
     };

@@ -6,9 +6,14 @@
 #include "MenuFixture.h"
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/diagnostics/LogRing.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "formats/data/QorData.h"
+#include "game/devtools/DevConsole.h"
+#include "game/devtools/DevSession.h"
+#include "game/devtools/DevUi.h"
+#include "game/flow/ConsoleLinks.h"
 #include "game/flow/DevSessionLink.h"
 #include "game/flow/DevToolsPlaceholders.h"
 #include "game/flow/EngineLinks.h"
@@ -26,6 +31,7 @@
 #include "fixtures/PilImage.h"
 #include "fixtures/TempFolder.h"
 
+#include <SDL3/SDL_scancode.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -79,8 +85,9 @@ protected:
         parts.Screens = std::make_unique<GameScreens>(*ui, runState, *presenter, nullptr);
         parts.SavedGames.emplace(user.Path());
         parts.Session = std::make_shared<DevSessionLink>(ui->Dev);
-        parts.DevUi = std::make_shared<PlaceholderDevConsole>();
-        parts.Commands = std::make_shared<PlaceholderGameCommands>();
+        const ConsoleParts console = ConsoleParts::Build(*ui, *runState, nullptr);
+        parts.DevUi = std::make_shared<DevUiLink>(console.DevUi);
+        parts.Commands = std::make_shared<GameCommandsLink>(console.Commands);
         parts.DevUiView = std::make_shared<PlaceholderDevOverlay>();
         parts.Report = std::make_shared<SystemReportLink>(renderer->DeviceInfo);
         Game game(std::move(options), std::move(parts));
@@ -144,6 +151,34 @@ TEST_F(GameFrameLoopTests, SavePromptScreenAsksSavesThenPlays) {
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->Level, 5);
     EXPECT_EQ(saved->Type, SaveGame::LevelStart);
+}
+
+TEST_F(GameFrameLoopTests, TheMenuServicesSessionHoldsTheProcessLogAndTheConsolesHistory) {
+    const std::shared_ptr<DevTools::DevSession> session = ui->Dev;
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(&session->Log, &Engine::Diagnostics::LogRing::Install(1));
+    EXPECT_TRUE(session->History->Lines.empty());
+
+    GameState runState;
+    const ConsoleParts console = ConsoleParts::Build(*ui, runState, nullptr);
+    {
+        ScopedOutCapture out;
+        console.DevUi->Console->Submit("god");
+        EXPECT_EQ(out.Text(), "] god\ngod on from the next level\n");
+    }
+    EXPECT_EQ(session->History->Lines, std::vector<std::string>{"god"});
+    EXPECT_EQ(session->God, 1);
+    // The console prints into the process's log, which clear empties.
+    session->Log.Add("a line of the log");
+    console.DevUi->Console->Submit("clear");
+    EXPECT_TRUE(session->Log.Tail(10).empty());
+    // Settings changes go through the menu services' save.
+    console.DevUi->Console->Submit("difficulty hard");
+    EXPECT_EQ(Settings::Load(Settings::PathIn(user.Path())).Difficulty, Difficulty::Hard);
+    // The overlay key flips the session's overlay.
+    input.OnKey(SDL_SCANCODE_F3, true, false);
+    console.DevUi->RouteInput(input, 0.0f);
+    EXPECT_EQ(session->Overlay, 1);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "runtime/io/File.h"
 #include "runtime/io/Path.h"
 #include "runtime/process/ProcessRunner.h"
+#include "runtime/text/NumberParsing.h"
+#include "runtime/text/String.h"
 
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/PlayerAnimations.h"
@@ -19,6 +21,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -226,6 +230,77 @@ TEST_F(ProgramSmokeTests, MissingSavedGameIsReportedAndTheRunEndsWithZero) {
     ASSERT_TRUE(result.Ended);
     EXPECT_EQ(result.Code, 0u) << result.Out << result.Error;
     EXPECT_NE(result.Error.find("No saved game missing\n"), std::string::npos) << result.Error;
+}
+
+// The place the first of the four lines after the echo of "pos" names: level, arena and x y z.
+struct ReportedPlace {
+    std::string Level;
+    std::string Arena;
+    std::array<float, 3> Position{};
+};
+
+// The four lines that follow the echo in the log, or none.
+std::vector<std::string> PositionLines(const std::string& log, const std::string& echo) {
+    const std::size_t at = log.find(echo + "\n");
+    if (at == std::string::npos) {
+        return {};
+    }
+    std::vector<std::string> lines = String::Split(log.substr(at + echo.size() + 1), '\n');
+    lines.resize(std::min<std::size_t>(lines.size(), 4));
+    return lines;
+}
+
+ReportedPlace PlaceOf(const std::string& line) {
+    // "level {} arena {} at {} {} {} yaw {}"
+    const std::vector<std::string> words = String::Split(line, ' ');
+    EXPECT_EQ(words.size(), 10u) << line;
+    ReportedPlace place;
+    if (words.size() == 10) {
+        place.Level = words[1];
+        place.Arena = words[3];
+        for (std::size_t i = 0; i < 3; ++i) {
+            place.Position[i] = Single::Parse(words[5 + i]);
+        }
+    }
+    return place;
+}
+
+TEST_F(ProgramSmokeTests, ConsoleLinePrintsThePositionAndItsCommandLineStartsThere) {
+    // The line waits a second of level time, so that the player has landed whatever the frame times.
+    const ProgramResult first = Run({"--level=3", "--console=pos; quit", "--delay=1", "--mute"});
+    ASSERT_TRUE(first.Ended) << first.Out << first.Error;
+    EXPECT_EQ(first.Code, 0u) << first.Out << first.Error;
+    const std::vector<std::string> lines = PositionLines(File::ReadAllText(User("qor.log")), "] pos; quit");
+    ASSERT_EQ(lines.size(), 4u) << File::ReadAllText(User("qor.log"));
+    const ReportedPlace before = PlaceOf(lines[0]);
+    EXPECT_EQ(before.Level, "3");
+    EXPECT_EQ(lines[1].rfind("--level=3 --at=", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("--level=3 --teleport=" + before.Arena + ",", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3].rfind("--level=3 --console=\"tp " + before.Arena + " ", 0), 0u) << lines[3];
+
+    std::vector<std::string> arguments = String::Split(lines[1], ' ');
+    arguments.push_back("--console=pos; quit");
+    arguments.push_back("--delay=1");
+    arguments.push_back("--mute");
+    const ProgramResult second = Run(arguments);
+    ASSERT_TRUE(second.Ended) << second.Out << second.Error;
+    EXPECT_EQ(second.Code, 0u) << second.Out << second.Error;
+    const std::vector<std::string> again = PositionLines(File::ReadAllText(User("qor.log")), "] pos; quit");
+    ASSERT_EQ(again.size(), 4u) << File::ReadAllText(User("qor.log"));
+    const ReportedPlace after = PlaceOf(again[0]);
+    EXPECT_EQ(after.Level, before.Level);
+    EXPECT_EQ(after.Arena, before.Arena);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(after.Position[i], before.Position[i], 0.1f) << again[0] << " / " << lines[0];
+    }
+}
+
+TEST_F(ProgramSmokeTests, ConsoleLineWaitsForTheLevelToStart) {
+    Directory::CreateDirectory(tree / "work/out");
+    const ProgramResult result = Run({"--level=3", "--console=god", "--frames=out,2,30", "--mute"});
+    ASSERT_TRUE(result.Ended) << result.Out << result.Error;
+    EXPECT_EQ(result.Code, 0u) << result.Out << result.Error;
+    EXPECT_NE(result.Out.find("] god\ngod on\n"), std::string::npos) << result.Out;
 }
 
 } // namespace

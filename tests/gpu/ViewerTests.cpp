@@ -7,6 +7,7 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "formats/data/QorData.h"
+#include "game/devtools/GameCommands.h"
 #include "game/flow/GameState.h"
 #include "game/flow/LoadProgress.h"
 #include "game/flow/SaveGames.h"
@@ -580,6 +581,18 @@ TEST_F(ViewerTests, TraceAndProfileLinesDescribeTheRunningLevel) {
     const std::vector<std::string> lines = viewer->Describe();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front().rfind("level 3 arena HALL at ", 0), 0u) << lines.front();
+}
+
+TEST_F(ViewerTests, CheatsSwitchedOnInAMenuHoldInTheNextLevel) {
+    DevTools::GameCommands commands(*ui, state, [] { return std::shared_ptr<DevTools::ILevelTarget>(); });
+    EXPECT_EQ(commands.ToggleGod(), 1);
+    EXPECT_EQ(commands.ToggleOneHit(), 1);
+    auto viewer = Make();
+    EXPECT_EQ(viewer->Player()->god_mode, 1);
+    EXPECT_EQ(viewer->Player()->noclip, 0);
+    EXPECT_TRUE(viewer->Runtime()->OneHit);
+    ASSERT_NE(viewer->LevelTarget(), nullptr);
+    EXPECT_EQ(viewer->LevelTarget()->Describe().Level, 3);
 }
 
 TEST_F(ViewerTests, DestroyingTheScreenFreesTheLevel) {

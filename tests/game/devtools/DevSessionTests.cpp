@@ -1,6 +1,7 @@
 // The developer session's frame timings as the frame loop closes them, and the loop's link to the
 // session: the console request taken once, work timed into its section.
 
+#include "engine/diagnostics/LogRing.h"
 #include "game/devtools/DevSession.h"
 #include "game/flow/DevSessionLink.h"
 #include "runtime/core/Stopwatch.h"
@@ -15,7 +16,8 @@ namespace {
 using Qor::Game::DevTools::DevSession;
 
 TEST(DevSessionTests, EndFrameSmoothsTowardsEachFramesTimes) {
-    DevSession session;
+    Qor::Engine::Diagnostics::LogRing ring(10);
+    DevSession session(ring);
     auto& timings = session.Timings;
     timings.Counters[4] += 2'000'000;
     timings.Counters[1] += 8'000'000;
@@ -38,13 +40,14 @@ TEST(DevSessionTests, EndFrameSmoothsTowardsEachFramesTimes) {
 }
 
 TEST(DevSessionTests, LinkTakesTheConsoleRequestOnceAndTimesItsWork) {
-    auto session = std::make_shared<DevSession>();
+    Qor::Engine::Diagnostics::LogRing ring(10);
+    auto session = std::make_shared<DevSession>(ring);
     Qor::Game::Flow::DevSessionLink link(session);
     EXPECT_FALSE(link.TakeOpenConsole());
-    session->ConsoleOpenRequest = true;
+    session->OpenConsole = true;
     EXPECT_TRUE(link.TakeOpenConsole());
     EXPECT_FALSE(link.TakeOpenConsole());
-    EXPECT_FALSE(session->ConsoleOpenRequest);
+    EXPECT_FALSE(session->OpenConsole);
 
     bool ran = false;
     link.Timed(4, [&] {
