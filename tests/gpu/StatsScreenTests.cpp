@@ -12,6 +12,8 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "formats/data/QorData.h"
+#include "game/flow/EngineLinks.h"
+#include "game/flow/GameScreens.h"
 #include "game/flow/GameState.h"
 #include "game/flow/SaveGame.h"
 #include "game/flow/SaveGames.h"
@@ -257,6 +259,25 @@ TEST_F(StatsScreenTests, StatisticsEventRunsThePagesThenOffersTheSaveOfTheNextLe
     EXPECT_EQ(TextOf(screen->Texts()[0]), "BRIEF 2");
     EXPECT_TRUE(RunUntil(*screen, [&] { return Frame(*screen) == StatsScreen::FallEvent; }));
     EXPECT_EQ(state.Level, 6);
+}
+
+TEST_F(StatsScreenTests, TheGamesScreensMakeItForBothEvents) {
+    Flow::FramePresenter presenter(*ui);
+    auto run = std::make_shared<Flow::GameState>();
+    run->Level = 3;
+    Flow::GameScreens screens(*ui, run, presenter, {});
+    const std::shared_ptr<Flow::IScreen> briefing = screens.Statistics(StatsPages::Briefing, std::nullopt);
+    ASSERT_NE(dynamic_cast<StatsScreen*>(briefing.get()), nullptr);
+    EXPECT_EQ(briefing->Describe(), std::vector<std::string>{"statistics: Briefing"});
+    const std::shared_ptr<Flow::IScreen> statistics = screens.Statistics(StatsPages::Statistics, 1);
+    ASSERT_NE(dynamic_cast<StatsScreen*>(statistics.get()), nullptr);
+    EXPECT_EQ(statistics->Describe(), std::vector<std::string>{"statistics: Score"});
+    // The screen moves the game's own run state on.
+    auto& screen = dynamic_cast<StatsScreen&>(*statistics);
+    input.SetVirtualHold(Action::Fire, 1);
+    EXPECT_TRUE(RunUntil(screen, [&] { return screen.Prompt() != nullptr; }));
+    EXPECT_EQ(run->Level, 4);
+    screen.Leave();
 }
 
 TEST_F(StatsScreenTests, StartPhasesAndTheLastLevel) {
