@@ -57,9 +57,10 @@ inline std::vector<QueuedQuad> QueuedQuads(const Engine::Render::Renderer& rende
     return quads;
 }
 
-// A short, loud mono sound of constant samples, told apart in a capture by its level.
+// Half a second of a mono sound of constant samples, told apart by its level; long enough to
+// outlast the few frames of a test, however much of it the device takes per frame.
 inline Bytes LevelWave(std::uint8_t level) {
-    return WaveWriter().Format(1, 44100, 8).Chunk("data", Bytes(441, level)).Take();
+    return WaveWriter().Format(1, 44100, 8).Chunk("data", Bytes(22050, level)).Take();
 }
 
 struct MenuDevicesOptions {
