@@ -5,6 +5,7 @@
 #include "game/flow/PlaceholderScreen.h"
 #include "game/flow/SavePromptScreen.h"
 #include "game/menu/EndMovie.h"
+#include "game/menu/StatsScreen.h"
 #include "game/menu/Ui.h"
 #include "runtime/core/Exceptions.h"
 
@@ -12,17 +13,23 @@
 
 namespace Qor::Game::Flow {
 
-GameScreens::GameScreens(Menu::Ui& ui, std::shared_ptr<const GameState> runState, FramePresenter& presenter,
+GameScreens::GameScreens(Menu::Ui& ui, std::shared_ptr<GameState> runState, FramePresenter& presenter,
                          LevelMaker level)
-    : m_ui(ui), m_runState(std::move(runState)), m_presenter(presenter), m_level(std::move(level)) {}
+    : m_ui(ui), m_runState(std::move(runState)), m_saves(ui.UserFolder), m_presenter(presenter),
+      m_level(std::move(level)) {}
 
 std::shared_ptr<IScreen> GameScreens::MainMenu(std::int32_t) {
     return PlaceholderScreen::MainMenu(m_ui.GetInput(),
                                        [this](const std::string* capture) { m_presenter.Present(capture); });
 }
 
-std::shared_ptr<IScreen> GameScreens::Statistics(StatsPages pages, std::optional<std::int32_t>) {
-    return Placeholder(pages == StatsPages::Briefing ? "briefing" : "statistics");
+std::shared_ptr<IScreen> GameScreens::Statistics(StatsPages pages, std::optional<std::int32_t> phase) {
+    std::optional<Menu::StatsScreen::Phase> start;
+    if (phase) {
+        start = static_cast<Menu::StatsScreen::Phase>(*phase);
+    }
+    return std::make_shared<Menu::StatsScreen>(m_ui, *m_runState, m_saves, pages, start,
+                                               [this](const std::string* capture) { m_presenter.Present(capture); });
 }
 
 std::shared_ptr<IScreen> GameScreens::EndMovie() {

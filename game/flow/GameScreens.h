@@ -1,10 +1,11 @@
 #pragma once
-// The screens of a real run: the loading screen, the save prompt screen and the end movie over
-// the menu services, the level screen from the maker it is given, and stand-ins
-// (PlaceholderScreen) for the main menu, the statistics and briefing pages, the fall and the
-// stream ride until those screens exist.
+// The screens of a real run: the loading screen, the statistics and briefing pages, the save
+// prompt screen and the end movie over the menu services, the level screen from the maker it is
+// given, and stand-ins (PlaceholderScreen) for the main menu, the fall and the stream ride until
+// those screens exist.
 
 #include "game/flow/GameState.h"
+#include "game/flow/SaveGames.h"
 #include "game/flow/ScreenFactory.h"
 
 #include <functional>
@@ -23,7 +24,7 @@ public:
     // Builds the level screen of the options, reporting its load to the progress.
     using LevelMaker = std::function<std::shared_ptr<ILevelScreen>(const ViewerOptions&, LoadProgress&)>;
 
-    GameScreens(Menu::Ui& ui, std::shared_ptr<const GameState> runState, FramePresenter& presenter,
+    GameScreens(Menu::Ui& ui, std::shared_ptr<GameState> runState, FramePresenter& presenter,
                 LevelMaker level);
 
     std::shared_ptr<IScreen> MainMenu(std::int32_t page) override;
@@ -39,7 +40,8 @@ private:
     std::shared_ptr<IScreen> Placeholder(std::string name);
 
     Menu::Ui& m_ui;
-    std::shared_ptr<const GameState> m_runState;
+    std::shared_ptr<GameState> m_runState;
+    SaveGames m_saves;
     FramePresenter& m_presenter;
     LevelMaker m_level;
 };
