@@ -1,8 +1,8 @@
 #pragma once
-// The screens of a real run: the loading screen and the save prompt screen over the menu
-// services, the level screen from the maker it is given, and stand-ins (PlaceholderScreen) for
-// the main menu, the statistics and briefing pages, the end movie, the fall and the stream ride
-// until those screens exist.
+// The screens of a real run: the loading screen, the save prompt screen and the stream ride over
+// the menu services, the level screen from the maker it is given, and stand-ins
+// (PlaceholderScreen) for the main menu, the statistics and briefing pages, the end movie and the
+// fall until those screens exist.
 
 #include "game/flow/GameState.h"
 #include "game/flow/ScreenFactory.h"

@@ -4,6 +4,7 @@
 #include "formats/levels/Dti.h"
 #include "game/objects/FrameRounding.h"
 #include "game/stream/Rotation3.h"
+#include "game/stream/StreamNames.h"
 
 #include <algorithm>
 #include <string>
@@ -78,17 +79,18 @@ StreamView::StreamView(Engine::Render::Renderer& renderer, std::shared_ptr<Forma
                                                             Engine::Render::Shading::Original, nullptr)),
       m_modImages(std::move(modImages)) {
     m_paletteTexture = m_renderer.CreatePaletteTexture(m_palette->Colours);
-    m_bg = LoadSprite("BG");
-    m_light = LoadSprite("LIGHT");
-    m_planet = LoadSprite("PLANET");
-    m_panel = LoadSprite("SC_STAT");
-    m_digits = LoadSprite("SNIP_TXT");
+    m_bg = LoadSprite(StreamNames::Background);
+    m_light = LoadSprite(StreamNames::Light);
+    m_planet = LoadSprite(StreamNames::Planet);
+    m_panel = LoadSprite(StreamNames::HealthPanel);
+    m_digits = LoadSprite(StreamNames::Glyphs);
     m_tubeBuffer = m_renderer.CreateVertexBuffer(TubeCapacity);
     m_floaterBuffer = m_renderer.CreateVertexBuffer(FloaterCapacity);
     m_quadBuffer = m_renderer.CreateVertexBuffer(QuadCapacity);
 }
 
-StreamView::Sprite StreamView::LoadSprite(const std::string& name) {
+StreamView::Sprite StreamView::LoadSprite(std::string_view entry) {
+    const std::string name(entry);
     const std::shared_ptr<const Formats::Texture> texture = m_archive->GetTexture(name);
     const std::int32_t id =
         m_renderer.UploadIndexedTexture(m_modImages, name, *texture, m_palette->Colours, m_paletteTexture);
@@ -109,9 +111,9 @@ void StreamView::Draw(const StreamSim& sim, const std::string& yeltAnimation, co
         yeltFrame = std::min(yeltFrame, lastZibboFrame);
     }
     const Matrix4x4 player = PlayerPlacement(sim);
-    DrawModel("YELT", yeltAnimation, yeltFrame, player);
+    DrawModel(std::string(StreamNames::Player), yeltAnimation, yeltFrame, player);
     if (sim.Rescuer) {
-        DrawModel("ZIBBO", "ZIBBOANIM", std::min(Objects::TruncateFrameTime(sim.Rescuer->AnimTime), lastZibboFrame),
+        DrawModel(std::string(StreamNames::Rescuer), std::string(StreamNames::Rescue), std::min(Objects::TruncateFrameTime(sim.Rescuer->AnimTime), lastZibboFrame),
                   player);
     }
     if (sim.Chased) {

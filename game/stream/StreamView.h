@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -159,7 +160,7 @@ public:
     std::int32_t PoseCount() const { return m_poseCount; }
 
 private:
-    Sprite LoadSprite(const std::string& name);
+    Sprite LoadSprite(std::string_view entry);
     // The canvas width: aspect x 360.
     float CanvasWidth() const;
 
