@@ -211,15 +211,17 @@ void StreamScreen::LogEvents() {
         switch (event) {
         case WallHit:
             if (m_wallHits++ == 0) {
+                // The player's y offset is the game's z.
                 Qor::Console::WriteLine(fmt::format(
-                    "Stream: first wall hit at segment {}, t {:.3f} x {:.3f} z {:.3f} yaw {:.2f} speed {:.3f} health {}",
+                    "Stream: first wall hit at segment {}, t {:.3f} x {:.3f} z {:.3f} yaw {:.2f} speed {:.3f} "
+                    "health {}",
                     segment, sim.Player->T, sim.Player->X, sim.Player->Y, sim.Player->Yaw, sim.Player->Speed,
                     sim.Health));
             }
             break;
         case RescueStarted:
-            Qor::Console::WriteLine(
-                fmt::format("Stream: Zibbo comes at segment {}, health {}, {:.1f} s", segment, sim.Health, sim.Elapsed));
+            Qor::Console::WriteLine(fmt::format("Stream: Zibbo comes at segment {}, health {}, {:.1f} s", segment,
+                                                sim.Health, sim.Elapsed));
             break;
         case PlayerDied:
             Qor::Console::WriteLine(fmt::format("Stream: Yelt died at segment {}, {:.1f} s", segment, sim.Elapsed));

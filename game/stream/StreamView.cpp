@@ -110,11 +110,12 @@ void StreamView::Draw(const StreamSim& sim, const std::string& yeltAnimation, co
         // While Zibbo carries him, Yelt shows Zibbo's animation, which must not run past its end.
         yeltFrame = std::min(yeltFrame, lastZibboFrame);
     }
+    // Zibbo is drawn where Yelt is.
     const Matrix4x4 player = PlayerPlacement(sim);
     DrawModel(std::string(StreamNames::Player), yeltAnimation, yeltFrame, player);
     if (sim.Rescuer) {
-        DrawModel(std::string(StreamNames::Rescuer), std::string(StreamNames::Rescue), std::min(Objects::TruncateFrameTime(sim.Rescuer->AnimTime), lastZibboFrame),
-                  player);
+        const std::int32_t zibboFrame = std::min(Objects::TruncateFrameTime(sim.Rescuer->AnimTime), lastZibboFrame);
+        DrawModel(std::string(StreamNames::Rescuer), std::string(StreamNames::Rescue), zibboFrame, player);
     }
     if (sim.Chased) {
         const std::int32_t count = sim.ChasedTiming.FrameCount;
@@ -148,8 +149,8 @@ void StreamView::DrawBackground(const StreamSim& sim) {
     m_staging.clear();
     AddQuad(centre - w - h, centre + w - h, centre + w + h, centre - w + h, st0, st1);
     m_renderer.UpdateVertices(m_quadBuffer, m_staging);
-    m_renderer.Draw(m_quadBuffer, 0, QuadCapacity, PictureMaterial(m_bg.Texture, m_paletteTexture, DrawKind::DoubleSided),
-                    0);
+    m_renderer.Draw(m_quadBuffer, 0, QuadCapacity,
+                    PictureMaterial(m_bg.Texture, m_paletteTexture, DrawKind::DoubleSided), 0);
 }
 
 void StreamView::AddQuad(Vector3 corner1, Vector3 corner2, Vector3 corner3, Vector3 corner4, Vector2 st0,

@@ -193,7 +193,8 @@ TEST_F(StreamScreenTests, ConstructionLogsTheTubeAndStartsTheWind) {
     ride.Leave();
     EXPECT_EQ(window->LookMode(), 0);
 
-    EXPECT_EQ(ride.Describe(), (std::vector<std::string>{"stream after LEVEL7 segment 0 t 0.0 speed 6.000 health 100"}));
+    EXPECT_EQ(ride.Describe(),
+              (std::vector<std::string>{"stream after LEVEL7 segment 0 t 0.0 speed 6.000 health 100"}));
     EXPECT_FALSE(ride.IsTextEntryActive());
     EXPECT_EQ(ride.Health(), 100);
 }
