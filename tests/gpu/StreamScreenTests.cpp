@@ -306,6 +306,32 @@ TEST_F(StreamScreenTests, APelmarDeathReturnsTheMainMenuAndASurvivedRideAfterStr
     EXPECT_EQ(screen->Health(), 1);
 }
 
+TEST_F(StreamScreenTests, TheHealthBonusIsLoggedAndItsSoundPlayed) {
+    StreamScreen& ride = Make(7, 100);
+    RunFrame();
+    // The power-up just ahead of the player, on his line: caught in the next frame.
+    Thing& chased = *ride.Sim().Chased;
+    chased.T = ride.Sim().Player->T + 0.02f;
+    chased.X = ride.Sim().Player->X;
+    chased.Y = ride.Sim().Player->Y;
+    ScopedOutCapture out;
+    RunFrame();
+    ASSERT_TRUE(SimHas(HealthBonus));
+    EXPECT_EQ(out.Text(), "Stream: health bonus, health 150\n");
+    EXPECT_EQ(ride.Health(), 150);
+    ASSERT_EQ(ride.Voices().size(), 1u);
+    const Engine::Audio::Voice* apple = audio->FindVoice(ride.Voices()[0]);
+    ASSERT_NE(apple, nullptr);
+    EXPECT_EQ(apple->Bus, 0);
+    EXPECT_EQ(apple->Gain, 1.0f);
+    EXPECT_EQ(apple->Sound->Loop, 0);
+    // Once it has ended its voice is dropped.
+    for (int frame = 0; frame < 40; ++frame) {
+        RunFrame();
+    }
+    EXPECT_TRUE(ride.Voices().empty());
+}
+
 TEST_F(StreamScreenTests, AFrameTimeThatIsNotAFiniteNumberLeavesTheRideWhereItStands) {
     StreamScreen& ride = Make(7);
     RunFrame();
