@@ -7,7 +7,6 @@
 #include "formats/data/GameFiles.h"
 #include "formats/data/QorData.h"
 #include "formats/geometry/TextureArchive.h"
-#include "formats/media/Wave.h"
 #include "formats/pictures/Fti.h"
 #include "game/flow/LevelOrder.h"
 #include "game/flow/Settings.h"
@@ -22,7 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
+#include <optional>
 
 namespace Qor::Game::Stream {
 
@@ -98,7 +97,7 @@ StreamScreen::StreamScreen(Menu::Ui& ui, std::int32_t level, std::int32_t health
     m_sim = std::make_unique<StreamSim>(tube, pelmar ? 1 : 0, difficulty, std::move(random), health, yelt, zibbo,
                                         chased);
     // The wind loops until the next screen change stops every sound.
-    PlayEffect(LoadSound(Text(StreamNames::Wind), Looped));
+    PlayEffect(Menu::Ui::LoadSound(*m_archive, StreamNames::Wind, Looped));
 
     const std::int32_t ring = tube->Next - 1;
     const Vector3 centre = tube->Centres[static_cast<std::size_t>(ring % StreamTube::Slots)];
@@ -163,30 +162,13 @@ StreamScreen::SoundPtr StreamScreen::GetSound(const std::string& name) {
     if (auto found = m_sounds.find(name); found != m_sounds.end()) {
         return found->second;
     }
-    SoundPtr sound = LoadSound(name, Once);
+    SoundPtr sound = Menu::Ui::LoadSound(*m_archive, name, Once);
     m_sounds.emplace(name, sound);
     return sound;
 }
 
-StreamScreen::SoundPtr StreamScreen::LoadSound(const std::string& name, std::int32_t loop) const {
-    if (!m_archive->Contains(name)) {
-        return nullptr;
-    }
-    std::optional<Formats::Wave::Pcm> pcm;
-    try {
-        pcm = Formats::Wave::Parse(m_archive->GetBytes(name));
-    } catch (const std::out_of_range&) {
-        return nullptr;
-    }
-    if (!pcm) {
-        return nullptr;
-    }
-    return Engine::Audio::Sound::FromPcm(pcm->Data, pcm->Channels, static_cast<std::int32_t>(pcm->SampleRate),
-                                         pcm->BitsPerSample, loop);
-}
-
 std::int32_t StreamScreen::PlayEffect(const SoundPtr& sound) const {
-    return sound ? m_ui.GetAudio().Play(sound, FullVolume, 1, 0, EffectsBus) : 0;
+    return m_ui.PlaySound(sound, EffectsBus, FullVolume);
 }
 
 void StreamScreen::PlaySounds() {

@@ -71,7 +71,7 @@ public:
     std::int32_t HitVoice() const { return m_hitVoice; }
 
 private:
-    using SoundPtr = std::shared_ptr<const Engine::Audio::Sound>;
+    using SoundPtr = std::shared_ptr<const Engine::Audio::Sound>; // as the menu services' sounds
 
     // Horizontal: right minus left of the turn and strafe actions, as its sign; vertical:
     // forward minus back.
@@ -81,7 +81,6 @@ private:
     SoundPtr GetSound(const std::string& name);
     void PlaySounds();
     void LogEvents();
-    SoundPtr LoadSound(const std::string& name, std::int32_t loop) const;
     // Plays the sound on the effects bus at full volume; the voice handle, 0 for none.
     std::int32_t PlayEffect(const SoundPtr& sound) const;
 

@@ -5,18 +5,16 @@
 
 #include "GpuTestSupport.h"
 #include "GoldenPicture.h"
+#include "RealGameParts.h"
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "formats/data/QorData.h"
-#include "game/flow/DevSessionLink.h"
-#include "game/flow/DevToolsPlaceholders.h"
 #include "game/flow/EngineLinks.h"
 #include "game/flow/Event.h"
 #include "game/flow/Game.h"
-#include "game/flow/GameScreens.h"
 #include "game/flow/SavePromptScreen.h"
 #include "game/flow/Settings.h"
 #include "game/menu/Ui.h"
@@ -454,20 +452,9 @@ protected:
         presenter = std::make_unique<Flow::FramePresenter>(*ui);
         Flow::GameOptions options =
             *Flow::GameOptions::FromArguments(Flow::GameOptions::ReadArguments(arguments));
-        Flow::GameParts parts;
-        parts.Window = std::make_unique<Flow::WindowLink>(*window);
-        parts.Renderer = std::make_unique<Flow::RendererLink>(*renderer, *presenter);
-        parts.Audio = std::make_unique<Flow::AudioLink>(*audio);
-        parts.Settings = std::make_unique<Flow::Settings>();
         runState = std::make_shared<Flow::GameState>();
-        parts.Screens = std::make_unique<Flow::GameScreens>(*ui, runState, *presenter, nullptr);
-        parts.SavedGames.emplace(user.Path());
-        parts.Session = std::make_shared<Flow::DevSessionLink>(ui->Dev);
-        parts.DevUi = std::make_shared<Flow::PlaceholderDevConsole>();
-        parts.Commands = std::make_shared<Flow::PlaceholderGameCommands>();
-        parts.DevUiView = std::make_shared<Flow::PlaceholderDevOverlay>();
-        parts.Report = std::make_shared<Flow::PlaceholderSystemReport>();
-        auto game = std::make_unique<Flow::Game>(std::move(options), std::move(parts));
+        auto game = std::make_unique<Flow::Game>(std::move(options),
+                                                 Tests::RealGameParts(*ui, *presenter, runState, user.Path()));
         game->RunState = runState;
         return game;
     }
