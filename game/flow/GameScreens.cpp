@@ -7,6 +7,7 @@
 #include "game/menu/EndMovie.h"
 #include "game/menu/StatsScreen.h"
 #include "game/menu/Ui.h"
+#include "game/stream/StreamScreen.h"
 #include "runtime/core/Exceptions.h"
 
 #include <fmt/format.h>
@@ -40,9 +41,8 @@ std::shared_ptr<IScreen> GameScreens::Fall(const ViewerOptions& options) {
     return Placeholder(fmt::format("fall into level {}", options.Level));
 }
 
-std::shared_ptr<IScreen> GameScreens::Stream(std::int32_t, std::shared_ptr<Stream::WatcomRandom>) {
-    // The ride itself takes the run state's level with the health and the generator.
-    return Placeholder(fmt::format("stream ride after level {}", m_runState->Level));
+std::shared_ptr<IScreen> GameScreens::Stream(std::int32_t health, std::shared_ptr<Stream::WatcomRandom> random) {
+    return std::make_shared<Stream::StreamScreen>(m_ui, m_runState->Level, health, std::move(random));
 }
 
 std::shared_ptr<ILevelScreen> GameScreens::Level(const ViewerOptions& options, LoadProgress& progress) {

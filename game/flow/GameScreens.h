@@ -1,7 +1,7 @@
 #pragma once
 // The screens of a real run: the loading screen, the statistics and briefing pages, the save
-// prompt screen and the end movie over the menu services, the level screen from the maker it is
-// given, and stand-ins (PlaceholderScreen) for the main menu, the fall and the stream ride until
+// prompt screen, the end movie and the stream ride over the menu services, the level screen from
+// the maker it is given, and stand-ins (PlaceholderScreen) for the main menu and the fall until
 // those screens exist.
 
 #include "game/flow/GameState.h"

@@ -5,6 +5,7 @@
 // quads and 3D draws of a frame without presenting it.
 
 #include "GpuTestSupport.h"
+#include "QueuedDraws.h"
 
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
@@ -29,14 +30,7 @@
 
 namespace Qor::Game::Fall {
 
-// One 2D quad of the frame: its texture, canvas rectangle, texture corners and tint.
-struct CanvasQuad {
-    std::int32_t Texture = -1;
-    std::int32_t Palette = -1;
-    float X = 0, Y = 0, Width = 0, Height = 0;
-    float U0 = 0, V0 = 0, U1 = 0, V1 = 0;
-    Engine::Render::Colour Tint;
-};
+using Tests::CanvasQuad;
 
 class FallGpuTest : public ::testing::Test {
 protected:
@@ -85,27 +79,10 @@ protected:
     }
 
     // The 2D quads queued so far, in order; the frame's queues are emptied.
-    std::vector<CanvasQuad> TakeQuads() {
-        std::vector<CanvasQuad> quads;
-        const auto& vertices = renderer->Queue.Overlay();
-        for (const Engine::Render::OverlayBatch& batch : renderer->Queue.Batches()) {
-            for (std::int32_t i = batch.FirstVertex; i < batch.FirstVertex + batch.VertexCount; i += 6) {
-                const Engine::Render::Vertex& a = vertices[static_cast<std::size_t>(i)];
-                const Engine::Render::Vertex& c = vertices[static_cast<std::size_t>(i) + 2];
-                quads.push_back({batch.Material.Texture, batch.Material.Palette, a.X, a.Y, c.X - a.X, c.Y - a.Y, a.U,
-                                 a.V, c.U, c.V, batch.Material.Tint});
-            }
-        }
-        renderer->Queue.Discard();
-        return quads;
-    }
+    std::vector<CanvasQuad> TakeQuads() { return Tests::TakeCanvasQuads(*renderer); }
 
     // The 3D draws queued so far; the frame's queues are emptied.
-    std::vector<Engine::Render::DrawItem> TakeDraws() {
-        std::vector<Engine::Render::DrawItem> draws = renderer->Queue.MainList();
-        renderer->Queue.Discard();
-        return draws;
-    }
+    std::vector<Engine::Render::DrawItem> TakeDraws() { return Tests::TakeDrawItems(*renderer); }
 
     static std::vector<CanvasQuad> OfTexture(const std::vector<CanvasQuad>& quads, std::int32_t texture) {
         std::vector<CanvasQuad> picked;

@@ -4,6 +4,7 @@
 
 #include "GpuTestSupport.h"
 #include "MenuFixture.h"
+#include "RealGameParts.h"
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/diagnostics/LogRing.h"
@@ -76,21 +77,8 @@ protected:
     // Runs a game of the stand-in screens with those arguments to its end.
     void RunGame(const std::vector<std::string>& arguments) {
         GameOptions options = *GameOptions::FromArguments(GameOptions::ReadArguments(arguments));
-        GameParts parts;
-        parts.Window = std::make_unique<WindowLink>(*window);
-        parts.Renderer = std::make_unique<RendererLink>(*renderer, *presenter);
-        parts.Audio = std::make_unique<AudioLink>(*audio);
-        parts.Settings = std::make_unique<Settings>();
-        auto runState = std::make_shared<GameState>();
-        parts.Screens = std::make_unique<GameScreens>(*ui, runState, *presenter, nullptr);
-        parts.SavedGames.emplace(user.Path());
-        parts.Session = std::make_shared<DevSessionLink>(ui->Dev);
-        const ConsoleParts console = ConsoleParts::Build(*ui, *runState, nullptr);
-        parts.DevUi = std::make_shared<DevUiLink>(console.DevUi);
-        parts.Commands = std::make_shared<GameCommandsLink>(console.Commands);
-        parts.DevUiView = std::make_shared<PlaceholderDevOverlay>();
-        parts.Report = std::make_shared<SystemReportLink>(renderer->DeviceInfo);
-        Game game(std::move(options), std::move(parts));
+        Game game(std::move(options),
+                  Tests::RealGameParts(*ui, *presenter, std::make_shared<GameState>(), user.Path()));
         game.Run();
     }
 
