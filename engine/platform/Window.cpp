@@ -68,7 +68,7 @@ bool IsFingerEvent(const SDL_Event& event) {
 
 Window::Window(const std::string& title, std::int32_t width, std::int32_t height, bool hidden,
                bool withTouchControls)
-    : m_hidden(hidden) {
+    : m_hidden(hidden), m_captureWindow(hidden && width == CaptureWidth && height == CaptureHeight) {
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
     if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {

@@ -24,6 +24,10 @@ class Input;
 
 class Window {
 public:
+    // The fixed size of the hidden window that captures frames and screenshots.
+    static constexpr std::int32_t CaptureWidth = 1280;
+    static constexpr std::int32_t CaptureHeight = 960;
+
     // Starts SDL and creates the window; a hidden window opens no gamepads and ignores display
     // modes. Throws InvalidOperationException when SDL or the window cannot start.
     // withTouchControls makes the touch-control set as a touch platform's build does; only tests
@@ -65,6 +69,9 @@ public:
 
     SDL_Window* Handle() const { return m_window; }
     bool IsHidden() const { return m_hidden; }
+    // True for the capture window: made hidden at the capture size. Screens that steer with the
+    // mouse leave relative mouse mode off in it.
+    bool CaptureWindow() const { return m_captureWindow; }
     Gamepads* GetGamepads() const { return m_gamepads.get(); }
     MotionSensor& GetMotionSensor() { return *m_motionSensor; }
     // True when the window's display is in landscape-flipped orientation.
@@ -82,6 +89,7 @@ private:
     SDL_Window* m_window = nullptr;
     SDL_Cursor* m_cursor = nullptr;
     bool m_hidden = false;
+    bool m_captureWindow = false;
     std::unique_ptr<TouchControls> m_touchControls;
     std::int32_t m_lookMode = 0;
     bool m_nonTouchInputSeen = false;

@@ -1,5 +1,6 @@
 #include "game/flow/GameScreens.h"
 
+#include "game/fall/FallScreen.h"
 #include "game/flow/EngineLinks.h"
 #include "game/flow/LoadingScreen.h"
 #include "game/flow/PlaceholderScreen.h"
@@ -11,7 +12,7 @@
 
 namespace Qor::Game::Flow {
 
-GameScreens::GameScreens(Menu::Ui& ui, std::shared_ptr<const GameState> runState, FramePresenter& presenter,
+GameScreens::GameScreens(Menu::Ui& ui, std::shared_ptr<GameState> runState, FramePresenter& presenter,
                          LevelMaker level)
     : m_ui(ui), m_runState(std::move(runState)), m_presenter(presenter), m_level(std::move(level)) {}
 
@@ -29,7 +30,7 @@ std::shared_ptr<IScreen> GameScreens::EndMovie() {
 }
 
 std::shared_ptr<IScreen> GameScreens::Fall(const ViewerOptions& options) {
-    return Placeholder(fmt::format("fall into level {}", options.Level));
+    return std::make_shared<Game::Fall::FallScreen>(m_ui, *m_runState, options);
 }
 
 std::shared_ptr<IScreen> GameScreens::Stream(std::int32_t, std::shared_ptr<Stream::WatcomRandom>) {

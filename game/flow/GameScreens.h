@@ -1,8 +1,8 @@
 #pragma once
-// The screens of a real run: the loading screen and the save prompt screen over the menu
-// services, the level screen from the maker it is given, and stand-ins (PlaceholderScreen) for
-// the main menu, the statistics and briefing pages, the end movie, the fall and the stream ride
-// until those screens exist.
+// The screens of a real run: the loading screen, the save prompt screen and the fall over the
+// menu services, the level screen from the maker it is given, and stand-ins (PlaceholderScreen)
+// for the main menu, the statistics and briefing pages, the end movie and the stream ride until
+// those screens exist. The fall writes its outcome into the run state.
 
 #include "game/flow/GameState.h"
 #include "game/flow/ScreenFactory.h"
@@ -23,7 +23,7 @@ public:
     // Builds the level screen of the options, reporting its load to the progress.
     using LevelMaker = std::function<std::shared_ptr<ILevelScreen>(const ViewerOptions&, LoadProgress&)>;
 
-    GameScreens(Menu::Ui& ui, std::shared_ptr<const GameState> runState, FramePresenter& presenter,
+    GameScreens(Menu::Ui& ui, std::shared_ptr<GameState> runState, FramePresenter& presenter,
                 LevelMaker level);
 
     std::shared_ptr<IScreen> MainMenu(std::int32_t page) override;
@@ -39,7 +39,7 @@ private:
     std::shared_ptr<IScreen> Placeholder(std::string name);
 
     Menu::Ui& m_ui;
-    std::shared_ptr<const GameState> m_runState;
+    std::shared_ptr<GameState> m_runState;
     FramePresenter& m_presenter;
     LevelMaker m_level;
 };
