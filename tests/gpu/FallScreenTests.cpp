@@ -58,6 +58,7 @@ protected:
     static void SetUpTestSuite() { Tests::ValidationLayer::Instance().TakeNewReports(); }
 
     void SetUp() override {
+        builder.File(Tests::DataFolderBuilder::MixedCaseFontArchive, Tests::FallFontArchive());
         Tests::WriteFallData(builder);
         Open(480, 360);
         state.Level = 7;
