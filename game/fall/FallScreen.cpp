@@ -20,6 +20,7 @@
 #include "game/menu/PauseMenu.h"
 #include "game/menu/Ui.h"
 #include "runtime/core/Console.h"
+#include "runtime/core/Exceptions.h"
 #include "runtime/math/Random.h"
 #include "runtime/text/String.h"
 
@@ -200,7 +201,15 @@ Engine::Render::View FallScreen::DrawFrame() {
 void FallScreen::Present(const Engine::Render::View& camera, const std::string* capture) {
     Engine::Render::Colour clear = m_view->Palette()->ColourOf(0);
     clear.A = 1;
-    m_ui.GetRenderer().RenderFrame(camera, clear, capture ? std::optional<std::string>(*capture) : std::nullopt);
+    try {
+        m_ui.GetRenderer().RenderFrame(camera, clear, capture ? std::optional<std::string>(*capture) : std::nullopt);
+    } catch (const Qor::IOException& failure) {
+        // A picture that cannot be written is reported; the fall goes on.
+        if (capture == nullptr || !CaptureFailed) {
+            throw;
+        }
+        CaptureFailed(failure.what());
+    }
 }
 
 std::int32_t FallScreen::UpdatePaused(float dt, const std::string* capture) {

@@ -9,6 +9,7 @@
 #include "game/flow/ViewerOptions.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,9 @@ public:
     std::vector<std::string> Describe() override;
     bool IsTextEntryActive() override { return false; }
     void Leave() override;
+
+    // Told why a requested picture could not be written; without it the failure is thrown.
+    std::function<void(const std::string& failure)> CaptureFailed;
 
     // The fall's sound callback: drops ended voices and starts the sound unless eight still play.
     void PlaySound(const std::string& name);

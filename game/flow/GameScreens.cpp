@@ -30,7 +30,9 @@ std::shared_ptr<IScreen> GameScreens::EndMovie() {
 }
 
 std::shared_ptr<IScreen> GameScreens::Fall(const ViewerOptions& options) {
-    return std::make_shared<Game::Fall::FallScreen>(m_ui, *m_runState, options);
+    auto screen = std::make_shared<Game::Fall::FallScreen>(m_ui, *m_runState, options);
+    screen->CaptureFailed = [this](const std::string& failure) { m_presenter.RecordFailure(failure); };
+    return screen;
 }
 
 std::shared_ptr<IScreen> GameScreens::Stream(std::int32_t, std::shared_ptr<Stream::WatcomRandom>) {

@@ -19,6 +19,8 @@
 #include "game/hud/Messages.h"
 #include "game/menu/PauseMenu.h"
 #include "game/menu/Ui.h"
+#include "runtime/core/Exceptions.h"
+#include "runtime/io/File.h"
 #include "runtime/io/Path.h"
 #include "runtime/math/Random.h"
 
@@ -408,6 +410,24 @@ TEST_F(FallScreenTests, ANonFiniteFrameTimeLeavesTheFallWhereItStands) {
     }
     Frame(*screen, 0.05f);
     EXPECT_FLOAT_EQ(screen->Sim().FallTime, time + 0.05f);
+}
+
+TEST_F(FallScreenTests, APictureThatCannotBeWrittenIsReportedAndTheFallGoesOn) {
+    std::unique_ptr<FallScreen> screen = Make();
+    std::vector<std::string> failures;
+    screen->CaptureFailed = [&](const std::string& failure) { failures.push_back(failure); };
+    // A folder that is a regular file: the write fails even for root.
+    const std::string blocker = Path::Combine(user.Path(), "file");
+    File::WriteAllText(blocker, "x");
+    const std::string path = Path::Combine(blocker, "s.bmp");
+    window->PumpEvents(input);
+    EXPECT_EQ(screen->Update(Step, &path), 0);
+    EXPECT_EQ(failures.size(), 1u);
+    EXPECT_EQ(Frame(*screen), 0);
+    // Without a handler the failure is the caller's.
+    screen->CaptureFailed = nullptr;
+    window->PumpEvents(input);
+    EXPECT_THROW(screen->Update(Step, &path), Qor::IOException);
 }
 
 TEST_F(FallScreenTests, TheFirstFallsMessageZoomsInForThreeSeconds) {
