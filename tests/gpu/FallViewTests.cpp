@@ -191,6 +191,20 @@ TEST_F(FallViewTests, TheLevelPictureIsDrawnFromAboveAndSkippedAtOrBelowTheGroun
     }
 }
 
+TEST_F(FallViewTests, MoreThanSixteenBackdropQuadsAreDroppedSilently) {
+    view = Make();
+    FallSim sim = Falling();
+    sim.WindSpeed = 3072; // the level, a cloud layer and eight speed-line layers: 10 quads
+    view->Draw(sim);
+    renderer->Queue.Discard();
+    ASSERT_EQ(view->BackdropItems().size(), 10u);
+    for (int i = 0; i < 10; ++i) {
+        view->AddQuad({0, 0, 10, 10}, 100, {});
+    }
+    EXPECT_EQ(view->BackdropItems().size(), 16u);
+    EXPECT_EQ(view->Backdrop().size(), 96u);
+}
+
 TEST_F(FallViewTests, TheIntroShowsSpaceMoonAndEarthThroughTheSpacePalette) {
     view = Make();
     FallSim sim = Falling();
