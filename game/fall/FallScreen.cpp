@@ -249,10 +249,10 @@ std::int32_t FallScreen::Result() {
 
 void FallScreen::Trace(const std::string& prefix) const {
     const FallSim& sim = *m_sim;
-    Qor::Console::WriteLine(fmt::format("{} t {:.1f} yelt {:.2f} {:.2f} {:.1f} camera {:.1f} wind {} health {} pickups {}",
-                                        prefix, sim.FallTime, sim.Position.X, sim.Position.Y, sim.Position.Z,
-                                        sim.Camera.Z, sim.WindSpeed >> WindShift, sim.Health,
-                                        String::Join(",", sim.Collected)));
+    Qor::Console::WriteLine(
+        fmt::format("{} t {:.1f} yelt {:.2f} {:.2f} {:.1f} camera {:.1f} wind {} health {} pickups {}", prefix,
+                    sim.FallTime, sim.Position.X, sim.Position.Y, sim.Position.Z, sim.Camera.Z,
+                    sim.WindSpeed >> WindShift, sim.Health, String::Join(",", sim.Collected)));
 }
 
 std::vector<std::string> FallScreen::Describe() {

@@ -80,7 +80,8 @@ Formats::Palette::ColourBytes PaletteOf(Formats::Bni& archive, const std::string
     }
     Formats::Palette::ColourBytes colours{};
     for (std::size_t i = 0; i < Formats::Palette::EntryCount; ++i) {
-        std::copy_n(rgb.begin() + static_cast<std::ptrdiff_t>(i * 3), 3, colours.begin() + static_cast<std::ptrdiff_t>(i * 4));
+        std::copy_n(rgb.begin() + static_cast<std::ptrdiff_t>(i * 3), 3,
+                    colours.begin() + static_cast<std::ptrdiff_t>(i * 4));
         colours[i * 4 + 3] = Opaque;
     }
     return colours;
@@ -98,11 +99,7 @@ Matrix4x4 Orientation(Vector3 velocity) {
     const float speed = velocity.Length();
     const Vector3 forward = speed < SmallDirection ? Vector3::UnitY() : velocity / speed;
     const Vector3 up = Vector3::Cross(right, forward);
-    Matrix4x4 m = Matrix4x4::Identity();
-    m.M11 = right.X, m.M12 = right.Y, m.M13 = right.Z;
-    m.M21 = forward.X, m.M22 = forward.Y, m.M23 = forward.Z;
-    m.M31 = up.X, m.M32 = up.Y, m.M33 = up.Z;
-    return m;
+    return {right.X, right.Y, right.Z, 0, forward.X, forward.Y, forward.Z, 0, up.X, up.Y, up.Z, 0, 0, 0, 0, 1};
 }
 
 Matrix4x4 BaseRotation() {
@@ -156,7 +153,8 @@ FallView::FallView(Engine::Render::Renderer& renderer, std::shared_ptr<Formats::
 
     const std::shared_ptr<const Formats::Texture> level =
         bni.GetTexture(fmt::format(fmt::runtime(FallNames::LevelPicture), n));
-    std::shared_ptr<const Formats::Texture> strip = bni.GetTexture(fmt::format(fmt::runtime(FallNames::StripPicture), n));
+    std::shared_ptr<const Formats::Texture> strip =
+        bni.GetTexture(fmt::format(fmt::runtime(FallNames::StripPicture), n));
     m_level = std::make_unique<LevelPicture>(*level, std::move(strip));
     m_levelTexture = m_renderer.CreateIndexTexture(LevelPicture::Size, LevelPicture::Size, m_level->Pixels());
 
@@ -450,8 +448,9 @@ void FallView::DrawTrails(const FallSim& sim) {
         std::array<std::pair<Vector3, Vector3>, TrailPoints> sides{};
         for (std::size_t j = 0; j < h; ++j) {
             const std::size_t i = h - 1 - j;
-            const float width = i < NewestWidths.size() ? NewestWidths[i]
-                                                        : 1 - static_cast<float>(i - NewestWidths.size()) / TrailNarrowing;
+            const float width = i < NewestWidths.size()
+                                    ? NewestWidths[i]
+                                    : 1 - static_cast<float>(i - NewestWidths.size()) / TrailNarrowing;
             const Matrix4x4 r = Orientation(missile.VelocityTrail[j]);
             const Vector3 centre = missile.PositionTrail[j] + Vector3::TransformNormal(middle, r);
             sides[j] = {centre + width * Vector3::TransformNormal(m_missileTail - middle, r),

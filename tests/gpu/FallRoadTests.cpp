@@ -16,6 +16,7 @@
 #include "game/flow/GameScreens.h"
 #include "game/flow/LevelScreenMaker.h"
 #include "game/flow/Settings.h"
+#include "game/flow/SystemReportLink.h"
 #include "game/menu/Ui.h"
 
 #include "fixtures/DataFolderBuilder.h"
@@ -78,7 +79,7 @@ TEST(FallRoadTests, AFallStartedRunPlaysTheFallThenTheLevelWithItsHealthAndPicku
         parts.DevUi = std::make_shared<PlaceholderDevConsole>();
         parts.Commands = std::make_shared<PlaceholderGameCommands>();
         parts.DevUiView = std::make_shared<PlaceholderDevOverlay>();
-        parts.Report = std::make_shared<PlaceholderSystemReport>();
+        parts.Report = std::make_shared<SystemReportLink>(renderer->DeviceInfo);
         // The clock: 50 ms a frame; a few frames into the level the window is closed.
         Game* running = nullptr;
         bool sawFall = false;
@@ -109,8 +110,8 @@ TEST(FallRoadTests, AFallStartedRunPlaysTheFallThenTheLevelWithItsHealthAndPicku
     const std::string& text = out.Text();
     EXPECT_NE(text.find("Fall: index 2 difficulty 0 "), std::string::npos) << text;
     std::smatch ended;
-    ASSERT_TRUE(std::regex_search(text, ended, std::regex(R"(\nFall ended t [\d.]+ .* health (\d+) pickups ([^\n]*)\n)")))
-        << text;
+    const std::regex endLine(R"(\nFall ended t [\d.]+ .* health (\d+) pickups ([^\n]*)\n)");
+    ASSERT_TRUE(std::regex_search(text, ended, endLine)) << text;
     const std::string started =
         "Level starts with the fall's health " + ended[1].str() + " and pickups " + ended[2].str() + "\n";
     EXPECT_NE(text.find(started), std::string::npos) << text;
