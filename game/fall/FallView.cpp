@@ -6,6 +6,7 @@
 #include "game/fall/FallNames.h"
 #include "game/fall/FallSim.h"
 #include "game/fall/SpeedLineMask.h"
+#include "game/mods/ModImages.h"
 #include "game/viewer/CameraView.h"
 #include "runtime/core/Exceptions.h"
 #include "runtime/math/Matrix4x4.h"
@@ -117,7 +118,7 @@ Material Untextured(const Colour& tint, DrawKind kind) {
 
 FallView::FallView(Engine::Render::Renderer& renderer, std::shared_ptr<Formats::Bni> archive,
                    std::shared_ptr<const Formats::TextureArchive> textures, std::int32_t fallIndex,
-                   std::shared_ptr<const Formats::Fti> fontArchive, Engine::Render::ReplacementImageSource mods)
+                   std::shared_ptr<const Formats::Fti> fontArchive, std::shared_ptr<const Mods::ModImages> mods)
     : m_renderer(renderer), m_fallIndex(fallIndex) {
     const std::int32_t n = fallIndex + 1;
     Formats::Bni& bni = *archive;

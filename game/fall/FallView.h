@@ -11,7 +11,6 @@
 #include "engine/render/Colour.h"
 #include "engine/render/Material.h"
 #include "engine/render/Rect.h"
-#include "engine/render/ReplacementImages.h"
 #include "engine/render/Vertex.h"
 #include "engine/render/View.h"
 #include "formats/geometry/TextureArchive.h"
@@ -32,6 +31,9 @@
 
 namespace Qor::Engine::Render {
 class Renderer;
+}
+namespace Qor::Game::Mods {
+class ModImages;
 }
 
 namespace Qor::Game::Fall {
@@ -77,7 +79,7 @@ public:
     // is not 1024 x 1024 throws the byte reader's out-of-range exception.
     FallView(Engine::Render::Renderer& renderer, std::shared_ptr<Formats::Bni> archive,
              std::shared_ptr<const Formats::TextureArchive> textures, std::int32_t fallIndex,
-             std::shared_ptr<const Formats::Fti> fontArchive, Engine::Render::ReplacementImageSource mods);
+             std::shared_ptr<const Formats::Fti> fontArchive, std::shared_ptr<const Mods::ModImages> mods);
 
     // Queues the frame's backdrop, models, radar and trails; returns the frame's camera.
     Engine::Render::View Draw(const FallSim& sim);
