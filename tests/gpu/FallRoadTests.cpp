@@ -9,6 +9,9 @@
 #include "engine/render/Renderer.h"
 #include "formats/data/QorData.h"
 #include "game/fall/FallScreen.h"
+#include "game/devtools/DevConsole.h"
+#include "game/devtools/DevUi.h"
+#include "game/flow/ConsoleLinks.h"
 #include "game/flow/DevSessionLink.h"
 #include "game/flow/DevToolsPlaceholders.h"
 #include "game/flow/EngineLinks.h"
@@ -76,8 +79,9 @@ TEST(FallRoadTests, AFallStartedRunPlaysTheFallThenTheLevelWithItsHealthAndPicku
         auto runState = std::make_shared<GameState>();
         parts.Screens = std::make_unique<GameScreens>(*ui, runState, presenter, MakeLevelScreenMaker(*ui, runState));
         parts.Session = std::make_shared<DevSessionLink>(ui->Dev);
-        parts.DevUi = std::make_shared<PlaceholderDevConsole>();
-        parts.Commands = std::make_shared<PlaceholderGameCommands>();
+        const ConsoleParts console = ConsoleParts::Build(*ui, *runState, nullptr);
+        parts.DevUi = std::make_shared<DevUiLink>(console.DevUi);
+        parts.Commands = std::make_shared<GameCommandsLink>(console.Commands);
         parts.DevUiView = std::make_shared<PlaceholderDevOverlay>();
         parts.Report = std::make_shared<SystemReportLink>(renderer->DeviceInfo);
         // The clock: 50 ms a frame; a few frames into the level the window is closed.
