@@ -36,6 +36,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Qor::Game::Fall {
@@ -62,9 +63,13 @@ protected:
     void SetUp() override {
         builder.File(Tests::DataFolderBuilder::MixedCaseFontArchive, Tests::FallFontArchive());
         Tests::WriteFallData(builder);
-        Open(480, 360);
+        const auto [width, height] = WindowSize();
+        Open(width, height);
         state.Level = 7;
     }
+
+    // The hidden window's size, for the whole test.
+    virtual std::pair<int, int> WindowSize() const { return {480, 360}; }
 
     void TearDown() override {
         ui.reset();
@@ -76,10 +81,6 @@ protected:
 
     // A hidden window of that size with its renderer, audio engine and menu services.
     void Open(int width, int height) {
-        ui.reset();
-        audio.reset();
-        renderer.reset();
-        window.reset();
         window = std::make_unique<Engine::Platform::Window>("QOR", width, height, true);
         renderer = std::make_unique<Engine::Render::Renderer>(*window, Engine::Render::GpuBackend::Auto);
         renderer->OffscreenWidth = width;
@@ -299,8 +300,14 @@ TEST_F(FallScreenTests, WalkHoldsForwardFromDelayToDelayPlusWalkAfterTheIntro) {
     EXPECT_EQ(window->LookMode(), 0);
 }
 
-TEST_F(FallScreenTests, TheHiddenCaptureWindowNeverTurnsRelativeMouseModeOn) {
-    Open(Engine::Platform::Window::CaptureWidth, Engine::Platform::Window::CaptureHeight);
+class FallScreenCaptureTests : public FallScreenTests {
+protected:
+    std::pair<int, int> WindowSize() const override {
+        return {Engine::Platform::Window::CaptureWidth, Engine::Platform::Window::CaptureHeight};
+    }
+};
+
+TEST_F(FallScreenCaptureTests, TheHiddenCaptureWindowNeverTurnsRelativeMouseModeOn) {
     ASSERT_TRUE(window->CaptureWindow());
     std::unique_ptr<FallScreen> screen = Make();
     EXPECT_EQ(window->LookMode(), 0);
@@ -459,8 +466,10 @@ TEST_F(FallScreenTests, IntroAndFallFramesMatchTheirGoldenPicturesOverTheFadedPa
 }
 
 TEST_F(FallScreenTests, WhereNothingIsDrawnTheFrameShowsTheFadedPalettesColourZero) {
-    // On a 16:9 window the intro's 600-unit stage leaves bands at both sides.
-    Open(640, 360);
+    // On a 16:9 target the intro's 600-unit stage leaves bands at both sides.
+    renderer->OffscreenWidth = 640;
+    renderer->OffscreenHeight = 360;
+    renderer->RenderFrame({}, {0, 0, 0, 1}); // the canvas takes the target's aspect ratio
     std::unique_ptr<FallScreen> screen = Make();
     for (int i = 0; i < 150; ++i) {
         Frame(*screen);
