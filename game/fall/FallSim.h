@@ -50,6 +50,8 @@ public:
 
     // One frame; the steering values are -1, 0 or 1 (a NaN throws std::domain_error).
     void Step(float dt, float steerX, float steerY);
+    // True until the intro's 150 ticks have run.
+    bool IntroRunning() const { return IntroTicks > 0; }
 
     std::function<void(const std::string&)> OnSound;
     std::function<void(const std::string&)> OnMessage;

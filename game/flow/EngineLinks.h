@@ -31,6 +31,8 @@ public:
     explicit FramePresenter(Menu::Ui& ui) : m_ui(ui) {}
 
     void Present(const std::string* capture);
+    // Notes why a requested picture was not written, for a screen that presents by itself.
+    void RecordFailure(std::string failure) { m_failure = std::move(failure); }
     // Why the last requested picture was not written, cleared; none when it was.
     std::optional<std::string> TakeFailure() { return std::exchange(m_failure, std::nullopt); }
 

@@ -45,8 +45,6 @@ namespace {
 constexpr std::int32_t LogCapacity = 500;
 constexpr std::string_view LogFileName = "qor.log";
 constexpr std::string_view SavesFolderName = "saves";
-constexpr std::int32_t HiddenWidth = 1280;
-constexpr std::int32_t HiddenHeight = 960;
 constexpr std::int32_t TouchLayoutPage = 5;
 
 // Copies the older folder's settings and then its saves into the user folder, never over a file.
@@ -86,7 +84,8 @@ Game::Game(std::shared_ptr<const Formats::QorData> data, GameOptions options)
 
     Devices = std::make_unique<RunDevices>();
     const Engine::Platform::WindowSize size =
-        Options.Hidden ? Engine::Platform::WindowSize{HiddenWidth, HiddenHeight} : Settings->WindowSize;
+        Options.Hidden ? Engine::Platform::WindowSize{Engine::Platform::Window::CaptureWidth,
+                                                      Engine::Platform::Window::CaptureHeight} : Settings->WindowSize;
     Devices->Window = std::make_unique<Engine::Platform::Window>("QOR", size.Width, size.Height, Options.Hidden);
     Devices->Renderer =
         std::make_unique<Engine::Render::Renderer>(*Devices->Window, ResolveGpuBackend(Options, *Settings));

@@ -1,5 +1,6 @@
 #include "game/flow/GameScreens.h"
 
+#include "game/fall/FallScreen.h"
 #include "game/flow/EngineLinks.h"
 #include "game/flow/LoadingScreen.h"
 #include "game/flow/PlaceholderScreen.h"
@@ -38,7 +39,9 @@ std::shared_ptr<IScreen> GameScreens::EndMovie() {
 }
 
 std::shared_ptr<IScreen> GameScreens::Fall(const ViewerOptions& options) {
-    return Placeholder(fmt::format("fall into level {}", options.Level));
+    auto screen = std::make_shared<Game::Fall::FallScreen>(m_ui, *m_runState, options);
+    screen->CaptureFailed = [this](const std::string& failure) { m_presenter.RecordFailure(failure); };
+    return screen;
 }
 
 std::shared_ptr<IScreen> GameScreens::Stream(std::int32_t health, std::shared_ptr<Stream::WatcomRandom> random) {
