@@ -69,13 +69,6 @@ std::deque<std::int32_t> PhaseQueueOf(StatsPages pages) {
             static_cast<std::int32_t>(Phase::Score), static_cast<std::int32_t>(Phase::Briefing)};
 }
 
-// Whether this frame's events pressed anything: a key or mouse button went down, or an action or
-// a menu key became pressed from any source.
-bool AnyPressed(const Engine::Platform::Input& input) {
-    return !input.PressedActions.empty() || !input.PressedMenuKeys.empty() || !input.LastInputName.empty() ||
-           !input.LastPadButtonName.empty();
-}
-
 } // namespace
 
 StatsScreen::StatsScreen(Ui& ui, Flow::GameState& state, Flow::SaveGames& saves, StatsPages pages,
@@ -224,7 +217,7 @@ std::int32_t StatsScreen::Update(float dt, const std::string* capture) {
         return m_result;
     }
     const Engine::Platform::Input& input = m_ui.GetInput();
-    if (AnyPressed(input)) {
+    if (input.AnyPressed()) {
         m_skip = m_skip || input.WasMenuKeyPressed(MenuKey::Back);
         m_pressed = true;
     }

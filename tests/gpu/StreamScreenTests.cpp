@@ -26,6 +26,8 @@
 
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/PilImage.h"
+#include "fixtures/StatsFixtures.h"
+#include "fixtures/StatsScreenFixtures.h"
 #include "fixtures/StreamFixtures.h"
 #include "fixtures/TempFolder.h"
 
@@ -448,6 +450,9 @@ TEST_F(StreamScreenTests, ASecondAfterAPelmarDeathEveryPixelIsFullRed) {
 class StreamRoadTests : public StreamScreenTests {
 protected:
     std::unique_ptr<Flow::Game> MakeGame(const std::vector<std::string>& arguments) {
+        // The ride leads on to the statistics pages, which read their archives beside the fonts.
+        data.File("misc/Stats.bni", Tests::StatsScreenArchive());
+        data.File("misc/Stats.mti", Tests::StatsTextures());
         MakeUi();
         presenter = std::make_unique<Flow::FramePresenter>(*ui);
         Flow::GameOptions options =
