@@ -15,7 +15,8 @@
 #include "game/devtools/DevUi.h"
 #include "game/flow/ConsoleLinks.h"
 #include "game/flow/DevSessionLink.h"
-#include "game/flow/DevToolsPlaceholders.h"
+#include "game/devtools/DevUiView.h"
+#include "game/flow/DevOverlayLink.h"
 #include "game/flow/EngineLinks.h"
 #include "game/flow/SystemReportLink.h"
 #include "game/flow/Event.h"
@@ -23,7 +24,9 @@
 #include "game/flow/GameScreens.h"
 #include "game/flow/SaveGames.h"
 #include "game/flow/SavePromptScreen.h"
+#include "game/menu/Fonts.h"
 #include "game/menu/Ui.h"
+#include "game/views/RendererTarget.h"
 #include "runtime/io/File.h"
 #include "runtime/io/Path.h"
 
@@ -88,7 +91,10 @@ protected:
         const ConsoleParts console = ConsoleParts::Build(*ui, *runState, nullptr);
         parts.DevUi = std::make_shared<DevUiLink>(console.DevUi);
         parts.Commands = std::make_shared<GameCommandsLink>(console.Commands);
-        parts.DevUiView = std::make_shared<PlaceholderDevOverlay>();
+        Level::RendererTarget target(*renderer);
+        const Menu::Fonts fonts(target, *ui->MenuArchive, nullptr, nullptr);
+        parts.DevUiView =
+            std::make_shared<DevOverlayLink>(std::make_shared<DevTools::DevUiView>(target, fonts.Small), console.DevUi);
         parts.Report = std::make_shared<SystemReportLink>(renderer->DeviceInfo);
         Game game(std::move(options), std::move(parts));
         game.Run();
