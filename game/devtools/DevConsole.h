@@ -46,6 +46,8 @@ public:
     static constexpr std::int32_t ScrollStep = 5;
     // The panel's slide per second.
     static constexpr float SlideSpeed = 5.0f;
+    // The panel's height in canvas units.
+    static constexpr float PanelHeight = 180.0f;
 
     // Closed with an empty line; registers help and clear on the registry, whose handlers use
     // this console, so the console outlives every run of the registry.
@@ -66,6 +68,8 @@ public:
     // other character becomes '?' (two for one beyond the basic plane).
     void TypeText(std::string_view text);
     void Complete();
+    // Where the panel's lower edge is on the canvas: 0 while closed, PanelHeight fully open.
+    float PanelBottom() const { return Slide * PanelHeight; }
 
     std::shared_ptr<CommandRegistry> Registry;
     std::shared_ptr<CommandHistory> History;

@@ -3,7 +3,7 @@
 // display state, the performance log, the soak key presser, the console's command target, the
 // developer console and the overlay's console panel. The game holds them through these, so that
 // the loop runs in tests with doubles (DevToolsPlaceholders.h has the stand-ins the program uses
-// until the tools themselves exist).
+// for the tools that do not exist yet).
 
 #include "game/flow/GameDevices.h"
 #include "runtime/math/Vector2.h"
@@ -105,8 +105,8 @@ public:
     static constexpr std::int32_t CloseOutside = 3;
 
     virtual ~IDevOverlay() = default;
-    // A tap at a render-pixel position against the console panel: 0 stop typing, 1 start typing,
-    // 2 or 3 close the console.
+    // A tap at a position in canvas units against the console panel: 0 stop typing, 1 start
+    // typing, 2 or 3 close the console.
     virtual std::int32_t HitTestConsole(Vector2 position) = 0;
     virtual void SetStatusLines(std::vector<std::string> lines) = 0;
 };

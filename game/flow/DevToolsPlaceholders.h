@@ -30,14 +30,4 @@ public:
     void UpdateMenu(Engine::Platform::Input&, float) override {}
 };
 
-// Stands in for the developer overlay until the developer tools exist: keeps the status lines,
-// and every tap stops typing.
-class PlaceholderDevOverlay final : public IDevOverlay {
-public:
-    std::int32_t HitTestConsole(Vector2) override { return StopTyping; }
-    void SetStatusLines(std::vector<std::string> lines) override { StatusLines = std::move(lines); }
-
-    std::vector<std::string> StatusLines;
-};
-
 } // namespace Qor::Game::Flow

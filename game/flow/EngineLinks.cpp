@@ -2,7 +2,6 @@
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/platform/Window.h"
-#include "engine/render/Canvas.h"
 #include "engine/render/Renderer.h"
 #include "game/menu/Ui.h"
 #include "runtime/core/Exceptions.h"
@@ -45,10 +44,7 @@ Engine::Render::FrameStats RendererLink::LastFrame() const {
     return {m_renderer.LastDrawCalls, m_renderer.LastTriangles, m_renderer.LastWaitMs};
 }
 
-Vector2 RendererLink::WindowToRenderPixels(Vector2 position) const {
-    const float pixelsPerUnit = static_cast<float>(m_renderer.TargetHeight) / Engine::Render::Canvas::Height;
-    return m_renderer.WindowToCanvas(position) * pixelsPerUnit;
-}
+Vector2 RendererLink::WindowToCanvas(Vector2 position) const { return m_renderer.WindowToCanvas(position); }
 
 DisplayStatus RendererLink::Status() const {
     const Engine::Platform::Window& window = m_renderer.Window;

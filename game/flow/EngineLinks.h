@@ -60,7 +60,7 @@ public:
     void ReleaseSince(const Engine::Render::ResourceMark& mark) override;
     Engine::Render::VSync PresentMode() const override;
     Engine::Render::FrameStats LastFrame() const override;
-    Vector2 WindowToRenderPixels(Vector2 position) const override;
+    Vector2 WindowToCanvas(Vector2 position) const override;
     std::optional<std::string> TakeCaptureFailure() override { return m_presenter.TakeFailure(); }
     DisplayStatus Status() const override;
     ScreenLayout Layout() const override;

@@ -31,6 +31,9 @@
 namespace Qor::Formats {
 class QorData;
 }
+namespace Qor::Game::DevTools {
+class DevUi;
+}
 
 namespace Qor::Game::Flow {
 
@@ -158,8 +161,9 @@ private:
     // The construction's steps from the overrides of the settings to the overlay callback.
     void ApplyOverrides();
     void BuildMenuServices(std::shared_ptr<const Formats::QorData> data);
-    void BuildDevTools();
-    void InstallOverlay();
+    // The console's parts; returns the developer keys that the overlay views draw the console of.
+    std::shared_ptr<DevTools::DevUi> BuildDevTools();
+    void InstallOverlay(const std::shared_ptr<DevTools::DevUi>& devUi);
     // The screen makers of the event table.
     ScreenMaker MainMenuMaker();
     ScreenMaker StatisticsMaker(std::optional<std::int32_t> phase);

@@ -9,6 +9,8 @@
 #include "engine/render/Renderer.h"
 #include "formats/data/QorData.h"
 #include "game/flow/ConsoleLinks.h"
+#include "game/devtools/DevUiView.h"
+#include "game/flow/DevOverlayLink.h"
 #include "game/flow/DevSessionLink.h"
 #include "game/flow/DevToolsPlaceholders.h"
 #include "game/flow/EngineLinks.h"
@@ -19,6 +21,7 @@
 #include "game/flow/RunDevices.h"
 #include "game/flow/SystemReportLink.h"
 #include "game/flow/ViewerScreen.h"
+#include "game/hud/TouchView.h"
 #include "game/menu/Fonts.h"
 #include "game/menu/Ui.h"
 #include "game/mods/ModCatalog.h"
@@ -86,7 +89,8 @@ Game::Game(std::shared_ptr<const Formats::QorData> data, GameOptions options)
     const Engine::Platform::WindowSize size =
         Options.Hidden ? Engine::Platform::WindowSize{Engine::Platform::Window::CaptureWidth,
                                                       Engine::Platform::Window::CaptureHeight} : Settings->WindowSize;
-    Devices->Window = std::make_unique<Engine::Platform::Window>("QOR", size.Width, size.Height, Options.Hidden);
+    Devices->Window = std::make_unique<Engine::Platform::Window>("QOR", size.Width, size.Height, Options.Hidden,
+                                                                 Options.TouchControls);
     Devices->Renderer =
         std::make_unique<Engine::Render::Renderer>(*Devices->Window, ResolveGpuBackend(Options, *Settings));
     if (Options.Size) {
@@ -110,8 +114,7 @@ Game::Game(std::shared_ptr<const Formats::QorData> data, GameOptions options)
     if (Options.Mods) {
         ApplyModFilter(*Options.Mods);
     }
-    BuildDevTools();
-    InstallOverlay();
+    InstallOverlay(BuildDevTools());
     ResourceMark = Renderer->Mark();
     PrintBanner(*Settings);
 
@@ -191,7 +194,7 @@ void Game::BuildMenuServices(std::shared_ptr<const Formats::QorData> data) {
     Session = std::make_shared<DevSessionLink>(Devices->Ui->Dev);
 }
 
-void Game::BuildDevTools() {
+std::shared_ptr<DevTools::DevUi> Game::BuildDevTools() {
     // The console's level is the current screen's while that screen is a level view.
     ConsoleParts console = ConsoleParts::Build(*Devices->Ui, *RunState, [this]() -> std::shared_ptr<DevTools::ILevelTarget> {
         const auto* level = dynamic_cast<const ViewerScreen*>(CurrentScreen.get());
@@ -201,18 +204,27 @@ void Game::BuildDevTools() {
     Registry = std::make_shared<CommandRegistryLink>(console.Registry);
     DevUi = std::make_shared<DevUiLink>(console.DevUi);
     Report = std::make_shared<SystemReportLink>(Devices->Renderer->DeviceInfo);
+    return console.DevUi;
 }
 
-void Game::InstallOverlay() {
-    Level::RendererTarget target(*Devices->Renderer);
-    const Menu::Fonts fonts(target, *Devices->Ui->MenuArchive, nullptr, Devices->Ui->ModImages());
-    DevUiView = std::make_shared<PlaceholderDevOverlay>();
-    auto views = std::make_shared<PlaceholderOverlayViews>(fonts.Small);
+void Game::InstallOverlay(const std::shared_ptr<DevTools::DevUi>& devUi) {
+    Devices->Target = std::make_unique<Level::RendererTarget>(*Devices->Renderer);
+    const Menu::Fonts fonts(*Devices->Target, *Devices->Ui->MenuArchive, nullptr, Devices->Ui->ModImages());
+    auto view = std::make_shared<DevTools::DevUiView>(*Devices->Target, fonts.Small);
+    // Made while the pointer is free, when no touch controls are active yet: the close box follows
+    // whether the window has a touch-control set at all.
+    view->Console->ShowCloseBox = Devices->Window->HasTouchControls() ? 1 : 0;
+    DevUiView = std::make_shared<DevOverlayLink>(view, devUi);
+    auto views = std::make_shared<OverlayViewsLink>(*Devices->Window,
+                                                    std::make_shared<Hud::TouchView>(*Devices->Target, fonts.Small),
+                                                    std::move(view), devUi, Devices->Ui->Dev);
     OverlayViews = views;
     // The views are held by the callback too, so that a frame drawn during teardown still has them.
-    Devices->Renderer->BeforeFrame = [this, views] {
+    Devices->Renderer->BeforeFrame = [this, views, describe = IOverlayViews::DescribeFunction([this] {
+                                          return OverlayStatus();
+                                      })] {
         views->DrawTouchControls();
-        views->DrawDeveloperOverlays(OverlayStatus());
+        views->DrawDeveloperOverlays(describe);
     };
 }
 

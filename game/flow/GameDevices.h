@@ -51,8 +51,8 @@ public:
     virtual Engine::Render::VSync PresentMode() const = 0;
     // The draw calls, triangles and GPU wait of the last frame.
     virtual Engine::Render::FrameStats LastFrame() const = 0;
-    // A position in window units in render-target pixels.
-    virtual Vector2 WindowToRenderPixels(Vector2 position) const = 0;
+    // A position in window units in the 2D canvas's units.
+    virtual Vector2 WindowToCanvas(Vector2 position) const = 0;
     // Why the picture requested in the last frame could not be written (the renderer's I/O error,
     // caught where the frame was presented), cleared; none when it was written or none was asked.
     virtual std::optional<std::string> TakeCaptureFailure() = 0;

@@ -134,8 +134,8 @@ void Game::RouteConsoleTap() {
         !Input.PointerClicks.contains(PrimaryPointer)) {
         return;
     }
-    const Vector2 position = Renderer->WindowToRenderPixels({Input.PointerX, Input.PointerY});
-    const std::int32_t hit = DevUiView->HitTestConsole(position);
+    // The panel is laid out in canvas units; the pointer is in window units.
+    const std::int32_t hit = DevUiView->HitTestConsole(Renderer->WindowToCanvas({Input.PointerX, Input.PointerY}));
     if (hit == IDevOverlay::StartTyping) {
         SetTextInputOn(true);
     } else if (hit == IDevOverlay::StopTyping) {

@@ -58,6 +58,9 @@ struct GameOptions {
     // Asks for a folder to import as a mod; none when the player cancels. Never set from the
     // command line: the mods page offers the import only when it is set.
     std::function<std::optional<std::string>()> ImportFolder;
+    // Makes the window with its touch-control set, as a touch platform's build does. Never set
+    // from the command line: only tests of the touch paths ask for it on other platforms.
+    bool TouchControls = false;
 
     // Every argument that begins with "--" as a name and the value after the first "=" (empty
     // without one). A repeated name throws std::invalid_argument "An item with the same key has

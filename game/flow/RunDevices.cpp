@@ -5,6 +5,7 @@
 #include "engine/render/Renderer.h"
 #include "game/flow/EngineLinks.h"
 #include "game/menu/Ui.h"
+#include "game/views/RendererTarget.h"
 
 namespace Qor::Game::Flow {
 
@@ -18,6 +19,7 @@ RunDevices::~RunDevices() {
 void RunDevices::ReleaseUi() {
     Presenter.reset();
     Ui.reset();
+    Target.reset();
 }
 
 void RunDevices::ReleaseDevices() {

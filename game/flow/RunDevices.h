@@ -1,8 +1,8 @@
 #pragma once
 // The real devices and menu services of a program run, which the game reaches through its device
 // links and screen factory. Released in the order that lets the menu services go before the
-// devices they draw with: the present, the menu services, the audio engine, the renderer and last
-// the window, whose end quits SDL.
+// devices they draw with: the present, the menu services, the views' render target, the audio
+// engine, the renderer and last the window, whose end quits SDL.
 
 #include <memory>
 
@@ -14,6 +14,9 @@ class Window;
 }
 namespace Qor::Engine::Render {
 class Renderer;
+}
+namespace Qor::Game::Level {
+class RendererTarget;
 }
 namespace Qor::Game::Menu {
 class Ui;
@@ -29,7 +32,7 @@ struct RunDevices {
     RunDevices(const RunDevices&) = delete;
     RunDevices& operator=(const RunDevices&) = delete;
 
-    // Releases the present and the menu services; the devices stay.
+    // Releases the present, the menu services and the developer views' target; the devices stay.
     void ReleaseUi();
     // Releases the audio engine, the renderer and the window, in that order.
     void ReleaseDevices();
@@ -39,6 +42,8 @@ struct RunDevices {
     std::unique_ptr<Engine::Audio::AudioEngine> Audio;
     std::shared_ptr<Menu::Ui> Ui;
     std::unique_ptr<FramePresenter> Presenter;
+    // The renderer as the developer views and the touch view draw on it.
+    std::unique_ptr<Level::RendererTarget> Target;
 };
 
 } // namespace Qor::Game::Flow

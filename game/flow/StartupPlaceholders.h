@@ -1,13 +1,11 @@
 #pragma once
 // Services that the game's construction builds: the console's command registry, the HD-textures
-// migration and the views the renderer's overlay callback draws. Each is an interface; the last
-// two have a stand-in, until later parts of the program provide them, that does the least that
+// migration and the views the renderer's overlay callback draws. Each is an interface; the
+// migration has a stand-in, until the HD-textures generator provides it, that does the least that
 // keeps a run going and says what it stands in for.
 
-#include "game/hud/FontView.h"
-
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,25 +34,15 @@ public:
 };
 
 // What the renderer's overlay callback draws once per frame: the window's touch controls, then the
-// developer overlays with the status lines of the current screen.
+// developer overlays with the description of the current screen, which is asked for only when the
+// overlay rebuilds its text.
 class IOverlayViews {
 public:
+    using DescribeFunction = std::function<std::vector<std::string>()>;
+
     virtual ~IOverlayViews() = default;
     virtual void DrawTouchControls() = 0;
-    virtual void DrawDeveloperOverlays(const std::vector<std::string>& status) = 0;
-};
-
-// Stands in for the touch view and the developer overlay views until they exist: draws nothing and
-// keeps the status lines it was last given.
-class PlaceholderOverlayViews final : public IOverlayViews {
-public:
-    explicit PlaceholderOverlayViews(std::shared_ptr<const Hud::FontView> smallFont)
-        : SmallFont(std::move(smallFont)) {}
-    void DrawTouchControls() override {}
-    void DrawDeveloperOverlays(const std::vector<std::string>& status) override { LastStatus = status; }
-
-    std::shared_ptr<const Hud::FontView> SmallFont;
-    std::vector<std::string> LastStatus;
+    virtual void DrawDeveloperOverlays(const DescribeFunction& describe) = 0;
 };
 
 } // namespace Qor::Game::Flow

@@ -11,8 +11,8 @@
 #include "game/audio/LevelMusic.h"
 #include "game/audio/SoundMixer.h"
 #include "game/collision/ArenaSpace.h"
-#include "game/devtools/ConsoleCommands.h"
 #include "game/devtools/DevSession.h"
+#include "game/devtools/OverlayView.h"
 #include "game/devtools/ProfileScope.h"
 #include "game/devtools/TestDrivers.h"
 #include "game/hud/HudView.h"
@@ -35,7 +35,6 @@
 #include "game/viewer/ViewerLightSource.h"
 #include "game/views/LevelView.h"
 #include "runtime/core/Console.h"
-#include "runtime/text/String.h"
 
 #include <fmt/format.h>
 
@@ -378,11 +377,8 @@ Engine::Render::Colour Viewer::BackgroundColour() const {
 }
 
 std::vector<std::string> Viewer::Describe() {
-    std::vector<std::string> lines = {
-        Qor::String::Split(DevTools::ConsoleCommands::FormatPosition(m_levelCommands->Describe()), '\n').front(),
-        fmt::format("objects {}, yelt {}", m_runtime->Objects.size(),
-                    StateName(static_cast<std::int32_t>(m_player->state))),
-    };
+    std::vector<std::string> lines = DevTools::OverlayView::LevelLines(
+        m_levelCommands->Describe(), m_runtime->Objects.size(), StateName(static_cast<std::int32_t>(m_player->state)));
     if (m_modsReport.Mods >= 1)
         lines.push_back(m_modsReport.Summary());
     if (m_pauseMenu->IsOpen())

@@ -8,6 +8,7 @@
 #include "engine/render/BitmapFont.h"
 #include "engine/render/Colour.h"
 #include "engine/render/DrawQueue.h"
+#include "engine/render/FrameStats.h"
 #include "engine/render/Material.h"
 #include "engine/render/Rect.h"
 #include "engine/render/ReplacementImages.h"
@@ -92,8 +93,12 @@ public:
                            float scale, float alpha) = 0;
     // Render-target width over height.
     virtual float GetAspectRatio() const = 0;
+    // The canvas shrunk to the window's safe area, in canvas units.
+    virtual Engine::Render::Rect GetCanvasRect() const = 0;
     // Window pixels to canvas units.
     virtual Vector2 WindowToCanvas(Vector2 position) const = 0;
+    // The renderer's counters of its last frame.
+    virtual Engine::Render::FrameStats LastFrame() const = 0;
     // The stereo mode the frame is drawn in.
     virtual Engine::Render::StereoMode StereoMode() const = 0;
 

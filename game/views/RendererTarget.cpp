@@ -118,8 +118,16 @@ float RendererTarget::GetAspectRatio() const {
     return m_renderer.GetAspectRatio();
 }
 
+Rect RendererTarget::GetCanvasRect() const {
+    return m_renderer.GetCanvasRect();
+}
+
 Vector2 RendererTarget::WindowToCanvas(Vector2 position) const {
     return m_renderer.WindowToCanvas(position);
+}
+
+Engine::Render::FrameStats RendererTarget::LastFrame() const {
+    return {m_renderer.LastDrawCalls, m_renderer.LastTriangles, m_renderer.LastWaitMs};
 }
 
 Engine::Render::StereoMode RendererTarget::StereoMode() const {

@@ -52,7 +52,9 @@ public:
     float DrawText(const Engine::Render::BitmapFont& font, std::string_view text, float x, float y, float scale,
                    float alpha) override;
     float GetAspectRatio() const override;
+    Engine::Render::Rect GetCanvasRect() const override;
     Vector2 WindowToCanvas(Vector2 position) const override;
+    Engine::Render::FrameStats LastFrame() const override;
     Engine::Render::StereoMode StereoMode() const override;
     void PushOverlayLayer(const Engine::Render::View& view, const Engine::Render::Rect& rect, std::int32_t ownList,
                           std::int32_t afterOverlay) override;

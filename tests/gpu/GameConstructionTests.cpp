@@ -7,6 +7,8 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "formats/data/QorData.h"
+#include "game/devtools/DevUiView.h"
+#include "game/flow/DevOverlayLink.h"
 #include "game/flow/Game.h"
 #include "game/flow/RunDevices.h"
 #include "runtime/core/AppContext.h"
@@ -68,6 +70,19 @@ TEST_F(GameConstructionTests, NamedUserFolderIsUsedUnprobedForLogSettingsAndSave
     EXPECT_TRUE(File::Exists(User("qor.log")));
     EXPECT_TRUE(Directory::GetFiles(tree / "program").empty());
     EXPECT_FALSE(Directory::Exists(tree / "roaming/qor-sdl"));
+}
+
+TEST_F(GameConstructionTests, TheConsolePanelsCloseBoxFollowsTheWindowsTouchControlSet) {
+    // The views are made while the pointer is free, when no touch controls are active.
+    for (const bool touch : {false, true}) {
+        GameOptions options = *GameOptions::FromArguments(GameOptions::ReadArguments({"--menu", "--hidden"}));
+        options.TouchControls = touch;
+        const Game game(std::make_shared<const Formats::QorData>(data.Root()), std::move(options));
+        EXPECT_EQ(game.Devices->Window->ActiveTouchControls(), nullptr);
+        const auto* overlay = dynamic_cast<const DevOverlayLink*>(game.DevUiView.get());
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(overlay->View().Console->ShowCloseBox, touch ? 1 : 0);
+    }
 }
 
 TEST_F(GameConstructionTests, HiddenWindowIsTheFixedSizeAndNeverShown) {

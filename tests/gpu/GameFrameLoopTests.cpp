@@ -16,7 +16,8 @@
 #include "game/devtools/DevUi.h"
 #include "game/flow/ConsoleLinks.h"
 #include "game/flow/DevSessionLink.h"
-#include "game/flow/DevToolsPlaceholders.h"
+#include "game/devtools/DevUiView.h"
+#include "game/flow/DevOverlayLink.h"
 #include "game/flow/EngineLinks.h"
 #include "game/flow/SystemReportLink.h"
 #include "game/flow/Event.h"
@@ -24,7 +25,9 @@
 #include "game/flow/GameScreens.h"
 #include "game/flow/SaveGames.h"
 #include "game/flow/SavePromptScreen.h"
+#include "game/menu/Fonts.h"
 #include "game/menu/Ui.h"
+#include "game/views/RendererTarget.h"
 #include "runtime/io/File.h"
 #include "runtime/io/Path.h"
 
@@ -77,8 +80,9 @@ protected:
     // Runs a game of the stand-in screens with those arguments to its end.
     void RunGame(const std::vector<std::string>& arguments) {
         GameOptions options = *GameOptions::FromArguments(GameOptions::ReadArguments(arguments));
+        Level::RendererTarget target(*renderer);
         Game game(std::move(options),
-                  Tests::RealGameParts(*ui, *presenter, std::make_shared<GameState>(), user.Path()));
+                  Tests::RealGameParts(*ui, *presenter, std::make_shared<GameState>(), user.Path(), target));
         game.Run();
     }
 

@@ -18,6 +18,7 @@
 #include "game/flow/SavePromptScreen.h"
 #include "game/flow/Settings.h"
 #include "game/menu/Ui.h"
+#include "game/views/RendererTarget.h"
 #include "game/stream/StreamScreen.h"
 #include "game/stream/WatcomRandom.h"
 #include "runtime/core/Exceptions.h"
@@ -455,11 +456,12 @@ protected:
         data.File("misc/Stats.mti", Tests::StatsTextures());
         MakeUi();
         presenter = std::make_unique<Flow::FramePresenter>(*ui);
+        target = std::make_unique<Level::RendererTarget>(*renderer);
         Flow::GameOptions options =
             *Flow::GameOptions::FromArguments(Flow::GameOptions::ReadArguments(arguments));
         runState = std::make_shared<Flow::GameState>();
         auto game = std::make_unique<Flow::Game>(std::move(options),
-                                                 Tests::RealGameParts(*ui, *presenter, runState, user.Path()));
+                                                 Tests::RealGameParts(*ui, *presenter, runState, user.Path(), *target));
         game->RunState = runState;
         return game;
     }
@@ -472,12 +474,14 @@ protected:
     }
 
     void TearDown() override {
+        target.reset();
         presenter.reset();
         StreamScreenTests::TearDown();
     }
 
     std::shared_ptr<Flow::GameState> runState;
     std::unique_ptr<Flow::FramePresenter> presenter;
+    std::unique_ptr<Level::RendererTarget> target;
 };
 
 TEST_F(StreamRoadTests, AFinishedLevelRidesOnToTheStatistics) {

@@ -578,9 +578,12 @@ TEST_F(ViewerTests, TraceAndProfileLinesDescribeTheRunningLevel) {
         << out.Text();
     EXPECT_TRUE(out.Has("  sky 0 (Sky)"));
     EXPECT_TRUE(out.Has("  music "));
+    // The description begins with the overlay's two level lines.
     const std::vector<std::string> lines = viewer->Describe();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front().rfind("level 3 arena HALL at ", 0), 0u) << lines.front();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(Yelt -?\d+\.\d\d -?\d+\.\d\d -?\d+\.\d\d yaw -?\d+ \w+)")))
+        << lines[0];
+    EXPECT_EQ(lines[1].rfind("level 3 arena HALL, objects ", 0), 0u) << lines[1];
 }
 
 TEST_F(ViewerTests, CheatsSwitchedOnInAMenuHoldInTheNextLevel) {

@@ -78,7 +78,9 @@ public:
         Refuse();
     }
     float GetAspectRatio() const override { return 1.0f; }
+    Engine::Render::Rect GetCanvasRect() const override { return {0, 0, 360, 360}; }
     Vector2 WindowToCanvas(Vector2 position) const override { return position; }
+    Engine::Render::FrameStats LastFrame() const override { return {}; }
     Engine::Render::StereoMode StereoMode() const override { return Engine::Render::StereoMode::Off; }
     void PushOverlayLayer(const Engine::Render::View&, const Engine::Render::Rect&, std::int32_t,
                           std::int32_t) override {

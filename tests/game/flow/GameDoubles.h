@@ -223,7 +223,7 @@ public:
     void ReleaseSince(const Qor::Engine::Render::ResourceMark&) override { ++Record.Releases; }
     Qor::Engine::Render::VSync PresentMode() const override { return Mode; }
     Qor::Engine::Render::FrameStats LastFrame() const override { return Frame; }
-    Qor::Vector2 WindowToRenderPixels(Qor::Vector2 position) const override { return position; }
+    Qor::Vector2 WindowToCanvas(Qor::Vector2 position) const override { return position; }
     std::optional<std::string> TakeCaptureFailure() override { return std::exchange(Record.CaptureFailure, {}); }
     DisplayStatus Status() const override {
         ++Record.StatusReads;
