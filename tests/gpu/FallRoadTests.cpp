@@ -3,24 +3,19 @@
 // with the fall's health and pickups; the run's clock is the test's (50 ms a frame).
 
 #include "GpuTestSupport.h"
+#include "RealGameParts.h"
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "formats/data/QorData.h"
 #include "game/fall/FallScreen.h"
-#include "game/devtools/DevConsole.h"
-#include "game/devtools/DevUi.h"
-#include "game/flow/ConsoleLinks.h"
-#include "game/flow/DevSessionLink.h"
-#include "game/flow/DevToolsPlaceholders.h"
-#include "game/flow/EngineLinks.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameScreens.h"
 #include "game/flow/LevelScreenMaker.h"
 #include "game/flow/Settings.h"
-#include "game/flow/SystemReportLink.h"
 #include "game/menu/Ui.h"
+#include "game/views/RendererTarget.h"
 
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/FallFixtures.h"
@@ -71,19 +66,10 @@ TEST(FallRoadTests, AFallStartedRunPlaysTheFallThenTheLevelWithItsHealthAndPicku
         FramePresenter presenter(*ui);
 
         GameOptions options = *GameOptions::FromArguments(GameOptions::ReadArguments({"--fall=3"}));
-        GameParts parts;
-        parts.Window = std::make_unique<WindowLink>(*window);
-        parts.Renderer = std::make_unique<RendererLink>(*renderer, presenter);
-        parts.Audio = std::make_unique<AudioLink>(*audio);
-        parts.Settings = std::make_unique<Settings>();
         auto runState = std::make_shared<GameState>();
+        Level::RendererTarget target(*renderer);
+        GameParts parts = Tests::RealGameParts(*ui, presenter, runState, user.Path(), target);
         parts.Screens = std::make_unique<GameScreens>(*ui, runState, presenter, MakeLevelScreenMaker(*ui, runState));
-        parts.Session = std::make_shared<DevSessionLink>(ui->Dev);
-        const ConsoleParts console = ConsoleParts::Build(*ui, *runState, nullptr);
-        parts.DevUi = std::make_shared<DevUiLink>(console.DevUi);
-        parts.Commands = std::make_shared<GameCommandsLink>(console.Commands);
-        parts.DevUiView = std::make_shared<PlaceholderDevOverlay>();
-        parts.Report = std::make_shared<SystemReportLink>(renderer->DeviceInfo);
         // The clock: 50 ms a frame; a few frames into the level the window is closed.
         Game* running = nullptr;
         bool sawFall = false;
