@@ -12,6 +12,7 @@
 #include "game/hud/FontView.h"
 #include "runtime/math/Vector2.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -24,6 +25,12 @@ class Input;
 }
 namespace Qor::Game::HdTextures {
 class HdProgress;
+}
+namespace Qor::Game::Hud {
+class TouchView;
+}
+namespace Qor::Game::Level {
+class IRenderTarget;
 }
 
 namespace Qor::Game::Menu {
@@ -112,6 +119,18 @@ public:
     // "Menu: " and the labels on the console.
     void LogPage() const;
 
+    // The Touch options page: the touch-controls mode (only on a window with touch controls),
+    // the controls' opacity, the touch-layout editor and Back.
+    void ShowTouch(std::function<void()> back);
+    // Ends the page and hosts a new touch-layout editor, which runs back when it closes.
+    void ShowTouchLayout(std::function<void()> back);
+    // The options offer the Touch page on a window with touch controls, or when the program was
+    // started on the touch-layout editor.
+    bool HasTouchPage() const;
+    // The opacity step by step places in TouchOpacitySteps, wrapping; an unlisted value counts as 100.
+    static std::int32_t StepTouchOpacity(std::int32_t value, std::int32_t step);
+    static constexpr std::array<std::int32_t, 4> TouchOpacitySteps{25, 50, 75, 100};
+
     // Per frame, in this order.
     void Update(float dt);
     void Draw();
@@ -141,6 +160,10 @@ public:
     BindingCapture Binding;
     HdJobPage HdPage;
     std::shared_ptr<HostedPage> Hosted;
+    // Draws the hosted touch-layout editor over the Ui's renderer; made at its first opening and
+    // kept from then on.
+    std::shared_ptr<Level::IRenderTarget> TouchTarget;
+    std::shared_ptr<Hud::TouchView> TouchControlsView;
 
     const std::vector<EntryPtr>& Rows() const { return m_rows; }
     std::int32_t Selected() const { return m_selected; }
