@@ -110,8 +110,8 @@ void MenuItems::ShowDisplay(std::function<void()> back) {
     const Renderer& renderer = m_ui.GetRenderer();
     AddOption(
         [&settings] {
-            return fmt::format("Display mode: {}", Flow::SettingNames::NameOf(
-                                                       DisplayModeNames, static_cast<std::int32_t>(settings.Fullscreen)));
+            const auto mode = static_cast<std::int32_t>(settings.Fullscreen);
+            return fmt::format("Display mode: {}", Flow::SettingNames::NameOf(DisplayModeNames, mode));
         },
         [&settings](std::int32_t step) {
             settings.Fullscreen = static_cast<FullscreenKind>(
@@ -125,12 +125,12 @@ void MenuItems::ShowDisplay(std::function<void()> back) {
                                              : fmt::format("Render scale: {}%", settings.RenderScale);
         },
         [&settings](std::int32_t step) {
-            settings.RenderScale =
-                StepInList<std::int32_t>(RenderScales, settings.RenderScale, step, Unlisted);
+            settings.RenderScale = StepInList<std::int32_t>(RenderScales, settings.RenderScale, step, Unlisted);
         });
     AddOption([&settings, &renderer] { return VSyncLabel(settings.VSync, renderer.PresentMode); },
               [&settings](std::int32_t step) {
-                  settings.VSync = static_cast<VSync>(Wrap(static_cast<std::int32_t>(settings.VSync) + step, VSyncCount));
+                  const std::int32_t mode = Wrap(static_cast<std::int32_t>(settings.VSync) + step, VSyncCount);
+                  settings.VSync = static_cast<VSync>(mode);
               });
     AddOption(
         [&settings] {

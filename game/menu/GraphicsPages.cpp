@@ -27,9 +27,18 @@ using OptionSteps::StepVolume;
 using OptionSteps::Wrap;
 
 constexpr std::array<std::string_view, 3> AntialiasingNames{"Off", "2x", "4x"};
+// By the value of Engine::Render::StereoMode.
 constexpr std::array<std::string_view, 9> StereoModeNames{
-    "Off",        "Side by side (half)", "Side by side (full)", "Cross view",       "Interlaced",
-    "Interlaced reverse", "Top and bottom", "Top and bottom rev.", "VR viewer (phone)"};
+    "Off",
+    "Side by side (half)",
+    "Side by side (full)",
+    "Cross view",
+    "Interlaced",
+    "Interlaced reverse",
+    "Top and bottom",
+    "Top and bottom rev.",
+    "VR viewer (phone)",
+};
 constexpr std::int32_t AntialiasingCount = AntialiasingNames.size();
 constexpr std::int32_t StereoModeCount = StereoModeNames.size();
 constexpr std::int32_t DifficultyCount = Flow::SettingNames::Difficulty.size();

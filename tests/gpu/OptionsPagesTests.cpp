@@ -181,8 +181,10 @@ TEST_F(OptionsPagesTests, DisplayModeStepsReachTheWindow) {
         const char* Label;
     };
     const Case cases[] = {
-        {1, FullscreenKind::Desktop, "Display mode: Fullscreen"}, {1, FullscreenKind::Exclusive, "Display mode: Exclusive"},
-        {1, FullscreenKind::Off, "Display mode: Windowed"},       {-1, FullscreenKind::Exclusive, "Display mode: Exclusive"},
+        {1, FullscreenKind::Desktop, "Display mode: Fullscreen"},
+        {1, FullscreenKind::Exclusive, "Display mode: Exclusive"},
+        {1, FullscreenKind::Off, "Display mode: Windowed"},
+        {-1, FullscreenKind::Exclusive, "Display mode: Exclusive"},
         {-1, FullscreenKind::Desktop, "Display mode: Fullscreen"},
     };
     for (const Case& c : cases) {
@@ -310,7 +312,8 @@ TEST_F(OptionsPagesTests, GpuRowOffersTheAvailableBackEndsAndSaysWhenARestartIsD
 }
 
 TEST_F(OptionsPagesTests, RootListsThePagesWithTouchAfterGamepadWhenOffered) {
-    const std::string plain = "Display | Graphics | 3D Stereo | Audio | Keyboard & mouse | Gamepad | Game | Mods | Back";
+    const std::string plain =
+        "Display | Graphics | 3D Stereo | Audio | Keyboard & mouse | Gamepad | Game | Mods | Back";
     const std::string withTouch =
         "Display | Graphics | 3D Stereo | Audio | Keyboard & mouse | Gamepad | Touch | Game | Mods | Back";
     {
