@@ -296,8 +296,6 @@ void MenuItems::Layout() {
     }
 }
 
-void MenuItems::Capture(const Engine::Platform::Input&) {}
-
 void MenuItems::PlayPush() const {
     m_ui.PlaySound(m_pushSound, EffectsBus, m_pushGain);
 }
