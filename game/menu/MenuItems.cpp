@@ -187,15 +187,20 @@ void MenuItems::LogPage() const {
     Console::WriteLine(fmt::format("Menu: {}", Labels()));
 }
 
-void MenuItems::Update(float dt) {
-    if (HdPage.Progress) {
-        if (HdPage.ProgressRow) {
-            HdPage.ProgressRow->Label = HdPage.Progress->Text();
-        }
-        if (HdPage.ButtonRow) {
-            HdPage.ButtonRow->Label = std::string(HdPage.Progress->Finished() ? BackLabel : CancelLabel);
-        }
+void MenuItems::RefreshHdPage() {
+    if (!HdPage.Progress) {
+        return;
     }
+    if (HdPage.ProgressRow) {
+        HdPage.ProgressRow->Label = HdPage.Progress->Text();
+    }
+    if (HdPage.ButtonRow) {
+        HdPage.ButtonRow->Label = std::string(HdPage.Progress->Finished() ? BackLabel : CancelLabel);
+    }
+}
+
+void MenuItems::Update(float dt) {
+    RefreshHdPage();
     Layout();
     if (Active) {
         HandleInput(dt);

@@ -148,6 +148,9 @@ public:
     // What the HD page hands to the job: the default options with the upscaler source chosen by
     // the settings' upscaler_url and upscaler_sha256.
     HdTextures::HdOptions HdJobOptions() const;
+    // Shows the held job's progress in the progress row and turns the button row into "Back" once
+    // the job has ended; nothing without a job.
+    void RefreshHdPage();
     // The sensitivity step by step places in SensitivitySteps, wrapping; an unlisted value steps
     // from 1.0.
     static float StepSensitivity(float value, std::int32_t step);
