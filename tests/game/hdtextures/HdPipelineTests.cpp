@@ -12,6 +12,10 @@
 
 #include "fixtures/PilImage.h"
 
+#include <fmt/format.h>
+
+#include <thread>
+
 namespace Qor::Game::HdTextures::Tests {
 namespace {
 
@@ -140,6 +144,25 @@ TEST_F(HdPipelineTests, ACancelBeforeTheExportNeverStartsTheTool) {
                  OperationCanceledException);
     EXPECT_TRUE(Engine::Upscale::Tests::Starts(tools.Path()).empty());
     EXPECT_TRUE(Directory::GetFiles(work() + "/in").empty());
+    EXPECT_EQ(manifest.entries.Count(), 0);
+}
+
+TEST_F(HdPipelineTests, ACancelDuringTheExportStopsItAndNeverStartsTheTool) {
+    std::vector<HdSource> sources;
+    for (int i = 0; i < 300; ++i) {
+        sources.push_back(Source(fmt::format("{:016x}", i), fmt::format("T{}", i), 64, 64, 1, false));
+    }
+    const CancellationToken cancel = CancellationToken::Create();
+    // Sets the flag as soon as the first exported frame is published; however late the flag is
+    // seen, the test after the export loop comes before the tool.
+    std::thread watcher([this, &cancel] {
+        WaitUntil([this] { return progress.Snapshot().phase == HdPhase::Exporting; });
+        cancel.Cancel();
+    });
+    EXPECT_THROW(Make(sources, UpscaleModel::General, 2, cancel), OperationCanceledException);
+    watcher.join();
+    EXPECT_TRUE(Engine::Upscale::Tests::Starts(tools.Path()).empty());
+    EXPECT_EQ(progress.Snapshot().phase, HdPhase::Exporting);
     EXPECT_EQ(manifest.entries.Count(), 0);
 }
 
