@@ -238,7 +238,9 @@ std::string HdGenerator::SafeName(std::string_view name) {
     return safe;
 }
 
-std::string HdGenerator::ToolFolder(std::string_view userFolder) { return Path::Combine(userFolder, HdFiles::ToolFolder); }
+std::string HdGenerator::ToolFolder(std::string_view userFolder) {
+    return Path::Combine(userFolder, HdFiles::ToolFolder);
+}
 
 std::string HdGenerator::ModFolder(std::string_view userFolder) {
     return Path::Combine(Mods::ModCatalog::Folder(userFolder), ModKey);
@@ -316,7 +318,8 @@ void HdGenerator::LeaveOutOversized(std::vector<HdSource>& todo, std::int32_t sc
             return false;
         }
         const Formats::Texture& image = *source.image;
-        Console::Error().WriteLine(fmt::format(Texts::LeftOut, source.name, image.Width, image.Height, image.FrameCount));
+        Console::Error().WriteLine(
+            fmt::format(Texts::LeftOut, source.name, image.Width, image.Height, image.FrameCount));
         return true;
     });
 }

@@ -84,6 +84,14 @@ public:
     static void Make(const Engine::Upscale::RealEsrgan& esrgan, const std::vector<HdSource>& sources,
                      std::string_view workFolder, std::string_view modFolder, HdManifest& manifest,
                      const HdOptions& options, HdProgress& progress, const CancellationToken& cancel);
+    // Make's export: every frame of every source, opaque with its wrapped border, as an RGB PNG in
+    // inFolder, on the parallel loop; returns the number of frames.
+    static std::int64_t ExportAll(const std::vector<HdSource>& sources, const std::string& inFolder,
+                                  HdProgress& progress, const CancellationToken& cancel);
+    // Make's save: SaveSource of every source on the parallel loop; the entries in source order.
+    static std::vector<HdManifest::Entry> SaveAll(const std::vector<HdSource>& sources, std::string_view outFolder,
+                                                  std::string_view modFolder, std::int32_t t, std::int32_t scale,
+                                                  HdProgress& progress, const CancellationToken& cancel);
     // "{key}_{frame}.png": the name of one frame in work/in and work/out.
     static std::string FrameFileName(const HdSource& source, std::int32_t frame);
     // Reads back the tool's frames of the source, scales them down to scale times the source's

@@ -5,6 +5,7 @@
 #include "runtime/core/CancellationToken.h"
 #include "runtime/core/Console.h"
 #include "runtime/core/Exceptions.h"
+#include "runtime/net/HttpClient.h"
 #include "runtime/process/ProcessRunner.h"
 
 #include <fmt/format.h>
@@ -90,10 +91,11 @@ private:
         if (m_hookRegistered) {
             return;
         }
-        // The tool's clean-up list is built (and its own hook registered) first, so that it
-        // outlives every job that this hook waits for.
+        // What a run uses that cleans up at exit is set up first, so that its clean-up runs after
+        // this hook has waited for every job: the tool's clean-up list (with its own hook) and
+        // the download's libraries.
         ProcessRunner::CleanupList::Remove(ProcessRunner::CleanupList::Add([] {}));
-        Console::Error();
+        Net::HttpClient::Initialize();
         if (std::atexit([] { HdJob::StopAll(); }) == 0) {
             m_hookRegistered = true;
         }

@@ -43,12 +43,12 @@ void ExportFrames(const HdSource& source, const std::string& inFolder, std::atom
                   std::int64_t total, HdProgress& progress) {
     const Formats::Texture& image = *source.image;
     for (std::int32_t f = 0; f < image.FrameCount; ++f) {
+        constexpr std::int32_t border = HdGenerator::BorderPixels;
         const Imaging::ByteVector padded =
-            Imaging::WrapPad(TextureFrameRgba(image, source.palette->Colours, f), image.Width, image.Height,
-                             HdGenerator::BorderPixels);
+            Imaging::WrapPad(TextureFrameRgba(image, source.palette->Colours, f), image.Width, image.Height, border);
         File::WriteAllBytes(Path::Combine(inFolder, HdGenerator::FrameFileName(source, f)),
-                            Formats::Png::Encode(static_cast<std::uint32_t>(image.Width + 2 * HdGenerator::BorderPixels),
-                                                 image.Height + 2 * HdGenerator::BorderPixels, padded, false));
+                            Formats::Png::Encode(static_cast<std::uint32_t>(image.Width + 2 * border),
+                                                 image.Height + 2 * border, padded, false));
         progress.Set(HdPhase::Exporting, ++exported, total);
     }
 }
@@ -73,13 +73,8 @@ void HdGenerator::Make(const RealEsrgan& esrgan, const std::vector<HdSource>& so
     const std::string inFolder = Path::GetFullPath(Path::Combine(workFolder, HdFiles::WorkInFolder));
     Directory::CreateDirectory(inFolder);
     const std::string outFolder = Path::Combine(workFolder, HdFiles::WorkOutFolder);
-    const std::int64_t total = FrameTotal(sources);
 
-    std::atomic<std::int64_t> exported{0};
-    Threading::Parallel::For(0, Count(sources), [&](std::int32_t i) {
-        ThrowIfCancelled(cancel);
-        ExportFrames(sources[static_cast<std::size_t>(i)], inFolder, exported, total, progress);
-    });
+    const std::int64_t total = ExportAll(sources, inFolder, progress, cancel);
     ThrowIfCancelled(cancel);
 
     const std::int32_t t = RealEsrgan::ToolScale(options.model, options.scale);
@@ -88,15 +83,7 @@ void HdGenerator::Make(const RealEsrgan& esrgan, const std::vector<HdSource>& so
         inFolder, outFolder, options.model, t,
         [&progress, total](std::int32_t images) { progress.Set(HdPhase::Upscaling, images, total); }, cancel);
 
-    std::vector<HdManifest::Entry> results(sources.size());
-    std::atomic<std::int64_t> saved{0};
-    const std::string mod(modFolder);
-    Threading::Parallel::For(0, Count(sources), [&](std::int32_t i) {
-        ThrowIfCancelled(cancel);
-        const auto index = static_cast<std::size_t>(i);
-        results[index] = SaveSource(sources[index], outFolder, mod, t, options.scale);
-        progress.Set(HdPhase::Saving, ++saved, Count(sources));
-    });
+    std::vector<HdManifest::Entry> results = SaveAll(sources, outFolder, modFolder, t, options.scale, progress, cancel);
     ThrowIfCancelled(cancel);
 
     // Only now, with every picture saved, does the manifest learn of them.
@@ -104,6 +91,32 @@ void HdGenerator::Make(const RealEsrgan& esrgan, const std::vector<HdSource>& so
         const std::string key = result.Key;
         manifest.entries.GetOrAdd(key) = std::move(result);
     }
+}
+
+std::int64_t HdGenerator::ExportAll(const std::vector<HdSource>& sources, const std::string& inFolder,
+                                    HdProgress& progress, const CancellationToken& cancel) {
+    const std::int64_t total = FrameTotal(sources);
+    std::atomic<std::int64_t> exported{0};
+    Threading::Parallel::For(0, Count(sources), [&](std::int32_t i) {
+        ThrowIfCancelled(cancel);
+        ExportFrames(sources[static_cast<std::size_t>(i)], inFolder, exported, total, progress);
+    });
+    return total;
+}
+
+std::vector<HdManifest::Entry> HdGenerator::SaveAll(const std::vector<HdSource>& sources, std::string_view outFolder,
+                                                    std::string_view modFolder, std::int32_t t, std::int32_t scale,
+                                                    HdProgress& progress, const CancellationToken& cancel) {
+    // One slot per source, each written by the one worker that saves it.
+    std::vector<HdManifest::Entry> results(sources.size());
+    std::atomic<std::int64_t> saved{0};
+    Threading::Parallel::For(0, Count(sources), [&](std::int32_t i) {
+        ThrowIfCancelled(cancel);
+        const auto index = static_cast<std::size_t>(i);
+        results[index] = SaveSource(sources[index], outFolder, modFolder, t, scale);
+        progress.Set(HdPhase::Saving, ++saved, Count(sources));
+    });
+    return results;
 }
 
 std::string HdGenerator::FrameFileName(const HdSource& source, std::int32_t frame) {
@@ -127,7 +140,8 @@ HdManifest::Entry HdGenerator::SaveSource(const HdSource& source, std::string_vi
         const Imaging::ByteVector colours = TextureFrameRgba(image, source.palette->Colours, f);
         const Imaging::ByteVector hd =
             Imaging::Downscale(decoded.Pixels, t, colours, width, height, BorderPixels, scale, source.alphaMode);
-        std::copy(hd.begin(), hd.end(), buffer.begin() + static_cast<std::ptrdiff_t>(frameBytes * f));
+        const std::size_t offset = frameBytes * static_cast<std::size_t>(f);
+        std::copy(hd.begin(), hd.end(), buffer.begin() + static_cast<std::ptrdiff_t>(offset));
     }
 
     const std::string rel = MadePath(source.level, source.name, source.key, source.isImage);

@@ -23,10 +23,6 @@ constexpr long ConnectTimeoutSeconds = 60;
 constexpr long StallTimeoutSeconds = 30;
 constexpr long StatusOk = 200;
 
-void InitializeCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct CurlDeleter {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
@@ -290,7 +286,7 @@ void HttpClient::Get(const Uri& uri, std::ostream& output, const ProgressCallbac
                      const CancellationToken& token, const HttpOptions& options) {
     RequestTarget target = CheckScheme(uri);
     const std::string address = uri.ToString();
-    InitializeCurl();
+    Initialize();
     const CurlPointer curl(curl_easy_init());
     const MultiPointer multi(curl_multi_init());
     if (!curl || !multi) {
@@ -353,6 +349,11 @@ void HttpClient::DownloadFile(const std::string& address, const std::string& pat
     if (file.Error() != 0) {
         ThrowTransferError(uri.ToString(), "write failed");
     }
+}
+
+void HttpClient::Initialize() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 std::string HttpClient::ErrorText(int curlCode) {

@@ -54,6 +54,11 @@ public:
     static void DownloadFile(const std::string& address, const std::string& path, const ProgressCallback& progress,
                              const CancellationToken& token, const HttpOptions& options = {});
 
+    // Sets up the transfer library and its TLS library once per process (every request does it
+    // first). A caller that registers an at-exit function which waits for transfers on other
+    // threads calls this before, so that the libraries' own clean-up runs after that function.
+    static void Initialize();
+
     // The detail text of a failed transfer, from libcurl's result code.
     static std::string ErrorText(int curlCode);
 };

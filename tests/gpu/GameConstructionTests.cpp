@@ -11,11 +11,13 @@
 #include "game/flow/DevOverlayLink.h"
 #include "game/flow/Game.h"
 #include "game/flow/RunDevices.h"
+#include "game/hdtextures/HdJob.h"
 #include "runtime/core/AppContext.h"
 #include "runtime/io/Directory.h"
 #include "runtime/io/File.h"
 #include "runtime/io/Path.h"
 
+#include "../game/hdtextures/HdFixture.h"
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/ScopedEnvironmentVariable.h"
 #include "fixtures/TempFolder.h"
@@ -117,6 +119,44 @@ TEST_F(GameConstructionTests, ModNameWithoutAnInstalledModIsReportedIntoTheLog) 
     const std::string mods = Path::Combine(user, "mods");
     EXPECT_NE(log.find("No mod Foo in " + mods + "\n"), std::string::npos) << log;
     EXPECT_NE(log.find("No mod bar in " + mods + "\n"), std::string::npos) << log;
+}
+
+TEST_F(GameConstructionTests, AnOlderHdTexturesFolderIsMovedIntoTheModsBeforeTheCatalogueIsRead) {
+    Directory::CreateDirectory(User("textures-hd/LEVEL3"));
+    File::WriteAllLines(User("textures-hd/manifest.txt"),
+                        {"format=1", "model=realesrgan-x4plus", "scale=2",
+                         "00000000000000aa 3 STONE 2 2 1 LEVEL3/stone.png", "00000000000000bb 4 TILE 2 2 1 tile.png"});
+    File::WriteAllText(User("textures-hd/LEVEL3/stone.png"), "stone");
+    File::WriteAllText(User("textures-hd/tile.png"), "tile");
+    {
+        const auto game = Build({"--menu", "--hidden"});
+        EXPECT_FALSE(Directory::Exists(User("textures-hd")));
+        EXPECT_TRUE(File::Exists(User("mods/hd-textures/textures/LEVEL4/TILE@00000000000000bb.png")));
+    }
+    const std::string log = File::ReadAllText(User("qor.log"));
+    EXPECT_NE(log.find("HD textures: 2 images moved into mods/hd-textures\n"), std::string::npos) << log;
+    // The catalogue, read after the move, lists the mod.
+    EXPECT_NE(log.find("mods: hd-textures\n"), std::string::npos) << log;
+}
+
+TEST_F(GameConstructionTests, TheGamesTeardownCancelsAndWaitsForAnHdJobStillRunning) {
+    namespace Hd = HdTextures::Tests;
+    const std::string tools = HdTextures::HdGenerator::ToolFolder(user);
+    Directory::CreateDirectory(tools);
+    Engine::Upscale::Tests::WriteMode(tools, "sleep=60");
+    HdTextures::HdOptions options = HdTextures::HdOptions::Default();
+    options.levels = {3};
+    options.source = Hd::ToolServer::Instance().Source();
+    std::shared_ptr<HdTextures::HdJob> job;
+    {
+        const auto game = Build({"--menu", "--hidden"});
+        job = HdTextures::HdJob::Start(std::make_shared<const Formats::QorData>(Hd::HdCampaignFolder().Root()), user,
+                                       options);
+        ASSERT_TRUE(Hd::WaitUntil([&tools] { return !Engine::Upscale::Tests::Starts(tools).empty(); }));
+    }
+    EXPECT_EQ(job->progress->Snapshot().phase, HdTextures::HdPhase::Cancelled);
+    EXPECT_TRUE(Hd::GroupGone(Hd::RecordedPid(Engine::Upscale::Tests::Starts(tools)[0])));
+    EXPECT_FALSE(Directory::Exists(User("mods/hd-textures/work")));
 }
 
 } // namespace

@@ -9,15 +9,19 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "formats/data/QorData.h"
+#include "game/hdtextures/HdGenerator.h"
 #include "game/level/LevelData.h"
 #include "game/level/MaterialResolver.h"
 #include "game/level/TriangleGroups.h"
+#include "game/mods/AssetSources.h"
 #include "game/mods/ContentKey.h"
 #include "game/mods/ModImages.h"
 #include "game/mods/ZipFiles.h"
 #include "game/scripts/AnimatedTextures.h"
 #include "game/views/LevelView.h"
 #include "game/views/RendererTarget.h"
+#include "runtime/io/Directory.h"
+#include "runtime/io/File.h"
 #include "runtime/io/Path.h"
 
 #include "fixtures/DataFolderBuilder.h"
@@ -25,6 +29,7 @@
 #include "fixtures/PictureWriter.h"
 #include "fixtures/PilImage.h"
 #include "fixtures/TempFolder.h"
+#include "../engine/upscale/StandInTool.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -200,6 +205,56 @@ TEST_P(LevelViewFrameTests, AModsFlatColourReplacesTheFloorUnderTheEnhancedLookO
             }
             EXPECT_EQ(mods->Replaced(), std::vector<std::string>{"FLOOR"}) << source->Key;
         }
+    }
+}
+
+// The HD textures mod made from FLOOR by the stand-in upscaler, which inverts every colour so that
+// the made picture shows where it is used: the Enhanced look draws it at FLOOR's pixel.
+TEST_P(LevelViewFrameTests, TheMadeHdPictureOfTheFloorShowsUnderTheEnhancedLook) {
+    const Formats::Arena& hall = *level->FindArena("HALL");
+    const std::shared_ptr<const Formats::Texture> floor =
+        Mods::AssetSources::FindTexture("FLOOR", level->TextureArchivesFor(hall));
+    ASSERT_TRUE(floor);
+    const auto palette = level->PaletteFor(hall);
+    const HdTextures::HdSource source{3, "FLOOR", Mods::ContentKey(*floor, palette->Colours), floor, palette, 0, false};
+    const std::string tools = folder / "tools";
+    Directory::CreateDirectory(tools);
+    const Engine::Upscale::RealEsrgan esrgan(Engine::Upscale::Tests::PlaceStandIn(tools));
+    Engine::Upscale::Tests::WriteMode(tools, "invert=1");
+    const std::string mod = folder / "mods/hd-textures";
+    HdTextures::HdManifest manifest;
+    HdTextures::HdProgress progress;
+    HdTextures::HdOptions options;
+    HdTextures::HdGenerator::Make(esrgan, {source}, mod + "/work", mod, manifest, options, progress, {});
+    ASSERT_TRUE(File::Exists(Path::Combine(mod, HdTextures::HdGenerator::MadePath(3, "FLOOR", source.key, false))));
+
+    const Tests::PilImage plain = DrawLevel();
+    const auto [x, y] = PixelOf({7, 2, 0}); // on FLOOR, away from the colour triangle
+    // The texel shown there: the floor colour nearest to the plain picture's pixel.
+    std::vector<std::uint8_t> texel;
+    int nearest = 1 << 30;
+    for (const std::uint8_t index : floor->Pixels) {
+        int distance = 0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const int d = palette->Colours[index * 4u + c] - plain.At(x, y)[c];
+            distance += d * d;
+        }
+        if (distance < nearest) {
+            nearest = distance;
+            texel = {palette->Colours[index * 4u], palette->Colours[index * 4u + 1], palette->Colours[index * 4u + 2]};
+        }
+    }
+    const auto mods = Mods::ModImages::Load({Mods::FolderFiles::Make(mod)}, 3);
+    const Tests::PilImage image = DrawLevel(mods);
+    ASSERT_TRUE(image.Ok);
+    if (GetParam() == Shading::Original) {
+        EXPECT_EQ(image.At(x, y), plain.At(x, y));
+        EXPECT_TRUE(mods->Replaced().empty());
+    } else {
+        for (std::size_t c = 0; c < 3; ++c) {
+            EXPECT_NEAR(image.At(x, y)[c], 255 - texel[c], EnhancedHighlightRollOff) << "channel " << c;
+        }
+        EXPECT_EQ(mods->Replaced(), std::vector<std::string>{"FLOOR"});
     }
 }
 

@@ -13,6 +13,7 @@
 //   sleep=S        sleeps S seconds before the pictures
 //   grandchild=1   first starts a child of its own that sleeps 60 seconds
 //   ends=1         also records the end of a run that wrote its pictures
+//   invert=1       writes every colour inverted (alpha kept), so that its pictures show where used
 // Every start appends "start <pid> <arguments>" to stand-in-starts.txt beside the program,
 // "grandchild <pid>" for the child it started, and with ends=1 "end <pid>" when it is done.
 
@@ -180,7 +181,12 @@ int Upscale(int argc, char** argv) {
         }
         const Qor::Formats::Png::Image image = Qor::Formats::Png::Decode(Qor::File::ReadAllBytes(pictures[i]));
         const int factor = arguments.factor + (i == 0 && Number(mode, "wrongsize") != 0 ? 1 : 0);
-        const std::vector<std::uint8_t> pixels = Enlarge(image, factor);
+        std::vector<std::uint8_t> pixels = Enlarge(image, factor);
+        if (Number(mode, "invert") != 0) {
+            for (std::size_t p = 0; p < pixels.size(); ++p) {
+                pixels[p] = p % 4 == 3 ? pixels[p] : static_cast<std::uint8_t>(255 - pixels[p]);
+            }
+        }
         Qor::File::WriteAllBytes(
             Qor::Path::Combine(arguments.output, Qor::Path::GetFileName(pictures[i])),
             Qor::Formats::Png::Encode(static_cast<std::uint32_t>(image.Width * factor), image.Height * factor, pixels,

@@ -30,23 +30,7 @@ using namespace std::chrono_literals;
 using HdTextures::HdPhase;
 using HdTextures::HdProgress;
 
-// Sends both console writers to recording writers while it lives.
-class OutputCapture {
-public:
-    OutputCapture() {
-        Console::SetOut(&Out);
-        Console::SetError(&Error);
-    }
-    ~OutputCapture() {
-        Console::SetOut(nullptr);
-        Console::SetError(nullptr);
-    }
-    OutputCapture(const OutputCapture&) = delete;
-    OutputCapture& operator=(const OutputCapture&) = delete;
-
-    Tests::RecordingWriter Out;
-    Tests::RecordingWriter Error;
-};
+using Tests::OutputCapture;
 
 // A test tree for the program's folders, the temporary folder and the user folder; no game data
 // and no beta demo anywhere unless a test plants them.
