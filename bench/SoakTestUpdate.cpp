@@ -34,7 +34,9 @@ constexpr std::int32_t DoorCount = 20;
 constexpr std::int32_t StepsPerWalk = 2 * 4 * 1000; // 0.49 units a step over four arenas and back
 constexpr float Pace = 4 * ArenaWidth / (StepsPerWalk / 2);
 
-std::string ArenaName(std::int32_t column, std::int32_t row) { return "AR" + std::to_string(row * GridColumns + column); }
+std::string ArenaName(std::int32_t column, std::int32_t row) {
+    return "AR" + std::to_string(row * GridColumns + column);
+}
 
 Tests::LevelFixture SoakBenchLevel() {
     Tests::LevelFixture level = Tests::RuntimeLevel();

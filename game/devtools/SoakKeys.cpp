@@ -20,8 +20,10 @@ constexpr double TapChance = 0.25;
 } // namespace
 
 std::span<const SoakKeys::Action> SoakKeys::ControlledActions() {
+    // Made on first use; a function-local static is initialised once, thread-safely.
     static const std::vector<Action> actions = [] {
         std::vector<Action> list;
+        // The movement table's repeats stand next to each other.
         for (const Action action : Movement) {
             if (list.empty() || list.back() != action)
                 list.push_back(action);
@@ -50,7 +52,8 @@ void SoakKeys::UpdateMenu(Engine::Platform::Input& input, float t) {
     if (t < m_nextMenuTap)
         return;
     m_nextMenuTap = t + MenuTapSeconds;
-    input.PressMenuKey(MenuKeys[static_cast<std::size_t>(m_random.Next(static_cast<std::int32_t>(MenuKeys.size())))]);
+    const std::int32_t key = m_random.Next(static_cast<std::int32_t>(MenuKeys.size()));
+    input.PressMenuKey(MenuKeys[static_cast<std::size_t>(key)]);
 }
 
 // The draws stay in this order: the seed's sequence depends on it.
@@ -71,7 +74,8 @@ void SoakKeys::ChangeCombination(float t) {
     if (m_random.NextDouble() < JumpChance)
         m_held.insert(Action::Jump);
     if (m_random.NextDouble() < TapChance) {
-        m_tapAction = static_cast<std::int32_t>(Taps[static_cast<std::size_t>(m_random.Next(static_cast<std::int32_t>(Taps.size())))]);
+        const std::int32_t tap = m_random.Next(static_cast<std::int32_t>(Taps.size()));
+        m_tapAction = static_cast<std::int32_t>(Taps[static_cast<std::size_t>(tap)]);
         m_tapOn = 1;
     } else {
         m_tapAction = 0;

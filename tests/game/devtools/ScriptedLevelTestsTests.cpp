@@ -55,7 +55,8 @@ struct DriverRun {
                 before(Time);
             Sniper.Update(Player(), Runtime(), Input, Time);
             Ride.Update(Player(), Runtime(), Input, Time);
-            records.push_back({Time, Input.VirtualHeld.contains(Action::ZoomIn), Input.VirtualHeld.contains(Action::Fire)});
+            records.push_back(
+                {Time, Input.VirtualHeld.contains(Action::ZoomIn), Input.VirtualHeld.contains(Action::Fire)});
         }
         return records;
     }

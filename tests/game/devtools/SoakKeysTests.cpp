@@ -148,7 +148,8 @@ TEST(SoakKeysTests, ATapIsHeldOnlyDuringTheFirstTenthOfItsCombination) {
 
     Engine::Platform::Input input;
     SoakKeys keys(seed);
-    const std::pair<float, bool> frames[] = {{5.0f, true}, {5.05f, true}, {5.0999f, true}, {5.1f, false}, {5.15f, false}};
+    const std::pair<float, bool> frames[] = {
+        {5.0f, true}, {5.05f, true}, {5.0999f, true}, {5.1f, false}, {5.15f, false}};
     for (const auto& [t, tapping] : frames) {
         keys.Update(input, t);
         EXPECT_EQ(HeldOf(input), Expected(c, tapping)) << t;
