@@ -95,7 +95,7 @@ void BM_SoakTestStep(benchmark::State& state) {
     auto& runtime = *session.Runtime;
     // The objects spread over the grid; every tenth a closed door to its right-hand neighbour.
     for (std::int32_t i = 0; i < ObjectCount; ++i) {
-        auto object = std::make_shared<Objects::QorObject>();
+        auto object = std::make_shared<Game::Objects::QorObject>();
         const std::int32_t column = i % GridColumns;
         const std::int32_t row = (i / GridColumns) % GridRows;
         object->TypeName = i % 10 == 0 ? "DOOR" : "GUARD";
