@@ -23,11 +23,4 @@ public:
     bool OpenConsole = false;
 };
 
-// Stands in for the soak key presser until the developer tools exist: presses nothing.
-class PlaceholderSoakKeys final : public ISoakKeys {
-public:
-    void Update(Engine::Platform::Input&, float) override {}
-    void UpdateMenu(Engine::Platform::Input&, float) override {}
-};
-
 } // namespace Qor::Game::Flow

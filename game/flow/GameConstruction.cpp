@@ -10,9 +10,9 @@
 #include "formats/data/QorData.h"
 #include "game/flow/ConsoleLinks.h"
 #include "game/devtools/DevUiView.h"
+#include "game/devtools/SoakKeys.h"
 #include "game/flow/DevOverlayLink.h"
 #include "game/flow/DevSessionLink.h"
-#include "game/flow/DevToolsPlaceholders.h"
 #include "game/flow/EngineLinks.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameScreens.h"
@@ -121,7 +121,7 @@ Game::Game(std::shared_ptr<const Formats::QorData> data, GameOptions options)
     PrintBanner(*Settings);
 
     if (Options.Viewer.Soak) {
-        SoakDriver = std::make_shared<PlaceholderSoakKeys>();
+        SoakDriver = std::make_shared<SoakKeys>(*Options.Viewer.Soak);
     }
     const auto start = static_cast<StartScreenCode>(Options.StartScreen);
     SoakMenus = start == StartScreenCode::MainMenu || start == StartScreenCode::Statistics ||

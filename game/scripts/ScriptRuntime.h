@@ -420,6 +420,10 @@ public:
     // at its end (at once when it cannot start).
     void PlayStrikeScene(StrikeScene::Kind kind, StrikeScene::Plane plane);
 
+    // The ride in use for the level screen's profile output: "riding" with the ride object's type
+    // while the player rides one, then the bomber's view, lock and bombs while he flies it.
+    void PrintRideStatus() const;
+
     // Spawning.
     ModelPtr FindModel(const std::string& arena, const std::string& type) const;
     ObjectPtr SpawnObject(const Object& source, const std::string& type, Vector3 position, float yaw,

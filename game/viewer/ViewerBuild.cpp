@@ -15,7 +15,9 @@
 #include "game/audio/SoundMixer.h"
 #include "game/collision/ArenaSpace.h"
 #include "game/devtools/DevSession.h"
-#include "game/devtools/TestDrivers.h"
+#include "game/devtools/RideTest.h"
+#include "game/devtools/SniperTest.h"
+#include "game/devtools/SoakTest.h"
 #include "game/flow/Cheats.h"
 #include "game/flow/GameState.h"
 #include "game/flow/LoadProgress.h"
@@ -253,7 +255,7 @@ void Viewer::Build(Flow::LoadProgress& progress) {
     m_sniperTest = std::make_shared<SniperTest>(m_options);
     m_rideTest = std::make_shared<RideTest>(m_options);
     if (m_options.Soak)
-        m_soakTest = std::make_shared<SoakTest>(m_level, m_arenaSpace, m_options.Tour, m_options.Wait);
+        m_soakTest = std::make_shared<SoakTest>(*m_level, *m_arenaSpace, m_options.Tour, m_options.Wait);
 
     m_cutsceneCamera = std::make_shared<CutsceneCamera>();
     m_freeCamera = std::make_shared<FreeCamera>();

@@ -14,7 +14,9 @@
 #include "game/devtools/DevSession.h"
 #include "game/devtools/OverlayView.h"
 #include "game/devtools/ProfileScope.h"
-#include "game/devtools/TestDrivers.h"
+#include "game/devtools/RideTest.h"
+#include "game/devtools/SniperTest.h"
+#include "game/devtools/SoakTest.h"
 #include "game/hud/HudView.h"
 #include "game/hud/Messages.h"
 #include "game/level/LevelData.h"
@@ -230,7 +232,7 @@ void Viewer::Step(Engine::Platform::Input& input, float dt) {
             m_cutsceneCamera->Capture(*m_runtime);
         m_arenaSpace->SetActive(m_runtime->CollisionArenas());
         if (m_soakTest)
-            m_soakTest->Update(*m_player, *m_runtime, input, m_levelTime);
+            m_soakTest->Update(*m_player, *m_runtime, *m_arenaSpace, m_levelTime);
         if (std::floor(m_levelTime * 30) > std::floor((m_levelTime - StepSeconds) * 30))
             m_hud->Tick();
         if (m_options.Profile && std::floor(m_levelTime) > std::floor(m_levelTime - StepSeconds))

@@ -8,7 +8,7 @@
 #include "game/audio/LevelMusic.h"
 #include "game/audio/VolumeToGain.h"
 #include "game/collision/ArenaSpace.h"
-#include "game/devtools/TestDrivers.h"
+#include "game/devtools/SoakTest.h"
 #include "game/flow/FrameCapture.h"
 #include "game/flow/SaveGames.h"
 #include "game/menu/Ui.h"
@@ -114,10 +114,8 @@ std::optional<std::int32_t> Viewer::FinishCapture() {
             Say(fmt::format("Snapshot {} not saved", *m_options.Snapshot));
     }
     Say(StatusLine());
-    if (m_soakTest) {
-        for (const std::string& line : m_soakTest->Report(*m_runtime, *m_player, m_levelTime))
-            Say(line);
-    }
+    if (m_soakTest)
+        Say(m_soakTest->Report(*m_runtime, *m_player, m_levelTime));
     return static_cast<std::int32_t>(Flow::Event::Quit);
 }
 
@@ -216,7 +214,7 @@ void Viewer::ProfileLines() {
         for (const auto& [key, frame] : runtime.AnimatedTextures->Frames)
             Say(fmt::format("  texture {} {} frame {:.2f}", key.first, key.second, frame));
     }
-    Say(m_rideTest->Status());
+    runtime.PrintRideStatus();
     if (runtime.EndLevel)
         Say(runtime.EndLevel->Describe());
     static constexpr const char* BackgroundNames[] = {"Sky", "Clear", "Keep"};

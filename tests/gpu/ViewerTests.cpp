@@ -586,6 +586,28 @@ TEST_F(ViewerTests, TraceAndProfileLinesDescribeTheRunningLevel) {
     EXPECT_EQ(lines[1].rfind("level 3 arena HALL, objects ", 0), 0u) << lines[1];
 }
 
+TEST_F(ViewerTests, TheTestDriversRunInTheStepsAndTheSoakReportEndsTheCapture) {
+    options.Soak = 7;
+    options.Walk = 5; // a press of the level's own that the soak run leaves out
+    options.Delay = 0.5f; // the guard is there by then
+    options.Ride = "GUARD";
+    options.Profile = true;
+    options.Screenshot = Path::Combine(user.Path(), "end.bmp");
+    options.Wait = 1.5f;
+    auto viewer = Make();
+    ScopedOutCapture out;
+    std::int32_t event = 0;
+    EXPECT_GT(FramesUntilEvent(*viewer, Step, 200, event), 0);
+    EXPECT_EQ(event, 1);
+    EXPECT_FALSE(input.VirtualHeld.contains(Action::Forward));
+    // The ride test mounted the guard; the profile lines give the ride status.
+    EXPECT_TRUE(out.Has("\nriding GUARD\n")) << out.Text();
+    EXPECT_TRUE(std::regex_search(out.Text(), std::regex("\nSoak end t 1\\.5: arenas 1 \\(HALL\\), objects \\d+, shots 0, "
+                                                         "hits 0, kills 0, heals 0, Yelt at -?\\d+ -?\\d+ -?\\d+ "
+                                                         "\\w*, problems \\d+\n")))
+        << out.Text();
+}
+
 TEST_F(ViewerTests, CheatsSwitchedOnInAMenuHoldInTheNextLevel) {
     DevTools::GameCommands commands(*ui, state, [] { return std::shared_ptr<DevTools::ILevelTarget>(); });
     EXPECT_EQ(commands.ToggleGod(), 1);
