@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -172,13 +174,45 @@ TEST(SystemReportTests, DisplayStatusesDifferInAnyField) {
     }
 }
 
+// The VmRSS line of the process's status file, read the plain way, in bytes.
+std::int64_t StatusResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:")) {
+            return std::stoll(line.substr(6)) * 1024;
+        }
+    }
+    return -1;
+}
+
 TEST(SystemReportTests, WorkingSetIsTheResidentMemory) {
-    EXPECT_GT(WorkingSet(), 1 << 20);
-    EXPECT_EQ(ResidentBytesOf("Name:\tqor\nVmPeak:\t  9000 kB\nVmRSS:\t    1234 kB\nVmData: 1 kB\n"), 1234 * 1024);
-    EXPECT_EQ(ResidentBytesOf("Name:\tqor\n"), 0);
-    EXPECT_EQ(ResidentBytesOf("VmRSS:\tmany kB\n"), 0);
-    EXPECT_EQ(ResidentBytesOf("VmRSS:\t12 MB\n"), 0);
-    EXPECT_EQ(ResidentBytesOf(""), 0);
+    const std::int64_t before = StatusResidentBytes();
+    const std::int64_t resident = WorkingSet();
+    const std::int64_t after = StatusResidentBytes();
+    EXPECT_GT(resident, 1 << 20);
+    // The same figure as the status file's, within what the process moved between the reads.
+    EXPECT_GE(resident, std::min(before, after) - (1 << 20));
+    EXPECT_LE(resident, std::max(before, after) + (1 << 20));
+    // Again, from the kept file.
+    EXPECT_NEAR(static_cast<double>(WorkingSet()), static_cast<double>(resident), 1 << 20);
+
+    const struct {
+        const char* Statm;
+        std::int64_t PageSize;
+        std::int64_t Bytes;
+    } cases[] = {
+        {"9000 1234 300 10 0 500 0\n", 4096, 1234 * 4096},
+        {"9000 1234 300 10 0 500 0\n", 16384, 1234 * 16384},
+        {"9000\n", 4096, 0},
+        {"9000 many\n", 4096, 0},
+        {"9000 -5 0\n", 4096, 0},
+        {"1 9223372036854775807 0\n", 4096, 0},
+        {"9000 1234\n", 0, 0},
+        {"", 4096, 0},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(ResidentBytesOf(row.Statm, row.PageSize), row.Bytes) << row.Statm << " " << row.PageSize;
+    }
 }
 
 } // namespace
