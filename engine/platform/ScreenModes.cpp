@@ -66,4 +66,17 @@ std::vector<ScreenMode> MergeScreenModes(const std::vector<ScreenMode>& modes) {
     return merged;
 }
 
+WindowSize StepSize(const std::vector<WindowSize>& sizes, WindowSize current, std::int32_t step) {
+    if (sizes.empty()) {
+        return current;
+    }
+    const auto found = std::find(sizes.begin(), sizes.end(), current);
+    if (found == sizes.end()) {
+        return sizes.front();
+    }
+    const auto count = static_cast<std::int64_t>(sizes.size());
+    const std::int64_t index = ((found - sizes.begin() + step) % count + count) % count;
+    return sizes[static_cast<std::size_t>(index)];
+}
+
 } // namespace Qor::Engine::Platform

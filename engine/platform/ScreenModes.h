@@ -30,4 +30,8 @@ std::vector<WindowSize> StandardWindowSizes(std::int32_t boundWidth, std::int32_
 // mode, then sorted by area and width.
 std::vector<ScreenMode> MergeScreenModes(const std::vector<ScreenMode>& modes);
 
+// The size step places from current in sizes, wrapping at both ends; the first size when current
+// is not listed, current itself for an empty list.
+WindowSize StepSize(const std::vector<WindowSize>& sizes, WindowSize current, std::int32_t step);
+
 } // namespace Qor::Engine::Platform

@@ -119,6 +119,21 @@ public:
     // "Menu: " and the labels on the console.
     void LogPage() const;
 
+    // The options root: a row per options page (Touch after Gamepad when HasTouchPage holds), each
+    // page's back action rebuilding the root with the cursor on that page's row, then "Back" running
+    // back. Starts the options music on the music bus unless it already plays.
+    void ShowOptions(std::function<void()> back);
+    // Display mode, resolution, render scale, VSync, frame limit, GPU back end and gamma.
+    void ShowDisplay(std::function<void()> back);
+    // Look, anti-aliasing and gore.
+    void ShowGraphics(std::function<void()> back);
+    // Stereo mode, eye separation, convergence and head tracking.
+    void ShowStereo(std::function<void()> back);
+    // Master, music and effects volume and the music filter.
+    void ShowAudio(std::function<void()> back);
+    // Difficulty, the developer FPS overlay and a button that asks for the developer console.
+    void ShowGame(std::function<void()> back);
+
     // The Touch options page: the touch-controls mode (only on a window with touch controls),
     // the controls' opacity, the touch-layout editor and Back.
     void ShowTouch(std::function<void()> back);

@@ -1,0 +1,12 @@
+// The options root page of the row engine.
+
+#include "game/menu/MenuItems.h"
+
+namespace Qor::Game::Menu {
+
+void MenuItems::ShowOptions(std::function<void()> back) {
+    Clear();
+    AddBack(std::move(back));
+}
+
+} // namespace Qor::Game::Menu
