@@ -350,15 +350,49 @@ TEST_F(ViewerTests, PauseMenuStopsTheLevelTimeButMessagesRunDown) {
     const auto& messages = *viewer->Hud()->GetMessages();
     EXPECT_TRUE(!messages.Current() || messages.Remaining() < 0.5f);
     EXPECT_TRUE(messages.Queue().empty());
-    // Back closes the placeholder menu and the pointer is captured again; Accept gives event 2.
+    // Back on the main page closes the menu, the pointer is captured again and the next frame
+    // steps the level again.
     input.PressMenuKey(MenuKey::Back);
     EXPECT_EQ(viewer->Update(Step, nullptr), 0);
     input.ClearFrameEvents();
     EXPECT_FALSE(viewer->Pause()->IsOpen());
     EXPECT_EQ(window->LookMode(), 1);
-    viewer->Pause()->Open();
-    input.PressMenuKey(MenuKey::Accept);
-    EXPECT_EQ(viewer->Update(Step, nullptr), 2);
+    viewer->Update(Step, nullptr);
+    EXPECT_GT(viewer->LevelTime(), time);
+}
+
+TEST_F(ViewerTests, PauseMenuOfALevelWithAQuickSaveAndItsResults) {
+    auto viewer = MakeRunning();
+    ASSERT_TRUE(viewer->SaveToSlot("QUICK"));
+    struct Case {
+        int Downs;
+        std::int32_t Event;
+    };
+    // From Resume: Quick save, Quick load, Options, Main menu, Quit.
+    for (const Case& c : {Case{4, 2}, Case{5, 1}}) {
+        SCOPED_TRACE(c.Event);
+        Tests::ScopedOutCapture out;
+        // The frame that opens the menu returns 0 and leaves the press to no one else.
+        input.PressMenuKey(MenuKey::Back);
+        EXPECT_EQ(viewer->Update(Step, nullptr), 0);
+        EXPECT_TRUE(viewer->Pause()->IsOpen());
+        input.ClearFrameEvents();
+        EXPECT_EQ(out.Text().substr(0, out.Text().find('\n')),
+                  "Menu: Resume | Quick save | Quick load | Options | Main menu | Quit");
+        for (int i = 0; i < c.Downs; ++i) {
+            input.PressMenuKey(MenuKey::Down);
+            EXPECT_EQ(viewer->Update(Step, nullptr), 0);
+            input.ClearFrameEvents();
+        }
+        input.PressMenuKey(MenuKey::Accept);
+        EXPECT_EQ(viewer->Update(Step, nullptr), c.Event);
+        input.ClearFrameEvents();
+        EXPECT_EQ(viewer->Update(Step, nullptr), c.Event);
+        if (c.Event == 2) {
+            viewer.reset(); // a result stays for the level's life
+            viewer = MakeRunning();
+        }
+    }
 }
 
 TEST_F(ViewerTests, TargetPitchComesFromTrackingTheCacheOrTheArenaRecord) {
