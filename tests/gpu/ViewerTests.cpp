@@ -16,6 +16,7 @@
 #include "game/hud/Messages.h"
 #include "game/level/LevelData.h"
 #include "game/menu/PauseMenu.h"
+#include "game/menu/ScreenView.h"
 #include "game/menu/Ui.h"
 #include "game/mods/Gltf.h"
 #include "game/mods/ModImages.h"
@@ -49,6 +50,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <regex>
 
@@ -359,6 +361,52 @@ TEST_F(ViewerTests, PauseMenuStopsTheLevelTimeButMessagesRunDown) {
     EXPECT_EQ(window->LookMode(), 1);
     viewer->Update(Step, nullptr);
     EXPECT_GT(viewer->LevelTime(), time);
+}
+
+TEST_F(ViewerTests, PausedFrameIsTheLevelsPictureDimmedUnderTheMenu) {
+    auto viewer = MakeRunning();
+    const std::string plainPath = Path::Combine(user.Path(), "plain.bmp");
+    const std::string pausedPath = Path::Combine(user.Path(), "paused.bmp");
+    viewer->Update(Step, &plainPath);
+    input.PressMenuKey(MenuKey::Back);
+    viewer->Update(Step, nullptr);
+    input.ClearFrameEvents();
+    viewer->Update(Step, &pausedPath);
+    const Tests::PilImage plain = Tests::ReadWithPil(plainPath);
+    const Tests::PilImage paused = Tests::ReadWithPil(pausedPath);
+    ASSERT_TRUE(plain.Ok && paused.Ok) << plain.Output << paused.Output;
+    ASSERT_EQ(paused.Width, plain.Width);
+
+    // Away from the rows and the hint line (both in the middle third of the canvas), the level
+    // and its HUD keep 0.4 of their brightness: nothing is drawn over the dimming.
+    const Menu::ScreenView& view = *ui->View;
+    const float perUnit = static_cast<float>(paused.Height) / 360;
+    auto virtualX = [&](int x) { return (static_cast<float>(x) / perUnit - view.OffsetX) / view.Scale; };
+    auto virtualY = [&](int y) { return (static_cast<float>(y) / perUnit - view.OffsetY) / view.Scale; };
+    int compared = 0;
+    int different = 0;
+    bool lit = false;
+    for (int y = 0; y < paused.Height; ++y) {
+        for (int x = 0; x < paused.Width; ++x) {
+            const float vx = virtualX(x);
+            const float vy = virtualY(y);
+            if (vx > 200 && vx < 400 && (vy < 240 || (vy > 325 && vy < 360)))
+                continue;
+            const std::vector<std::uint8_t> before = plain.At(x, y);
+            const std::vector<std::uint8_t> after = paused.At(x, y);
+            ++compared;
+            lit = lit || before[0] > 100 || before[1] > 100 || before[2] > 100;
+            for (std::size_t c = 0; c < 3; ++c) {
+                if (std::abs(after[c] - 0.4 * before[c]) > 1.5) {
+                    ++different;
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(lit) << "the HUD's bar is lit";
+    EXPECT_GT(compared, paused.Width * paused.Height / 2);
+    EXPECT_EQ(different, 0);
 }
 
 TEST_F(ViewerTests, PauseMenuOfALevelWithAQuickSaveAndItsResults) {
