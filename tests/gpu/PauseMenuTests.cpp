@@ -224,7 +224,7 @@ TEST_F(PauseMenuTests, BackOnTheMainPageClosesWithoutASound) {
     EXPECT_EQ(LiveGains(), std::vector<float>{0.5f});
 }
 
-TEST_F(PauseMenuTests, OptionPagesHideTheHintAndBackReturnsToTheMainPage) {
+TEST_F(PauseMenuTests, OptionPagesHideTheHintAndBackLeadsThroughTheRootToTheMainPage) {
     PauseMenu& pause = Make(true);
     pause.Open();
     Step();
@@ -233,19 +233,36 @@ TEST_F(PauseMenuTests, OptionPagesHideTheHintAndBackReturnsToTheMainPage) {
     Tests::ScopedOutCapture out;
     Key(SDL_SCANCODE_RETURN);
     EXPECT_TRUE(pause.OptionsOpen());
-    EXPECT_TRUE(pause.Rows().BackAction != nullptr);
+    EXPECT_TRUE(out.Has("Menu: Display | Graphics | 3D Stereo | Audio | Keyboard & mouse | Gamepad | Game | Mods | "
+                        "Back\n"))
+        << out.Text();
+    const std::int32_t music = pause.Rows().MusicVoice;
+    EXPECT_NE(devices->audio->FindVoice(music), nullptr) << "the options music plays";
+    SelectRow("Audio");
+    Key(SDL_SCANCODE_RETURN);
+    ASSERT_EQ(Selected().rfind("Master volume: ", 0), 0u) << Selected();
     devices->renderer->Queue.Discard();
     Step();
     EXPECT_EQ(HintQuads(), 0);
-    EXPECT_TRUE(pause.IsOpen());
 
-    // Back on the options root is the root's own: it rebuilds the main page.
+    // Back on a page rebuilds the root with the cursor on the page's row; the hint stays hidden.
+    Key(SDL_SCANCODE_ESCAPE);
+    EXPECT_TRUE(pause.IsOpen());
+    EXPECT_TRUE(pause.OptionsOpen());
+    EXPECT_EQ(Selected(), "Audio");
+    devices->renderer->Queue.Discard();
+    Step();
+    EXPECT_EQ(HintQuads(), 0);
+
+    // Back on the root is the root's own back action: the pause main page again, without the music.
     out.Clear();
     Key(SDL_SCANCODE_ESCAPE);
     EXPECT_TRUE(pause.IsOpen());
     EXPECT_FALSE(pause.OptionsOpen());
     EXPECT_EQ(pause.Rows().BackAction, nullptr);
+    EXPECT_EQ(Selected(), "Resume");
     EXPECT_TRUE(out.Has("Menu: Resume | Quick save | Quick load | Options | Main menu | Quit\n")) << out.Text();
+    EXPECT_EQ(devices->audio->FindVoice(music), nullptr);
     devices->renderer->Queue.Discard();
     Step();
     EXPECT_GT(HintQuads(), 0);
