@@ -73,7 +73,7 @@ FallScreen::FallScreen(Menu::Ui& ui, Flow::GameState& runState, ViewerOptions op
     m_view = std::make_unique<FallView>(m_ui.GetRenderer(), archive, std::move(textures), index, m_ui.MenuArchive,
                                         m_ui.ModImages(m_runState.Level));
     m_sounds = Audio::SoundBank::Build({Formats::Sni::Load(data.GetPath(FallNames::SoundArchive))}, {});
-    m_pauseMenu = std::make_shared<Menu::PauseMenu>(m_ui, Menu::PauseMenu::Hooks{});
+    m_pauseMenu = std::make_shared<Menu::PauseMenu>(m_ui);
 
     FallSetup setup;
     setup.FallIndex = index;
@@ -214,7 +214,7 @@ void FallScreen::Present(const Engine::Render::View& camera, const std::string* 
 
 std::int32_t FallScreen::UpdatePaused(float dt, const std::string* capture) {
     const Engine::Render::View camera = DrawFrame();
-    const std::int32_t code = m_pauseMenu->Update(dt);
+    const auto code = static_cast<std::int32_t>(m_pauseMenu->Update(dt));
     Present(camera, capture);
     if (!m_pauseMenu->IsOpen()) {
         SetLookModeUnlessCapturing();

@@ -180,6 +180,8 @@ private:
     void Build(Flow::LoadProgress& progress);
     void InstallHooks();
     void Step(Engine::Platform::Input& input, float dt);
+    // The frame's blended camera view: the free camera, the scope, a cutscene or the follow camera.
+    CameraView FrameView();
     void Draw(CameraView& view, float dt);
     void DrawObjects(const std::string& cameraArena, Vector3 eye, Vector3 forward);
     Hud::HudState BuildHudState();

@@ -263,8 +263,8 @@ void Viewer::Build(Flow::LoadProgress& progress) {
     m_flying = m_options.Fly;
 
     m_pauseMenu = std::make_shared<Menu::PauseMenu>(
-        m_ui, Menu::PauseMenu::Hooks{[this] { QuickSave(); }, [this] { QuickLoad(); },
-                                     [this] { return QuickSaveExists(); }});
+        m_ui, Menu::QuickSaveHooks{[this] { QuickSave(); }, [this] { QuickLoad(); },
+                                   [this] { return QuickSaveExists(); }});
 
     Say(fmt::format("Level {}: {} arenas, {} triangles, {} outlines, loaded in {} ms", number,
                     m_level->Arenas.size(), m_levelView->TriangleCount, m_levelView->OutlineCount,

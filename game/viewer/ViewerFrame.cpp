@@ -141,9 +141,10 @@ bool Viewer::RenderTo(const CameraView& view, const std::optional<std::string>& 
 std::int32_t Viewer::PauseFrame(float dt, const std::string* capture) {
     CameraView view;
     Draw(view, dt);
-    const std::int32_t menuResult = m_pauseMenu->Update(dt);
-    view = CameraView{};
-    Draw(view, 0); // the camera view again, with nothing advanced
+    const auto menuResult = static_cast<std::int32_t>(m_pauseMenu->Update(dt));
+    // The frame's camera view once more, without queueing the level again: a second picture
+    // would land on top of the menu.
+    view = FrameView();
     SetBackground();
     RenderTo(view, CaptureOf(capture));
     if (!m_pauseMenu->IsOpen() && !m_savePrompt)
@@ -252,7 +253,7 @@ float Viewer::TargetPitch() {
     return pitch;
 }
 
-void Viewer::Draw(CameraView& view, float dt) {
+CameraView Viewer::FrameView() {
     const float t = m_backlog / StepSeconds;
     const float fraction = m_runtime->BlendFraction(m_backlog);
     m_frameBlend->BlendPlayer(*m_player, t, fraction);
@@ -264,15 +265,19 @@ void Viewer::Draw(CameraView& view, float dt) {
     }
     const float aspect = m_renderer.GetAspectRatio();
     if (m_flying)
-        view = m_freeCamera->View(aspect);
-    else if (m_player->sniper_mode)
-        view = m_blendEnabled ? CameraView::ForScope(m_frameBlend->Position, m_player->AimDirection(),
+        return m_freeCamera->View(aspect);
+    if (m_player->sniper_mode)
+        return m_blendEnabled ? CameraView::ForScope(m_frameBlend->Position, m_player->AimDirection(),
                                                      m_frameBlend->Zoom, aspect)
                               : CameraView::ForPlayerScope(*m_player, aspect);
-    else if (cutscene)
-        view = m_cutsceneCamera->View(aspect);
-    else
-        view = m_followCamera->View(aspect);
+    if (cutscene)
+        return m_cutsceneCamera->View(aspect);
+    return m_followCamera->View(aspect);
+}
+
+void Viewer::Draw(CameraView& view, float dt) {
+    view = FrameView();
+    const bool cutscene = m_runtime->CutsceneCameraActive();
 
     Vector3 forward, up, right;
     float fieldOfView = 0;

@@ -229,11 +229,21 @@ TEST_F(FallScreenTests, BackPausesAtOnceAndThePausedFrameDrawsTheStillFall) {
 TEST_F(FallScreenTests, ThePauseMenusChoiceIsTheScreensEvent) {
     std::unique_ptr<FallScreen> screen = Make();
     Frame(*screen);
+    ScopedOutCapture out;
     PushKey(SDL_SCANCODE_ESCAPE, true);
     Frame(*screen);
     PushKey(SDL_SCANCODE_ESCAPE, false);
+    // Without quick-save hooks: no quick rows.
+    EXPECT_EQ(out.Text().substr(0, out.Text().find('\n')), "Menu: Resume | Options | Main menu | Quit");
+    for (int i = 0; i < 2; ++i) {
+        PushKey(SDL_SCANCODE_DOWN, true);
+        Frame(*screen);
+        PushKey(SDL_SCANCODE_DOWN, false);
+    }
     PushKey(SDL_SCANCODE_RETURN, true);
     EXPECT_EQ(Frame(*screen), 2); // the main menu
+    PushKey(SDL_SCANCODE_RETURN, false);
+    EXPECT_EQ(Frame(*screen), 2);
 }
 
 TEST_F(FallScreenTests, AtMostEightOneShotSoundsPlayAndAFurtherRequestIsDropped) {

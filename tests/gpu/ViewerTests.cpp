@@ -16,6 +16,7 @@
 #include "game/hud/Messages.h"
 #include "game/level/LevelData.h"
 #include "game/menu/PauseMenu.h"
+#include "game/menu/ScreenView.h"
 #include "game/menu/Ui.h"
 #include "game/mods/Gltf.h"
 #include "game/mods/ModImages.h"
@@ -49,6 +50,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <regex>
 
@@ -350,15 +352,95 @@ TEST_F(ViewerTests, PauseMenuStopsTheLevelTimeButMessagesRunDown) {
     const auto& messages = *viewer->Hud()->GetMessages();
     EXPECT_TRUE(!messages.Current() || messages.Remaining() < 0.5f);
     EXPECT_TRUE(messages.Queue().empty());
-    // Back closes the placeholder menu and the pointer is captured again; Accept gives event 2.
+    // Back on the main page closes the menu, the pointer is captured again and the next frame
+    // steps the level again.
     input.PressMenuKey(MenuKey::Back);
     EXPECT_EQ(viewer->Update(Step, nullptr), 0);
     input.ClearFrameEvents();
     EXPECT_FALSE(viewer->Pause()->IsOpen());
     EXPECT_EQ(window->LookMode(), 1);
-    viewer->Pause()->Open();
-    input.PressMenuKey(MenuKey::Accept);
-    EXPECT_EQ(viewer->Update(Step, nullptr), 2);
+    viewer->Update(Step, nullptr);
+    EXPECT_GT(viewer->LevelTime(), time);
+}
+
+TEST_F(ViewerTests, PausedFrameIsTheLevelsPictureDimmedUnderTheMenu) {
+    auto viewer = MakeRunning();
+    const std::string plainPath = Path::Combine(user.Path(), "plain.bmp");
+    const std::string pausedPath = Path::Combine(user.Path(), "paused.bmp");
+    viewer->Update(Step, &plainPath);
+    input.PressMenuKey(MenuKey::Back);
+    viewer->Update(Step, nullptr);
+    input.ClearFrameEvents();
+    viewer->Update(Step, &pausedPath);
+    const Tests::PilImage plain = Tests::ReadWithPil(plainPath);
+    const Tests::PilImage paused = Tests::ReadWithPil(pausedPath);
+    ASSERT_TRUE(plain.Ok && paused.Ok) << plain.Output << paused.Output;
+    ASSERT_EQ(paused.Width, plain.Width);
+
+    // Away from the rows and the hint line (both in the middle third of the canvas), the level
+    // and its HUD keep 0.4 of their brightness: nothing is drawn over the dimming.
+    const Menu::ScreenView& view = *ui->View;
+    const float perUnit = static_cast<float>(paused.Height) / 360;
+    auto virtualX = [&](int x) { return (static_cast<float>(x) / perUnit - view.OffsetX) / view.Scale; };
+    auto virtualY = [&](int y) { return (static_cast<float>(y) / perUnit - view.OffsetY) / view.Scale; };
+    int compared = 0;
+    int different = 0;
+    bool lit = false;
+    for (int y = 0; y < paused.Height; ++y) {
+        for (int x = 0; x < paused.Width; ++x) {
+            const float vx = virtualX(x);
+            const float vy = virtualY(y);
+            if (vx > 200 && vx < 400 && (vy < 240 || (vy > 325 && vy < 360)))
+                continue;
+            const std::vector<std::uint8_t> before = plain.At(x, y);
+            const std::vector<std::uint8_t> after = paused.At(x, y);
+            ++compared;
+            lit = lit || before[0] > 100 || before[1] > 100 || before[2] > 100;
+            for (std::size_t c = 0; c < 3; ++c) {
+                if (std::abs(after[c] - 0.4 * before[c]) > 1.5) {
+                    ++different;
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(lit) << "the HUD's bar is lit";
+    EXPECT_GT(compared, paused.Width * paused.Height / 2);
+    EXPECT_EQ(different, 0);
+}
+
+TEST_F(ViewerTests, PauseMenuOfALevelWithAQuickSaveAndItsResults) {
+    auto viewer = MakeRunning();
+    ASSERT_TRUE(viewer->SaveToSlot("QUICK"));
+    struct Case {
+        int Downs;
+        std::int32_t Event;
+    };
+    // From Resume: Quick save, Quick load, Options, Main menu, Quit.
+    for (const Case& c : {Case{4, 2}, Case{5, 1}}) {
+        SCOPED_TRACE(c.Event);
+        Tests::ScopedOutCapture out;
+        // The frame that opens the menu returns 0 and leaves the press to no one else.
+        input.PressMenuKey(MenuKey::Back);
+        EXPECT_EQ(viewer->Update(Step, nullptr), 0);
+        EXPECT_TRUE(viewer->Pause()->IsOpen());
+        input.ClearFrameEvents();
+        EXPECT_EQ(out.Text().substr(0, out.Text().find('\n')),
+                  "Menu: Resume | Quick save | Quick load | Options | Main menu | Quit");
+        for (int i = 0; i < c.Downs; ++i) {
+            input.PressMenuKey(MenuKey::Down);
+            EXPECT_EQ(viewer->Update(Step, nullptr), 0);
+            input.ClearFrameEvents();
+        }
+        input.PressMenuKey(MenuKey::Accept);
+        EXPECT_EQ(viewer->Update(Step, nullptr), c.Event);
+        input.ClearFrameEvents();
+        EXPECT_EQ(viewer->Update(Step, nullptr), c.Event);
+        if (c.Event == 2) {
+            viewer.reset(); // a result stays for the level's life
+            viewer = MakeRunning();
+        }
+    }
 }
 
 TEST_F(ViewerTests, TargetPitchComesFromTrackingTheCacheOrTheArenaRecord) {
