@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Qor::Engine::Platform {
@@ -25,7 +26,8 @@ class Input;
 }
 namespace Qor::Game::HdTextures {
 class HdProgress;
-}
+struct HdOptions;
+} // namespace Qor::Game::HdTextures
 namespace Qor::Game::Hud {
 class TouchView;
 }
@@ -145,6 +147,38 @@ public:
     // The opacity step by step places in TouchOpacitySteps, wrapping; an unlisted value counts as 100.
     static std::int32_t StepTouchOpacity(std::int32_t value, std::int32_t step);
     static constexpr std::array<std::int32_t, 4> TouchOpacitySteps{25, 50, 75, 100};
+
+    // The Keyboard & mouse page: mouse sensitivity, inversion, one binding row per action of
+    // Settings::ActionLabels, "Default keys" and Back.
+    void ShowControls(std::function<void()> back);
+    // The Gamepad page: look sensitivity, inversion, one binding row per action of
+    // Settings::ButtonActionLabels, "Default buttons" and Back.
+    void ShowGamepad(std::function<void()> back);
+    // The Mods page: the mods folder read again, an On/Off row per installed mod, "Make HD
+    // textures", "Import from folder" while the Ui has an import hook, and Back.
+    void ShowMods(std::function<void()> back);
+    // The HD-textures page: starts a job at once and shows its progress; "Cancel" (or "Back" once
+    // the job has ended) and the Back key run back, and leaving the page cancels the job.
+    void ShowHdJob(std::function<void()> back);
+    // What the HD page hands to the job: the default options with the upscaler source chosen by
+    // the settings' upscaler_url and upscaler_sha256.
+    HdTextures::HdOptions HdJobOptions() const;
+    // The sensitivity step by step places in SensitivitySteps, wrapping; an unlisted value steps
+    // from 1.0.
+    static float StepSensitivity(float value, std::int32_t step);
+    static constexpr std::array<float, 9> SensitivitySteps{0.25f, 0.5f, 0.75f, 1.0f, 1.25f,
+                                                           1.5f,  2.0f, 2.5f,  3.0f};
+    // "On" or "Off".
+    static std::string OnOffText(bool flag);
+    // "label: key", the key or mouse name the input reports first for the action.
+    std::string KeyBindingLabel(Engine::Platform::Action action, std::string_view label) const;
+    // "label: button", the pad button the input reports first for the action.
+    std::string PadBindingLabel(Engine::Platform::Action action, std::string_view label) const;
+    // Starts a capture for the action whose prompt and result the row shows.
+    void StartCapture(CaptureKind kind, Engine::Platform::Action action, const EntryPtr& row);
+    // The gamepad half of a capture frame: a button binds (Start is refused), a key, mouse
+    // button or wheel turn cancels.
+    void CapturePad(const Engine::Platform::Input& input, Engine::Platform::Action action);
 
     // Per frame, in this order.
     void Update(float dt);
