@@ -51,6 +51,34 @@ TEST(ScreenModesTests, SizeText) {
     EXPECT_EQ(SizeText(0, -1), "0x-1");
 }
 
+TEST(ScreenModesTests, StepSizeWrapsFromTheCurrentSizeOrStartsAtTheFirst) {
+    const std::vector<WindowSize> modes{{800, 600}, {1280, 720}, {1920, 1080}};
+    struct Case {
+        const char* Name;
+        std::vector<WindowSize> Sizes;
+        WindowSize Current;
+        std::int32_t Step;
+        WindowSize Expected;
+    };
+    const Case cases[] = {
+        {"next", modes, {800, 600}, 1, {1280, 720}},
+        {"previous", modes, {1280, 720}, -1, {800, 600}},
+        {"past the last", modes, {1920, 1080}, 1, {800, 600}},
+        {"before the first", modes, {800, 600}, -1, {1920, 1080}},
+        {"several places", modes, {1280, 720}, 5, {800, 600}},
+        {"unlisted, up", modes, {1024, 768}, 1, {800, 600}},
+        {"unlisted, down", modes, {1024, 768}, -1, {800, 600}},
+        {"same width only", modes, {800, 720}, -1, {800, 600}},
+        {"first of two equal entries", {{640, 480}, {800, 600}, {640, 480}}, {640, 480}, -1, {640, 480}},
+        {"one mode", {{1280, 720}}, {1280, 720}, 1, {1280, 720}},
+        {"no sizes", {}, {333, 222}, 1, {333, 222}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(StepSize(c.Sizes, c.Current, c.Step), c.Expected);
+    }
+}
+
 TEST(DisplayModeTests, SameModeRules) {
     DisplayMode windowed{FullscreenKind::Off, 1280, 720, 800, 600, false};
     DisplayMode otherExclusiveSize = windowed;
