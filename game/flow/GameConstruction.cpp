@@ -21,6 +21,8 @@
 #include "game/flow/RunDevices.h"
 #include "game/flow/SystemReportLink.h"
 #include "game/flow/ViewerScreen.h"
+#include "game/hdtextures/HdGenerator.h"
+#include "game/hdtextures/HdJob.h"
 #include "game/hud/TouchView.h"
 #include "game/menu/Fonts.h"
 #include "game/menu/Ui.h"
@@ -105,7 +107,7 @@ Game::Game(std::shared_ptr<const Formats::QorData> data, GameOptions options)
     ApplyOverrides();
     Settings->Apply(*Devices->Audio, *Devices->Window, *Devices->Renderer, Input);
 
-    const std::int32_t moved = PlaceholderHdMigration().MoveOldFolder(UserFolder);
+    const std::int32_t moved = HdTextures::HdGenerator::MoveOldFolder(UserFolder);
     if (moved > 0) {
         Qor::Console::WriteLine(
             fmt::format("HD textures: {} images moved into mods/{}", moved, Flow::Settings::HdTexturesMod));
@@ -141,6 +143,8 @@ Game::~Game() {
         Devices->Renderer->BeforeFrame = nullptr;
     }
     CurrentScreen.reset();
+    // A job the options page left behind stops at its next test; none outlives the game.
+    HdTextures::HdJob::StopAll();
     LevelSession.reset();
     DevUiView.reset();
     DevUi.reset();

@@ -4,6 +4,7 @@
 #include "game/flow/Game.h"
 #include "game/flow/Settings.h"
 #include "game/flow/ValueText.h"
+#include "game/hdtextures/HdGenerator.h"
 #include "game/hdtextures/HdProgress.h"
 #include "game/mods/AssetExport.h"
 #include "runtime/core/CancellationToken.h"
@@ -45,12 +46,6 @@ Engine::Upscale::UpscaleModel ReadModel(const std::string& value) {
     return static_cast<Engine::Upscale::UpscaleModel>(*number);
 }
 
-// Stands in for the HD-textures generator until it is built: the job ends at once with the
-// reason.
-std::string HdGeneratorNotBuilt(HdTextures::HdProgress&) {
-    throw Qor::InvalidOperationException("making HD textures is not available yet in this version");
-}
-
 } // namespace
 
 int RunDownloadTest(const std::string& url) {
@@ -84,23 +79,23 @@ HdTextures::HdOptions ReadHdOptions(const OptionTable& table) {
     HdTextures::HdOptions options = HdTextures::HdOptions::Default();
     std::string value;
     if (table.TryGetValue("upscale-textures", value) && !value.empty()) {
-        options.Levels.clear();
+        options.levels.clear();
         for (const std::string& piece : String::Split(value, ',')) {
-            options.Levels.push_back(Int32::Parse(piece));
+            options.levels.push_back(Int32::Parse(piece));
         }
     }
     if (table.TryGetValue("hd-model", value)) {
-        options.Model = ReadModel(value);
+        options.model = ReadModel(value);
     }
     if (table.TryGetValue("hd-scale", value)) {
-        options.Scale = Int32::Parse(value);
+        options.scale = Int32::Parse(value);
     }
     return options;
 }
 
 int RunUpscaleTextures(const std::shared_ptr<const Formats::QorData>& data, const OptionTable& table) {
     const HdTextures::HdOptions options = ReadHdOptions(table);
-    if (std::find(AllowedScales.begin(), AllowedScales.end(), options.Scale) == AllowedScales.end()) {
+    if (std::find(AllowedScales.begin(), AllowedScales.end(), options.scale) == AllowedScales.end()) {
         Console::Error().WriteLine(fmt::format("--hd-scale: {}", fmt::join(AllowedScales, " or ")));
         return 1;
     }
@@ -127,14 +122,16 @@ int RunHdJob(const HdJob& job, std::chrono::nanoseconds poll) {
     }
 }
 
-int Game::UpscaleTextures(const std::shared_ptr<const Formats::QorData>&, const HdTextures::HdOptions& options) {
+int Game::UpscaleTextures(const std::shared_ptr<const Formats::QorData>& data, const HdTextures::HdOptions& options) {
     const auto variable = Environment::GetEnvironmentVariable("QOR_USER_DIR");
     const std::string userFolder = variable ? *variable : FindUserFolder();
     const Flow::Settings settings = Flow::Settings::Load(Flow::Settings::PathIn(userFolder));
     HdTextures::HdOptions request = options;
-    request.Source = Engine::Upscale::UpscalerSource::FromSettings(settings.UpscalerUrl, settings.UpscalerSha256);
-    // The generator is given the data, the user folder and the request once it exists.
-    return RunHdJob(HdGeneratorNotBuilt);
+    request.source = Engine::Upscale::UpscalerSource::FromSettings(settings.UpscalerUrl, settings.UpscalerSha256);
+    // Nothing sets the token: the run ends by itself, and the front waits for it.
+    return RunHdJob([&data, &userFolder, &request](HdTextures::HdProgress& progress) {
+        return HdTextures::HdGenerator::Run(*data, userFolder, request, progress, CancellationToken());
+    });
 }
 
 } // namespace Qor::Game::Flow

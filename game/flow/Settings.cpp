@@ -191,6 +191,7 @@ constexpr std::string_view BindPrefix = "bind.";
 constexpr std::string_view PadPrefix = "pad.";
 constexpr std::string_view TouchPrefix = "touch.";
 constexpr std::string_view ModPrefix = "mod.";
+constexpr const char* UnkeptModLine = "Mod {}: its name cannot be kept in the settings";
 // The older switch of the HD-textures mod; read, never written.
 constexpr std::string_view TexturesKey = "textures";
 
@@ -199,6 +200,11 @@ constexpr std::string_view TexturesKey = "textures";
 std::optional<Action> ReadAction(std::string_view name) {
     const auto number = TryParseMember(name, Names::Actions());
     return number ? std::optional(static_cast<Action>(*number)) : std::nullopt;
+}
+
+// A mod key as one line of the log: its line breaks shown as escapes.
+std::string ShownKey(std::string_view key) {
+    return Qor::String::Replace(Qor::String::Replace(key, "\r", "\\r"), "\n", "\\n");
 }
 
 void WriteLines(std::string& text, std::string_view prefix, const Settings::Bindings& bindings) {
@@ -285,7 +291,11 @@ std::string Settings::ToText() const {
                             Qor::Engine::Platform::TouchLayoutText::Write(entry));
     }
     for (const auto& [name, state] : Mods) {
-        text += fmt::format("{}{}={}\n", ModPrefix, name, EnumText(state, Names::OnOff));
+        if (IsKeepableModKey(name)) {
+            text += fmt::format("{}{}={}\n", ModPrefix, name, EnumText(state, Names::OnOff));
+        } else if (m_unkeptModsReported.insert(name).second) {
+            Qor::Console::Error().WriteLine(fmt::format(UnkeptModLine, ShownKey(name)));
+        }
     }
     return text;
 }
@@ -299,6 +309,22 @@ bool Settings::Save(std::string_view path) const {
         Qor::Console::Error().WriteLine(fmt::format("Settings not saved: {}", error.what()));
         return false;
     }
+}
+
+void Settings::Rebind(Bindings& bindings, Action action, std::string_view name) {
+    // A removed entry's slot is reused by the next key, so the order is rebuilt instead.
+    Bindings reordered;
+    for (const auto& [bound, binding] : bindings) {
+        if (bound != action) {
+            reordered.GetOrAdd(bound) = binding;
+        }
+    }
+    reordered.GetOrAdd(action) = std::string(name);
+    bindings = std::move(reordered);
+}
+
+bool Settings::IsKeepableModKey(std::string_view key) {
+    return key.find_first_of("\n\r=") == std::string_view::npos;
 }
 
 std::int32_t Settings::ModValue(std::string_view name) const {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -115,12 +116,23 @@ public:
     // The stored state of a mod (its name compared ignoring case); 0 (On) without an entry.
     std::int32_t ModValue(std::string_view name) const;
 
+    // Stores the binding as the action's entry at the end of the map. ApplyInput replays the map
+    // in order and each binding takes its key from any other action, so the binding stored last
+    // must come last to win.
+    static void Rebind(Bindings& bindings, Action action, std::string_view name);
+    // Whether a mod key can be written as a "mod." line: one without a line break, a carriage
+    // return or "=", which would split the line or shift its value.
+    static bool IsKeepableModKey(std::string_view key);
+
     // The actions of the binding pages with their labels; the gamepad page leaves out movement.
     static const std::vector<ActionLabel>& ActionLabels();
     static const std::vector<ActionLabel>& ButtonActionLabels();
 
 private:
     bool SetPrefixed(std::string_view key, std::string_view value);
+
+    // The mod keys already reported as not kept, so that each is reported once.
+    mutable std::set<std::string, std::less<>> m_unkeptModsReported;
 };
 
 } // namespace Qor::Game::Flow

@@ -1,7 +1,6 @@
 #pragma once
-// What an HD-textures run is asked to make: the levels, the upscaler's network and scale, and
-// where the upscaler comes from. Stands in for the HD-textures generator's own request record
-// until the generator is built; the command line fills it.
+// What an HD textures run is asked to make: the levels to scan, the upscaler's network and the
+// scale of the made pictures, and where the upscaler comes from. A value: a job keeps its own copy.
 
 #include "engine/upscale/UpscaleModel.h"
 #include "engine/upscale/UpscalerSource.h"
@@ -12,12 +11,16 @@
 namespace Qor::Game::HdTextures {
 
 struct HdOptions {
-    std::vector<std::int32_t> Levels;
-    Engine::Upscale::UpscaleModel Model = Engine::Upscale::UpscaleModel::General;
-    std::int32_t Scale = 2;
-    Engine::Upscale::UpscalerSource Source;
+    // The level numbers to scan, in this order.
+    std::vector<std::int32_t> levels;
+    Engine::Upscale::UpscaleModel model = Engine::Upscale::UpscaleModel::General;
+    // How many times larger the made pictures are: 2 or 4.
+    std::int32_t scale = 2;
+    // The upscaler's release archive and its expected SHA-256.
+    Engine::Upscale::UpscalerSource source;
 
-    // Levels 3 to 8, the General network, scale 2 and the built-in upscaler source; made once.
+    // Levels 3, 4, 5, 6, 7 and 8, the General network, scale 2 and the built-in upscaler source;
+    // made once.
     static const HdOptions& Default();
 };
 

@@ -187,15 +187,20 @@ void MenuItems::LogPage() const {
     Console::WriteLine(fmt::format("Menu: {}", Labels()));
 }
 
-void MenuItems::Update(float dt) {
-    if (HdPage.Progress) {
-        if (HdPage.ProgressRow) {
-            HdPage.ProgressRow->Label = HdPage.Progress->Text();
-        }
-        if (HdPage.ButtonRow) {
-            HdPage.ButtonRow->Label = std::string(HdPage.Progress->Finished() ? BackLabel : CancelLabel);
-        }
+void MenuItems::RefreshHdPage() {
+    if (!HdPage.Progress) {
+        return;
     }
+    if (HdPage.ProgressRow) {
+        HdPage.ProgressRow->Label = HdPage.Progress->Text();
+    }
+    if (HdPage.ButtonRow) {
+        HdPage.ButtonRow->Label = std::string(HdPage.Progress->Finished() ? BackLabel : CancelLabel);
+    }
+}
+
+void MenuItems::Update(float dt) {
+    RefreshHdPage();
     Layout();
     if (Active) {
         HandleInput(dt);
@@ -295,8 +300,6 @@ void MenuItems::Layout() {
         }
     }
 }
-
-void MenuItems::Capture(const Engine::Platform::Input&) {}
 
 void MenuItems::PlayPush() const {
     m_ui.PlaySound(m_pushSound, EffectsBus, m_pushGain);

@@ -163,6 +163,9 @@ public:
     // What the HD page hands to the job: the default options with the upscaler source chosen by
     // the settings' upscaler_url and upscaler_sha256.
     HdTextures::HdOptions HdJobOptions() const;
+    // Shows the held job's progress in the progress row and turns the button row into "Back" once
+    // the job has ended; nothing without a job.
+    void RefreshHdPage();
     // The sensitivity step by step places in SensitivitySteps, wrapping; an unlisted value steps
     // from 1.0.
     static float StepSensitivity(float value, std::int32_t step);
@@ -179,6 +182,8 @@ public:
     // The gamepad half of a capture frame: a button binds (Start is refused), a key, mouse
     // button or wheel turn cancels.
     void CapturePad(const Engine::Platform::Input& input, Engine::Platform::Action action);
+    // Relabels the capture's row and ends the capture.
+    void EndCapture(std::string label);
 
     // Per frame, in this order.
     void Update(float dt);
@@ -190,8 +195,9 @@ public:
     // A drag or tap on a scrolling page; true when a tap activated a row.
     bool HandleDrag(Vector2 pointer);
     void DrawScrollBar() const;
-    // One frame of a running binding capture. The binding pages bring its steps; until then a
-    // capture only holds the rows' input, and Clear ends it.
+    // One frame of a running binding capture: the first frame only marks itself seen; a keyboard
+    // capture then waits for a pressed key, mouse button or wheel turn, which Back cancels and any
+    // other stores and saves; a gamepad capture runs CapturePad. Clear ends a capture.
     void Capture(const Engine::Platform::Input& input);
 
     // Set by the page builders after Clear or Reset, and by the host.

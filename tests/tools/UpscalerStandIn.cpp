@@ -12,8 +12,9 @@
 //   delay=MS       waits between pictures
 //   sleep=S        sleeps S seconds before the pictures
 //   grandchild=1   first starts a child of its own that sleeps 60 seconds
-// Every start appends "start <pid> <arguments>" to stand-in-starts.txt beside the program, and
-// "grandchild <pid>" for the child it started.
+//   ends=1         also records the end of a run that wrote its pictures
+// Every start appends "start <pid> <arguments>" to stand-in-starts.txt beside the program,
+// "grandchild <pid>" for the child it started, and with ends=1 "end <pid>" when it is done.
 
 #include "runtime/imaging/Png.h"
 #include "runtime/io/Directory.h"
@@ -184,6 +185,9 @@ int Upscale(int argc, char** argv) {
             Qor::Path::Combine(arguments.output, Qor::Path::GetFileName(pictures[i])),
             Qor::Formats::Png::Encode(static_cast<std::uint32_t>(image.Width * factor), image.Height * factor, pixels,
                                       true));
+    }
+    if (Number(mode, "ends") != 0) {
+        Record(folder, fmt::format("end {}", ::getpid()));
     }
     return Number(mode, "exit");
 }

@@ -115,10 +115,10 @@ TEST(OneShotModesTests, HdRequestReadsLevelsModelAndScale) {
     };
     for (const Row& row : rows) {
         const HdTextures::HdOptions options = ReadHdOptions(Table(row.Arguments));
-        EXPECT_EQ(options.Levels, row.Levels);
-        EXPECT_EQ(options.Model, row.Model);
-        EXPECT_EQ(options.Scale, row.Scale);
-        EXPECT_EQ(options.Source, Engine::Upscale::UpscalerSource::Default());
+        EXPECT_EQ(options.levels, row.Levels);
+        EXPECT_EQ(options.model, row.Model);
+        EXPECT_EQ(options.scale, row.Scale);
+        EXPECT_EQ(options.source, Engine::Upscale::UpscalerSource::Default());
     }
     EXPECT_THROW(ReadHdOptions(Table({"--upscale-textures=3,,7"})), Qor::FormatException);
     EXPECT_THROW(ReadHdOptions(Table({"--upscale-textures", "--hd-model=photo"})), Qor::ArgumentException);

@@ -273,4 +273,34 @@ TEST(SettingsTests, AFailedSaveLeavesTheOldFileWholeAndSaysSo) {
 }
 
 } // namespace
+TEST(SettingsTests, ModKeysThatWouldBreakTheirLineAreLeftOutAndReportedOnce) {
+    // Whatever stored them: a page's toggle or the command line's filter over the catalogue.
+    struct Case {
+        std::string Key;
+        std::string Shown;
+    };
+    const std::vector<Case> cases{
+        {"two\nlines", "two\\nlines"}, {"carriage\rreturn", "carriage\\rreturn"}, {"key=value", "key=value"},
+        {"injected\nmaster_volume=5", "injected\\nmaster_volume=5"}};
+    Settings s;
+    s.Mods["kept"] = ModState::Off;
+    for (const Case& c : cases) {
+        s.Mods[c.Key] = ModState::Off;
+    }
+    Qor::Tests::ScopedConsoleCapture console;
+    EXPECT_EQ(ChangedLines(s), (std::vector<std::string>{"mod.kept=Off"}));
+    EXPECT_EQ(Settings::Parse(s.ToText()).MasterVolume, 80);
+    for (const Case& c : cases) {
+        const std::string line = fmt::format("Mod {}: its name cannot be kept in the settings\n", c.Shown);
+        std::size_t count = 0;
+        for (std::size_t at = console.Error().find(line); at != std::string::npos;
+             at = console.Error().find(line, at + 1)) {
+            ++count;
+        }
+        EXPECT_EQ(count, 1u) << c.Shown << " in " << console.Error();
+    }
+    EXPECT_EQ(Qor::String::Split(console.Error(), '\n').size(), cases.size() + 1) << "one line each";
+    EXPECT_EQ(s.ModValue("two\nlines"), 1) << "the record keeps the state for the run";
+}
+
 } // namespace Qor::Game::Flow
