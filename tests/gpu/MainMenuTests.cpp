@@ -291,6 +291,8 @@ TEST_F(MainMenuTests, WithoutTheMovieTheBackgroundStaysAndNoSlideshowStarts) {
     EXPECT_FALSE(menu->Slides().Running());
     EXPECT_TRUE(Shown(menu->Background()->IndexTexture()));
     EXPECT_EQ(Describe(), "main menu: Main");
+    Key(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(Describe(), "main menu: Quit");
 }
 
 TEST_F(MainMenuTests, MissingEntriesAreLeftOutAndAMissingArchiveLeavesTheConstructor) {
