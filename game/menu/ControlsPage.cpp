@@ -29,22 +29,33 @@ struct BindingPage {
     MenuItems::CaptureKind Kind;
 };
 
-const BindingPage KeyboardPage{"Mouse sensitivity", "Invert mouse",     "Default keys",
-                               &Settings::MouseSensitivity, &Settings::InvertMouse, &Settings::KeyBindings,
-                               &Settings::ActionLabels,     MenuItems::CaptureKind::Keyboard};
-const BindingPage GamepadPage{"Look sensitivity",         "Invert look",          "Default buttons",
-                              &Settings::PadSensitivity, &Settings::InvertPad, &Settings::PadBindings,
-                              &Settings::ButtonActionLabels, MenuItems::CaptureKind::Gamepad};
+const BindingPage KeyboardPage{.SensitivityLabel = "Mouse sensitivity",
+                               .InvertLabel = "Invert mouse",
+                               .ResetLabel = "Default keys",
+                               .Sensitivity = &Settings::MouseSensitivity,
+                               .Invert = &Settings::InvertMouse,
+                               .Map = &Settings::KeyBindings,
+                               .Labels = &Settings::ActionLabels,
+                               .Kind = MenuItems::CaptureKind::Keyboard};
+const BindingPage GamepadPage{.SensitivityLabel = "Look sensitivity",
+                              .InvertLabel = "Invert look",
+                              .ResetLabel = "Default buttons",
+                              .Sensitivity = &Settings::PadSensitivity,
+                              .Invert = &Settings::InvertPad,
+                              .Map = &Settings::PadBindings,
+                              .Labels = &Settings::ButtonActionLabels,
+                              .Kind = MenuItems::CaptureKind::Gamepad};
 
 // The label that the page's list pairs with the action.
 std::string_view ActionLabel(MenuItems::CaptureKind kind, Action action) {
     const auto& labels = kind == MenuItems::CaptureKind::Keyboard ? Settings::ActionLabels()
                                                                   : Settings::ButtonActionLabels();
-    const auto found = std::find_if(labels.begin(), labels.end(), [action](const auto& l) { return l.first == action; });
+    const auto found =
+        std::find_if(labels.begin(), labels.end(), [action](const auto& entry) { return entry.first == action; });
     return found == labels.end() ? std::string_view() : std::string_view(found->second);
 }
 
-// The rows of a binding page, up to the reset row; rebuild makes the page again with the same back action.
+// The rows of a binding page up to its reset row; rebuild makes the page again with its back action.
 void AddBindingRows(MenuItems& items, Ui& ui, const BindingPage& page, const std::function<void()>& rebuild) {
     Settings& settings = ui.GetSettings();
     items.AddOption(
@@ -53,7 +64,10 @@ void AddBindingRows(MenuItems& items, Ui& ui, const BindingPage& page, const std
             settings.*page.Sensitivity = MenuItems::StepSensitivity(settings.*page.Sensitivity, step);
         });
     items.AddOption(
-        [&settings, &page] { return fmt::format("{}: {}", page.InvertLabel, MenuItems::OnOffText(settings.*page.Invert)); },
+        [&settings, &page] {
+            return fmt::format("{}: {}", page.InvertLabel, MenuItems::OnOffText(settings.*page.Invert));
+        },
+        // Every step toggles, whatever its direction.
         [&settings, &page](std::int32_t) { settings.*page.Invert = !(settings.*page.Invert); });
     for (const auto& [action, label] : page.Labels()) {
         items.AddButton(page.Kind == MenuItems::CaptureKind::Keyboard ? items.KeyBindingLabel(action, label)

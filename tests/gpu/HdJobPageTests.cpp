@@ -80,9 +80,9 @@ protected:
                                               {"models/realesrgan-x4plus.param", modelFile},
                                               {Engine::Upscale::Tests::ModeFile, modeFile}});
         server = std::make_unique<Tests::FileHttpServer>(served.Path());
+        const std::string sha256 = digest.empty() ? Engine::Upscale::Tests::Sha256Sum(zip) : digest;
         File::WriteAllText(SettingsPath(), fmt::format("upscaler_url={}\nupscaler_sha256={}\n",
-                                                       server->FileAddress("tool.zip"),
-                                                       digest.empty() ? Engine::Upscale::Tests::Sha256Sum(zip) : digest));
+                                                       server->FileAddress("tool.zip"), sha256));
         devices->settings = Flow::Settings::Load(SettingsPath());
     }
     std::string ToolFolder() const { return HdTextures::HdGenerator::ToolFolder(devices->user.Path()); }

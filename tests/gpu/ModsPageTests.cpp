@@ -45,7 +45,8 @@ TEST_F(ModsPageTests, AnEmptyCatalogueOffersTheHdPageAndBack) {
     MakeWithMods({});
     Tests::ConsoleCapture console;
     ShowMods();
-    EXPECT_EQ(Labels(), (std::vector<std::string>{"Mods: enhanced look", "No mods in mods/", "Make HD textures", "Back"}));
+    EXPECT_EQ(Labels(),
+              (std::vector<std::string>{"Mods: enhanced look", "No mods in mods/", "Make HD textures", "Back"}));
     EXPECT_EQ(menu->Selected(), 2);
     EXPECT_EQ(console.Output.Text, "Menu: Mods: enhanced look | No mods in mods/ | Make HD textures | Back\n");
     Key(SDL_SCANCODE_ESCAPE);

@@ -362,7 +362,9 @@ TEST_F(OptionsPagesTests, LeavingAPageReturnsToItsRowWhileTheOptionsMusicPlaysOn
     const std::int32_t music = menu->MusicVoice;
     EXPECT_NE(music, 0);
     EXPECT_EQ(musicVoices(), 1);
-    for (const char* page : {"Audio", "Display", "Graphics", "3D Stereo", "Game"}) {
+    const char* const pages[] = {"Audio", "Display", "Graphics", "3D Stereo",
+                                 "Keyboard & mouse", "Gamepad", "Game", "Mods"};
+    for (const char* page : pages) {
         SCOPED_TRACE(page);
         menu->SelectFrom(IndexOf(page));
         Key(SDL_SCANCODE_RETURN);
