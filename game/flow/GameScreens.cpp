@@ -6,6 +6,7 @@
 #include "game/flow/PlaceholderScreen.h"
 #include "game/flow/SavePromptScreen.h"
 #include "game/menu/EndMovie.h"
+#include "game/menu/MainMenu.h"
 #include "game/menu/StatsScreen.h"
 #include "game/menu/Ui.h"
 #include "game/stream/StreamScreen.h"
@@ -20,9 +21,9 @@ GameScreens::GameScreens(Menu::Ui& ui, std::shared_ptr<GameState> runState, Fram
     : m_ui(ui), m_runState(std::move(runState)), m_saves(ui.UserFolder), m_presenter(presenter),
       m_level(std::move(level)) {}
 
-std::shared_ptr<IScreen> GameScreens::MainMenu(std::int32_t) {
-    return PlaceholderScreen::MainMenu(m_ui.GetInput(),
-                                       [this](const std::string* capture) { m_presenter.Present(capture); });
+std::shared_ptr<IScreen> GameScreens::MainMenu(std::int32_t page) {
+    return std::make_shared<Menu::MainMenu>(m_ui, *m_runState, m_saves, static_cast<Menu::MenuPage>(page),
+                                            [this](const std::string* capture) { m_presenter.Present(capture); });
 }
 
 std::shared_ptr<IScreen> GameScreens::Statistics(StatsPages pages, std::optional<std::int32_t> phase) {

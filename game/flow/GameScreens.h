@@ -1,8 +1,8 @@
 #pragma once
-// The screens of a real run: the loading screen, the statistics and briefing pages, the save
-// prompt screen, the end movie, the fall and the stream ride over the menu services, and the level
-// screen from the maker it is given; a stand-in (PlaceholderScreen) for the main menu until that
-// screen exists. The statistics pages and the fall write into the run state.
+// The screens of a real run: the main menu, the loading screen, the statistics and briefing
+// pages, the save prompt screen, the end movie, the fall and the stream ride over the menu
+// services, and the level screen from the maker it is given. The main menu, the statistics pages
+// and the fall write into the run state.
 
 #include "game/flow/GameState.h"
 #include "game/flow/SaveGames.h"

@@ -10,13 +10,6 @@ PlaceholderScreen::PlaceholderScreen(std::string name, const Engine::Platform::I
     : m_name(std::move(name)), m_input(input), m_present(std::move(present)), m_acceptEvent(acceptEvent),
       m_backEvent(backEvent) {}
 
-std::shared_ptr<PlaceholderScreen> PlaceholderScreen::MainMenu(const Engine::Platform::Input& input,
-                                                               Present present) {
-    return std::make_shared<PlaceholderScreen>("main menu", input, std::move(present),
-                                               static_cast<std::int32_t>(Event::Play),
-                                               static_cast<std::int32_t>(Event::Quit));
-}
-
 std::shared_ptr<PlaceholderScreen> PlaceholderScreen::Other(std::string name, const Engine::Platform::Input& input,
                                                             Present present) {
     const auto menu = static_cast<std::int32_t>(Event::MainMenu);

@@ -1,6 +1,5 @@
 #pragma once
-// Stands in for a screen whose own code does not exist yet (the main menu, the statistics and
-// briefing pages, the end movie, the fall and the stream ride): it presents an empty frame each
+// Stands in for a screen whose own code does not exist yet: it presents an empty frame each
 // update, describes itself by name and answers the Accept and Back keys with fixed events, so a
 // run can pass through it.
 
@@ -26,8 +25,6 @@ public:
     PlaceholderScreen(std::string name, const Engine::Platform::Input& input, Present present,
                       std::int32_t acceptEvent, std::int32_t backEvent);
 
-    // The main menu's stand-in: Accept plays the run state's level, Back quits.
-    static std::shared_ptr<PlaceholderScreen> MainMenu(const Engine::Platform::Input& input, Present present);
     // Any other screen's stand-in: either key goes to the main menu.
     static std::shared_ptr<PlaceholderScreen> Other(std::string name, const Engine::Platform::Input& input,
                                                     Present present);

@@ -1,6 +1,7 @@
 // The game object over the real window, renderer and audio engine on software Vulkan, with the
-// stand-in screens: a screenshot run writes its picture and says so, a picture that cannot be
-// written is reported and still ends the run, and the save prompt screen asks, saves and plays on.
+// real screens: a screenshot run on the main menu writes its picture and says so, a picture that
+// cannot be written is reported and still ends the run, and the save prompt screen asks, saves
+// and plays on.
 
 #include "GpuTestSupport.h"
 #include "MenuFixture.h"
@@ -58,7 +59,9 @@ protected:
     static void SetUpTestSuite() { Tests::ValidationLayer::Instance().TakeNewReports(); }
 
     void SetUp() override {
-        data.FontArchive();
+        data.File(Tests::DataFolderBuilder::MixedCaseFontArchive,
+                  Tests::DataFolderBuilder::FontArchiveBytes(Tests::DataFolderBuilder::LevelFontEntries()));
+        data.MenuArchives();
         window = std::make_unique<Window>("QOR", Width, Height, true);
         renderer = std::make_unique<Renderer>(*window, GpuBackend::Auto);
         renderer->OffscreenWidth = Width;
@@ -77,7 +80,7 @@ protected:
         Tests::ValidationLayer::Instance().ExpectNoReports();
     }
 
-    // Runs a game of the stand-in screens with those arguments to its end.
+    // Runs a game of the real screens with those arguments to its end.
     void RunGame(const std::vector<std::string>& arguments) {
         GameOptions options = *GameOptions::FromArguments(GameOptions::ReadArguments(arguments));
         Level::RendererTarget target(*renderer);
@@ -116,7 +119,8 @@ TEST_F(GameFrameLoopTests, PictureThatCannotBeWrittenIsReportedAndEndsTheRun) {
     File::WriteAllText(blocker, "x");
     const std::string path = Path::Combine(blocker, "s.bmp");
     RunGame({"--menu", "--screenshot=" + path});
-    EXPECT_EQ(out.Text().find("Saved"), std::string::npos) << out.Text();
+    // The main menu's "Saved Game" row is logged with its page; no picture is.
+    EXPECT_EQ(out.Text().find("Saved " + path), std::string::npos) << out.Text();
     EXPECT_NE(out.Text().find("Not saved " + path + ": "), std::string::npos) << out.Text();
 }
 

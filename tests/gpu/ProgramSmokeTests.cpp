@@ -48,6 +48,8 @@ protected:
                 level.Sprites.push_back(std::move(entry));
             data.Level(level);
         }
+        // The main menu's archives, and the statistics archive of the briefing it leads to.
+        data.MenuArchives();
         Directory::CreateDirectory(tree / "program");
         Directory::CreateDirectory(tree / "work");
         Directory::CreateDirectory(tree / "tmp");
@@ -75,11 +77,11 @@ private:
     Tests::ScopedEnvironmentVariable m_temp;
 };
 
-TEST_F(ProgramSmokeTests, MenuRunEndsOnBackWithItsLogAndWithoutTheAutosave) {
+TEST_F(ProgramSmokeTests, MenuRunEndsOnBackAndYesWithItsLogAndWithoutTheAutosave) {
     Directory::CreateDirectory(User("saves"));
     File::WriteAllText(User("saves/LASTGAME.sav"), "{}");
     const auto start = std::chrono::steady_clock::now();
-    const ProgramResult result = Run({"--menu", "--press=Menu.Back@1"});
+    const ProgramResult result = Run({"--menu", "--press=Menu.Back@1,Menu.Accept@2"});
     ASSERT_TRUE(result.Ended) << result.Out << result.Error;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(result.Code, 0u) << result.Out << result.Error;
@@ -104,7 +106,7 @@ TEST_F(ProgramSmokeTests, MenuRunEndsOnBackWithItsLogAndWithoutTheAutosave) {
 }
 
 TEST_F(ProgramSmokeTests, UnknownGpuBackendIsReportedAndTheSettingsBackendStarts) {
-    const ProgramResult result = Run({"--gpu=opengl", "--menu", "--press=Menu.Back@0.2"});
+    const ProgramResult result = Run({"--gpu=opengl", "--menu", "--press=Menu.Back@0.2,Menu.Accept@0.4"});
     ASSERT_TRUE(result.Ended);
     EXPECT_EQ(result.Code, 0u) << result.Out << result.Error;
     EXPECT_NE(result.Error.find("--gpu=opengl: d3d12, vulkan, metal or auto; using the settings'\n"),
@@ -120,7 +122,8 @@ TEST_F(ProgramSmokeTests, ScreenshotThatCannotBeWrittenIsReportedAndTheRunEnds) 
     ASSERT_TRUE(result.Ended);
     EXPECT_EQ(result.Code, 0u) << result.Out << result.Error;
     EXPECT_NE(result.Out.find("Not saved f/s.bmp: "), std::string::npos) << result.Out;
-    EXPECT_EQ(result.Out.find("Saved "), std::string::npos) << result.Out;
+    // The main menu's "Saved Game" row is logged with its page; no picture is.
+    EXPECT_EQ(result.Out.find("Saved f/s.bmp"), std::string::npos) << result.Out;
 }
 
 TEST_F(ProgramSmokeTests, LevelCaptureWritesItsFramesAndEnds) {

@@ -18,13 +18,11 @@ using Qor::Game::Flow::PlaceholderScreen;
 
 TEST(PlaceholderScreenTests, MenuKeysGiveFixedEvents) {
     struct Case {
-        bool MainMenu;
         std::optional<MenuKey> Key;
         std::int32_t Event;
     };
     const Case cases[] = {
-        {true, MenuKey::Accept, 3}, {true, MenuKey::Back, 1}, {true, std::nullopt, 0}, {true, MenuKey::Up, 0},
-        {false, MenuKey::Accept, 2}, {false, MenuKey::Back, 2}, {false, std::nullopt, 0},
+        {MenuKey::Accept, 2}, {MenuKey::Back, 2}, {std::nullopt, 0}, {MenuKey::Up, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Event);
@@ -33,15 +31,14 @@ TEST(PlaceholderScreenTests, MenuKeysGiveFixedEvents) {
         auto present = [&](const std::string* capture) {
             frames.push_back(capture ? std::optional<std::string>(*capture) : std::nullopt);
         };
-        auto screen = c.MainMenu ? PlaceholderScreen::MainMenu(input, present)
-                                 : PlaceholderScreen::Other("stream ride", input, present);
+        auto screen = PlaceholderScreen::Other("stream ride", input, present);
         if (c.Key) {
             input.PressMenuKey(*c.Key);
         }
         const std::string picture = "shot.bmp";
         EXPECT_EQ(screen->Update(1.0f / 60.0f, &picture), c.Event);
         EXPECT_EQ(frames, (std::vector<std::optional<std::string>>{picture}));
-        EXPECT_EQ(screen->Describe(), (std::vector<std::string>{c.MainMenu ? "main menu" : "stream ride"}));
+        EXPECT_EQ(screen->Describe(), (std::vector<std::string>{"stream ride"}));
         EXPECT_FALSE(screen->IsTextEntryActive());
     }
 }
