@@ -240,6 +240,9 @@ private:
     std::shared_ptr<FrameBlend> m_frameBlend;
     std::int32_t m_blendEnabled = 1;
     bool m_flying = false;
+    // Level time is the step count times the step: summing the float steps drifts (after 1,200
+    // steps it stays just below 20 s, so a 20 s wait ended a frame late).
+    std::int64_t m_levelSteps = 0;
     float m_levelTime = 0;
     float m_backlog = 0;
     float m_strikeTime = 0;

@@ -189,7 +189,7 @@ void Viewer::Step(Engine::Platform::Input& input, float dt) {
     if (m_backlog >= MaxBacklog)
         m_backlog = MaxBacklog;
     while (m_backlog >= StepSeconds) {
-        m_levelTime += StepSeconds;
+        m_levelTime = static_cast<float>(static_cast<double>(++m_levelSteps) * StepSeconds);
         m_backlog -= StepSeconds;
         if (!m_soakTest)
             ScriptedInputs(input);

@@ -84,9 +84,8 @@ TEST_F(SoakProgramTests, ALevelSoakRunToursTheArenasEndsWithItsReportAndRepeats)
     ASSERT_GE(soak.size(), 2u) << first.Out;
     EXPECT_EQ(LinesStartingWith(first.Out, "Soak t "),
               (std::vector<std::string>{"Soak t 0.0: teleport to HALL 5 5 4"}));
-    // The level's clock sums its 1/60 s steps in single precision and stays just below 20 after
-    // 1,200 of them, so the wait ends with the next 0.1 s frame.
-    EXPECT_TRUE(std::regex_match(soak.back(), std::regex("Soak end t 20\\.1: arenas 1 \\(HALL\\), objects \\d+, "
+    // The level's clock counts its 1/60 s steps, so the 20 s wait ends after 1,200 of them.
+    EXPECT_TRUE(std::regex_match(soak.back(), std::regex("Soak end t 20\\.0: arenas 1 \\(HALL\\), objects \\d+, "
                                                          "shots \\d+, hits \\d+, kills \\d+, heals \\d+, "
                                                          "Yelt at -?\\d+ -?\\d+ -?\\d+ \\w+, problems \\d+")))
         << soak.back();
