@@ -4,7 +4,7 @@
 // console's parts built over the menu services.
 
 #include "game/flow/DevToolsLinks.h"
-#include "game/flow/StartupPlaceholders.h"
+#include "game/flow/GameServices.h"
 
 #include <functional>
 #include <memory>

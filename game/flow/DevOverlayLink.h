@@ -4,7 +4,7 @@
 // and then the developer tools.
 
 #include "game/flow/DevToolsLinks.h"
-#include "game/flow/StartupPlaceholders.h"
+#include "game/flow/GameServices.h"
 
 #include <memory>
 

@@ -2,8 +2,7 @@
 // What the frame loop calls of the developer tools and diagnostics: the report lines of the
 // display state, the performance log, the soak key presser, the console's command target, the
 // developer console and the overlay's console panel. The game holds them through these, so that
-// the loop runs in tests with doubles (DevToolsPlaceholders.h has the stand-ins the program uses
-// for the tools that do not exist yet).
+// the loop runs in tests with doubles.
 
 #include "game/flow/GameDevices.h"
 #include "runtime/math/Vector2.h"

@@ -16,7 +16,7 @@
 #include "game/flow/SaveGames.h"
 #include "game/flow/ScreenFactory.h"
 #include "game/flow/Settings.h"
-#include "game/flow/StartupPlaceholders.h"
+#include "game/flow/GameServices.h"
 #include "game/hdtextures/HdOptions.h"
 #include "runtime/io/Directory.h"
 

@@ -3,7 +3,6 @@
 #include "game/fall/FallScreen.h"
 #include "game/flow/EngineLinks.h"
 #include "game/flow/LoadingScreen.h"
-#include "game/flow/PlaceholderScreen.h"
 #include "game/flow/SavePromptScreen.h"
 #include "game/menu/EndMovie.h"
 #include "game/menu/MainMenu.h"
@@ -62,11 +61,6 @@ std::unique_ptr<ILoadingScreen> GameScreens::Loading(std::int32_t level) {
 
 std::shared_ptr<IScreen> GameScreens::SavePrompt(const SaveGame& save, const std::string& defaultName) {
     return std::make_shared<SavePromptScreen>(m_ui, m_presenter, save, defaultName);
-}
-
-std::shared_ptr<IScreen> GameScreens::Placeholder(std::string name) {
-    return PlaceholderScreen::Other(std::move(name), m_ui.GetInput(),
-                                    [this](const std::string* capture) { m_presenter.Present(capture); });
 }
 
 } // namespace Qor::Game::Flow

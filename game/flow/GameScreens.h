@@ -37,8 +37,6 @@ public:
     std::shared_ptr<IScreen> SavePrompt(const SaveGame& save, const std::string& defaultName) override;
 
 private:
-    std::shared_ptr<IScreen> Placeholder(std::string name);
-
     Menu::Ui& m_ui;
     std::shared_ptr<GameState> m_runState;
     SaveGames m_saves;

@@ -5,7 +5,6 @@
 
 #include "engine/platform/Input.h"
 #include "game/flow/ConsoleCapture.h"
-#include "game/flow/DevToolsPlaceholders.h"
 #include "game/flow/DevToolsLinks.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameDevices.h"
@@ -22,12 +21,23 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Qor::Tests {
 
 using namespace Qor::Game::Flow;
 using FlowGame = Qor::Game::Flow::Game;
+
+// A developer session that takes its console request and runs timed work untimed.
+class DevSessionDouble final : public IDevSession {
+public:
+    bool TakeOpenConsole() override { return std::exchange(OpenConsole, false); }
+    void Timed(std::int32_t, const std::function<void()>& work) override { work(); }
+    void EndFrame() override {}
+
+    bool OpenConsole = false;
+};
 
 // What the doubles saw, in order.
 struct RigRecord {
@@ -335,7 +345,7 @@ public:
         if (userFolder) {
             parts.SavedGames.emplace(*userFolder);
         }
-        Session = std::make_shared<PlaceholderDevSession>();
+        Session = std::make_shared<DevSessionDouble>();
         parts.Session = Session;
         Console = std::make_shared<FakeConsole>(Record);
         parts.DevUi = Console;
@@ -375,7 +385,7 @@ public:
     FakeWindow* Window = nullptr;
     FakeRenderer* Renderer = nullptr;
     FakeScreenFactory* Factory = nullptr;
-    std::shared_ptr<PlaceholderDevSession> Session;
+    std::shared_ptr<DevSessionDouble> Session;
     std::shared_ptr<FakeConsole> Console;
     std::shared_ptr<FakeCommands> Commands;
     std::shared_ptr<FakeOverlay> Overlay;
