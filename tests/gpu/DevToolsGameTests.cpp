@@ -142,6 +142,7 @@ protected:
             level.Sprites.push_back(std::move(entry));
         }
         data.Level(level);
+        data.MenuArchives();
         Directory::CreateDirectory(tree / "program");
         Directory::CreateDirectory(user);
         Directory::CreateDirectory(frames);
