@@ -20,6 +20,7 @@
 #include "fixtures/TempFolder.h"
 
 #include "Comparison.h"
+#include "MemoryFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -36,6 +37,7 @@
 namespace {
 
 using namespace Qor;
+using Bench::MemoryFolder;
 
 constexpr int ArenasPerLevel = 12;
 constexpr int TexturesPerArena = 25; // 300 per level
@@ -136,25 +138,6 @@ const Tests::DataFolderBuilder& Data() {
     }();
     return *folder;
 }
-
-// A fresh folder on the memory file system, removed at the end.
-class MemoryFolder {
-public:
-    MemoryFolder() {
-        std::string pattern = "/dev/shm/qor-export-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("no folder in /dev/shm");
-        }
-        m_path = pattern;
-    }
-    ~MemoryFolder() { Directory::Delete(m_path, true); }
-    MemoryFolder(const MemoryFolder&) = delete;
-    MemoryFolder& operator=(const MemoryFolder&) = delete;
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 void Export(benchmark::State& state, const std::string& folder) {
     const Formats::QorData data(Data().Root());

@@ -26,6 +26,7 @@
 #include "fixtures/DataFolderBuilder.h"
 
 #include "Comparison.h"
+#include "MemoryFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -42,6 +43,7 @@
 namespace {
 
 using namespace Qor;
+using Bench::MemoryFolder;
 using Game::HdTextures::HdGenerator;
 using Game::HdTextures::HdProgress;
 using Game::HdTextures::HdSource;
@@ -56,26 +58,6 @@ class NullWriter final : public TextWriter {
 public:
     void Write(std::string_view) override {}
     void Flush() override {}
-};
-
-// A fresh folder on the memory file system, removed at the end.
-class MemoryFolder {
-public:
-    MemoryFolder() {
-        std::string pattern = "/dev/shm/qor-hd-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("no folder in /dev/shm");
-        }
-        m_path = pattern;
-    }
-    ~MemoryFolder() { Directory::Delete(m_path, true); }
-    MemoryFolder(const MemoryFolder&) = delete;
-    MemoryFolder& operator=(const MemoryFolder&) = delete;
-    std::string operator/(std::string_view name) const { return Qor::Path::Combine(m_path, name); }
-    const std::string& Root() const { return m_path; }
-
-private:
-    std::string m_path;
 };
 
 // Holds the process to the first count processors it may run on while it lives.
@@ -192,7 +174,7 @@ struct MadeMod {
     MadeMod() {
         data.Campaign(Tests::Campaign());
         // The stand-in placed as the installed tool of a made-up digest.
-        const std::string tools = HdGenerator::ToolFolder(user.Root());
+        const std::string tools = HdGenerator::ToolFolder(user.Path());
         Directory::CreateDirectory(tools);
         const std::string exe = Path::Combine(tools, "realesrgan-ncnn-vulkan");
         File::Copy(QOR_UPSCALER_STANDIN, exe, true);
@@ -204,7 +186,7 @@ struct MadeMod {
 
     std::string Run() {
         HdProgress progress;
-        return HdGenerator::Run(Formats::QorData(data.Root()), user.Root(), options, progress, {});
+        return HdGenerator::Run(Formats::QorData(data.Root()), user.Path(), options, progress, {});
     }
 };
 

@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,15 +29,6 @@ namespace Qor {
 namespace {
 
 constexpr std::int32_t TimeLimitMs = 60000;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 class ExportProgramTests : public ::testing::Test {
 protected:
@@ -80,7 +70,7 @@ TEST_F(ExportProgramTests, ExportsEveryLevelWithRisingTotalsIntoTheLayoutModsUse
     EXPECT_EQ(result.Code, 0u) << result.Error;
     EXPECT_EQ(result.Error, "");
 
-    const std::vector<std::string> lines = Lines(result.Out);
+    const std::vector<std::string> lines = Qor::File::SplitLines(result.Out);
     ASSERT_EQ(lines.size(), 7u) << result.Out;
     const std::regex progress(R"(LEVEL(\d): (\d+) textures, (\d+) images, (\d+) models so far)");
     std::array<int, 3> last{};
@@ -144,7 +134,7 @@ TEST_F(ExportProgramTests, AMissingScriptFileEndsTheExportWithOneLineAndKeepsThe
     const std::string missing = Formats::QorData(data.Root())
                                     .GetPath(Formats::GameFiles::LevelFile(6, Formats::GameFiles::LevelScriptsSuffix));
     EXPECT_EQ(result.Error, "Could not find file '" + missing + "'.\n");
-    const std::vector<std::string> lines = Lines(result.Out);
+    const std::vector<std::string> lines = Qor::File::SplitLines(result.Out);
     ASSERT_EQ(lines.size(), 3u) << result.Out;
     EXPECT_TRUE(lines[2].starts_with("LEVEL5: "));
     for (const std::string level : {"LEVEL3", "LEVEL4", "LEVEL5"}) {

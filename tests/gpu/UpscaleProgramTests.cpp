@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,15 +25,6 @@ using Game::HdTextures::Tests::HdCampaignFolder;
 using Game::HdTextures::Tests::ToolServer;
 
 constexpr std::int32_t TimeLimitMs = 120000;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 class UpscaleProgramTests : public ::testing::Test {
 protected:
@@ -75,7 +65,7 @@ TEST_F(UpscaleProgramTests, MakesTheModReportingEveryLevelInOrderThenTheSummary)
     EXPECT_EQ(result.Error, "");
 
     // Progress lines may come between, once a second when the text changed.
-    const std::vector<std::string> lines = Lines(result.Out);
+    const std::vector<std::string> lines = Qor::File::SplitLines(result.Out);
     ASSERT_FALSE(lines.empty());
     const std::regex levelLine(R"(LEVEL(\d): (\d+) textures, colour textures (\d+) MB, HD (\d+) MB)");
     std::vector<int> levels;

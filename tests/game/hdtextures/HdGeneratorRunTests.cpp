@@ -16,6 +16,7 @@
 #include "game/mods/ModInfo.h"
 #include "runtime/core/Exceptions.h"
 #include "runtime/imaging/Png.h"
+#include "runtime/io/File.h"
 
 #include "fixtures/PilImage.h"
 #include "fixtures/RecordingWriter.h"
@@ -68,15 +69,6 @@ struct CampaignSources {
         return sources;
     }
 };
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 struct Summary {
     std::int64_t made = -1;
@@ -140,7 +132,7 @@ TEST_F(HdGeneratorRunTests, TheFirstRunMakesEveryPictureOnceReportsEachLevelAndW
     Qor::Tests::OutputCapture output;
     const std::string summary = Run(Options());
 
-    const std::vector<std::string> lines = Lines(output.Out.Text);
+    const std::vector<std::string> lines = Qor::File::SplitLines(output.Out.Text);
     ASSERT_EQ(lines.size(), 6u) << output.Out.Text;
     const std::regex levelLine(R"(LEVEL(\d): (\d+) textures, colour textures \d+ MB, HD \d+ MB)");
     for (std::size_t i = 0; i < lines.size(); ++i) {
