@@ -4,8 +4,7 @@
 // thrown bomb is the runtime's own. The gun aim, the spot pickers, the placement near the player,
 // pushes, wind zones, the tracking camera, touch damage, connectors and the boss bar are the
 // runtime's own parts (ScriptRuntimePlayerQueries.cpp, ScriptRuntimeEnemies.cpp,
-// ScriptRuntimePlayerActions.cpp, ScriptRuntimeGun.cpp). The ride object belongs to a part of the
-// runtime not built yet and stands in with none until it arrives.
+// ScriptRuntimePlayerActions.cpp, ScriptRuntimeGun.cpp). The ride object is the one the rides hold.
 
 #include "game/scripts/ScriptRuntime.h"
 
@@ -17,7 +16,7 @@ ScriptRuntime::ObjectPtr ScriptRuntime::FindBomb() const {
 }
 
 const ScriptRuntime::Object* ScriptRuntime::GetRideObject() const {
-    return nullptr;
+    return Rides ? Rides->ride.get() : nullptr;
 }
 
 void ScriptRuntime::Blast(Vector3 point, std::int32_t damage, float radius, std::int32_t flags, std::int32_t hitType,

@@ -307,9 +307,8 @@ void Viewer::Build(Flow::LoadProgress& progress) {
 void Viewer::InstallHooks() {
     // The clip hook and the shake hook hold plain references: the runtime and the follow camera
     // belong to this screen and must not keep each other alive after it.
-    m_followCamera->ClipSegment = [](Vector3, Vector3 to) {
-        // The runtime's clip at solid objects is not built yet: the segment stays whole.
-        return to;
+    m_followCamera->ClipSegment = [runtime = m_runtime.get()](Vector3 from, Vector3 to) {
+        return runtime->ClipToObjects(from, to);
     };
     m_runtime->OnShake = [camera = m_followCamera.get()](float amount) {
         // IEEE maximum: a NaN on either side is kept, +0 counts above -0.

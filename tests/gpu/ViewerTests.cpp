@@ -50,6 +50,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <regex>
@@ -441,6 +442,24 @@ TEST_F(ViewerTests, PauseMenuOfALevelWithAQuickSaveAndItsResults) {
             viewer = MakeRunning();
         }
     }
+}
+
+TEST_F(ViewerTests, TheFollowCameraIsClippedAtSolidObjectsByTheRuntime) {
+    auto viewer = MakeRunning();
+    auto& runtime = *viewer->Runtime();
+    ASSERT_TRUE(viewer->Follow()->ClipSegment);
+    // A solid object of the player's arena with a model: a camera blocker.
+    const auto found = std::find_if(runtime.Objects.begin(), runtime.Objects.end(), [&](const auto& o) {
+        return o->Model && !o->Dead && o->Health != 0 && o->Arena == runtime.CurrentArena;
+    });
+    ASSERT_NE(found, runtime.Objects.end());
+    const auto& object = *found;
+    object->Flags = (object->Flags & ~0x1000810u) | 0x1000000u;
+    const Vector3 from = object->Position + Vector3(-60, 0, 0);
+    const Vector3 to = object->Position + Vector3(60, 0, 0);
+    const Vector3 clipped = viewer->Follow()->ClipSegment(from, to);
+    EXPECT_EQ(clipped, runtime.ClipToObjects(from, to));
+    EXPECT_NE(clipped, to) << "the segment passes through the object's box";
 }
 
 TEST_F(ViewerTests, TargetPitchComesFromTrackingTheCacheOrTheArenaRecord) {

@@ -34,11 +34,15 @@ TEST(RideRuntimeTests, TheTickMountsAndTheDeletionCrashes) {
         SCOPED_TRACE(c.type);
         RuntimeRig rig;
         auto ride = RideBesideThePlayer(rig, c.type);
+        EXPECT_EQ(rig.Runtime->GetRideObject(), nullptr);
         rig.Tick();
         ASSERT_TRUE(rig.Runtime->Rides->IsRiding(*ride));
         EXPECT_TRUE(rig.Player->RideController);
+        // The scripts' ride-object test (opcode 171) asks the runtime for it.
+        EXPECT_EQ(rig.Runtime->GetRideObject(), ride.get());
         rig.Runtime->DeleteObject(*ride);
         EXPECT_FALSE(rig.Runtime->Rides->ride);
+        EXPECT_EQ(rig.Runtime->GetRideObject(), nullptr);
         EXPECT_FALSE(rig.Player->RideController);
         EXPECT_EQ(rig.Player->health, c.health);
     }
