@@ -618,8 +618,8 @@ private:
     // Whether the object runs its script during the sequence tick; sets its Visible.
     bool SequenceRuns(Object& object) const;
 
-    // Operations of the runtime's later parts, standing in until they are built (see
-    // ScriptRuntimePending.cpp for the list).
+    // The runtime's hand-over to its behaviours (rides, items, doors, special rounds, fans; see
+    // ScriptRuntimePending.cpp).
     void SequenceTick();
     void OutOfTime();
     void UpdateBehaviours();
