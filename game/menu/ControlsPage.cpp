@@ -4,6 +4,7 @@
 #include "engine/platform/Input.h"
 #include "game/flow/Settings.h"
 #include "game/menu/MenuItems.h"
+#include "game/menu/OptionSteps.h"
 #include "game/menu/Ui.h"
 
 #include <fmt/format.h>
@@ -100,15 +101,8 @@ void MenuItems::ShowGamepad(std::function<void()> back) {
 }
 
 float MenuItems::StepSensitivity(float value, std::int32_t step) {
-    const auto found = std::find(SensitivitySteps.begin(), SensitivitySteps.end(), value);
-    const auto count = static_cast<std::int32_t>(SensitivitySteps.size());
-    const std::int32_t index =
-        found == SensitivitySteps.end() ? 3 : static_cast<std::int32_t>(found - SensitivitySteps.begin());
-    std::int32_t next = (index + step) % count;
-    if (next < 0) {
-        next += count;
-    }
-    return SensitivitySteps[static_cast<std::size_t>(next)];
+    // An unlisted value steps from 1.0, the fourth entry.
+    return OptionSteps::StepInList<float>(SensitivitySteps, value, step, 3);
 }
 
 std::string MenuItems::OnOffText(bool flag) {

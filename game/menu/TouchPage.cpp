@@ -6,6 +6,7 @@
 #include "game/hud/TouchView.h"
 #include "game/menu/Fonts.h"
 #include "game/menu/MenuItems.h"
+#include "game/menu/OptionSteps.h"
 #include "game/menu/TouchLayoutPage.h"
 #include "game/menu/Ui.h"
 #include "game/views/RendererTarget.h"
@@ -66,10 +67,8 @@ bool MenuItems::HasTouchPage() const {
 }
 
 std::int32_t MenuItems::StepTouchOpacity(std::int32_t value, std::int32_t step) {
-    const auto found = std::find(TouchOpacitySteps.begin(), TouchOpacitySteps.end(), value);
-    const std::int32_t index =
-        found == TouchOpacitySteps.end() ? 3 : static_cast<std::int32_t>(found - TouchOpacitySteps.begin());
-    return TouchOpacitySteps[static_cast<std::size_t>((index + step) & 3)];
+    // An unlisted value counts as 100, the last entry.
+    return OptionSteps::StepInList<std::int32_t>(TouchOpacitySteps, value, step, 3);
 }
 
 } // namespace Qor::Game::Menu
