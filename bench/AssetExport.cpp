@@ -8,7 +8,7 @@
 // beside them, not held to the goal).
 
 #include "formats/data/QorData.h"
-#include "game/mods/AssetExport.h"
+#include "game/assets/AssetExport.h"
 #include "runtime/core/Console.h"
 #include "runtime/core/TextWriter.h"
 #include "runtime/io/Directory.h"

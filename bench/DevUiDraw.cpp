@@ -20,7 +20,7 @@
 #include "game/devtools/DevUi.h"
 #include "game/devtools/DevUiView.h"
 #include "game/devtools/OverlayView.h"
-#include "game/menu/Fonts.h"
+#include "game/hud/Fonts.h"
 #include "game/menu/Ui.h"
 #include "game/views/RendererTarget.h"
 

@@ -22,7 +22,7 @@
 #include "game/player/Yelt.h"
 #include "game/scripts/ScriptRuntime.h"
 #include "game/viewer/FollowCamera.h"
-#include "game/viewer/FrameBlend.h"
+#include "game/views/FrameBlend.h"
 
 #include <benchmark/benchmark.h>
 

@@ -17,7 +17,7 @@
 #include "engine/render/Renderer.h"
 #include "formats/data/QorData.h"
 #include "formats/pictures/Bni.h"
-#include "game/flow/Settings.h"
+#include "game/run/Settings.h"
 #include "game/menu/IntroSplash.h"
 #include "game/menu/ScreenView.h"
 #include "game/menu/Ui.h"

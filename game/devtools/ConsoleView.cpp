@@ -4,7 +4,7 @@
 #include "engine/render/Canvas.h"
 #include "game/devtools/DevConsole.h"
 #include "game/devtools/DevTitle.h"
-#include "game/views/IRenderTarget.h"
+#include "game/level/IRenderTarget.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "game/devtools/DevTextView.h"
 
-#include "game/views/IRenderTarget.h"
+#include "game/level/IRenderTarget.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "engine/diagnostics/WorkingSet.h"
 #include "game/devtools/DevSession.h"
 #include "game/devtools/DevUi.h"
-#include "game/views/IRenderTarget.h"
+#include "game/level/IRenderTarget.h"
 
 namespace Qor::Game::DevTools {
 

@@ -3,7 +3,7 @@
 // mounts named objects after a delay, and drives the bomber sequence (the hit that starts it, the
 // player placed on the plane, one dropped bomb). Without its options it does nothing.
 
-#include "game/flow/ViewerOptions.h"
+#include "game/run/ViewerOptions.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // and a pitch, holds the zoom key and fires, and it can start a strike scene, so a developer sees
 // a sniper situation without playing up to it. Without its options it does nothing.
 
-#include "game/flow/ViewerOptions.h"
+#include "game/run/ViewerOptions.h"
 
 namespace Qor::Engine::Platform {
 class Input;

@@ -5,8 +5,8 @@
 // health and the collected pickups into the run state. Back opens the pause menu, which the
 // paused frame draws over the still fall.
 
-#include "game/flow/IScreen.h"
-#include "game/flow/ViewerOptions.h"
+#include "game/run/IScreen.h"
+#include "game/run/ViewerOptions.h"
 
 #include <cstdint>
 #include <functional>

@@ -7,7 +7,7 @@
 #include "game/fall/FallSim.h"
 #include "game/fall/SpeedLineMask.h"
 #include "game/mods/ModImages.h"
-#include "game/viewer/CameraView.h"
+#include "game/views/CameraView.h"
 #include "runtime/core/Exceptions.h"
 #include "runtime/math/Matrix4x4.h"
 

@@ -1,8 +1,8 @@
 #include "game/flow/Game.h"
 
-#include "game/flow/Event.h"
-#include "game/flow/LevelOrder.h"
-#include "game/flow/LoadProgress.h"
+#include "game/run/Event.h"
+#include "game/run/LevelOrder.h"
+#include "game/run/LoadProgress.h"
 #include "game/flow/RunDevices.h"
 #include "game/stream/WatcomRandom.h"
 #include "game/viewer/SnapshotRestoreException.h"

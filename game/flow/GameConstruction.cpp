@@ -24,7 +24,7 @@
 #include "game/hdtextures/HdGenerator.h"
 #include "game/hdtextures/HdJob.h"
 #include "game/hud/TouchView.h"
-#include "game/menu/Fonts.h"
+#include "game/hud/Fonts.h"
 #include "game/menu/Ui.h"
 #include "game/mods/ModCatalog.h"
 #include "game/viewer/Viewer.h"

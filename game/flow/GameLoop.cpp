@@ -1,7 +1,7 @@
 // The frame loop of the game object.
 
-#include "game/flow/Event.h"
-#include "game/flow/FrameCapture.h"
+#include "game/run/Event.h"
+#include "game/run/FrameCapture.h"
 #include "game/flow/Game.h"
 #include "runtime/core/Console.h"
 

@@ -1,6 +1,6 @@
 #include "game/flow/GameOptions.h"
 
-#include "game/flow/ValueText.h"
+#include "game/run/ValueText.h"
 #include "runtime/core/Console.h"
 #include "runtime/core/Environment.h"
 #include "runtime/core/Exceptions.h"

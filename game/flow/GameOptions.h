@@ -7,7 +7,7 @@
 #include "engine/render/Shading.h"
 #include "engine/render/StereoMode.h"
 #include "game/flow/TestPresses.h"
-#include "game/flow/ViewerOptions.h"
+#include "game/run/ViewerOptions.h"
 #include "runtime/text/Dictionary.h"
 
 #include <cstdint>

@@ -4,9 +4,9 @@
 // services, and the level screen from the maker it is given. The main menu, the statistics pages
 // and the fall write into the run state.
 
-#include "game/flow/GameState.h"
-#include "game/flow/SaveGames.h"
-#include "game/flow/ScreenFactory.h"
+#include "game/run/GameState.h"
+#include "game/run/SaveGames.h"
+#include "game/run/ScreenFactory.h"
 
 #include <functional>
 #include <memory>

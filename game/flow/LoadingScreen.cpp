@@ -6,7 +6,7 @@
 #include "formats/data/QorData.h"
 #include "formats/pictures/Palette.h"
 #include "formats/pictures/Texture.h"
-#include "game/menu/Fonts.h"
+#include "game/hud/Fonts.h"
 #include "game/menu/PalettedImage.h"
 #include "game/menu/ScreenView.h"
 #include "game/menu/Ui.h"

@@ -4,7 +4,7 @@
 // a picture (or the beta demo without its screen picture) shows empty frames.
 
 #include "engine/render/Colour.h"
-#include "game/flow/ScreenFactory.h"
+#include "game/run/ScreenFactory.h"
 #include "game/hud/FontView.h"
 #include "game/views/RendererTarget.h"
 

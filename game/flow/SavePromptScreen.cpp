@@ -1,9 +1,9 @@
 #include "game/flow/SavePromptScreen.h"
 
 #include "game/flow/EngineLinks.h"
-#include "game/flow/Event.h"
-#include "game/flow/SaveGames.h"
-#include "game/menu/Fonts.h"
+#include "game/run/Event.h"
+#include "game/run/SaveGames.h"
+#include "game/hud/Fonts.h"
 #include "game/menu/SavePrompt.h"
 #include "game/menu/ScreenView.h"
 #include "game/menu/Ui.h"

@@ -2,8 +2,8 @@
 // The screen that offers to save the run before the last level: the menu's save-name prompt on
 // its own, on the menu canvas. It plays the level once the prompt is done.
 
-#include "game/flow/IScreen.h"
-#include "game/flow/SaveGame.h"
+#include "game/run/IScreen.h"
+#include "game/run/SaveGame.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 #include "game/flow/TestPresses.h"
 
 #include "engine/platform/Input.h"
-#include "game/flow/SettingNames.h"
-#include "game/flow/ValueText.h"
+#include "game/run/SettingNames.h"
+#include "game/run/ValueText.h"
 #include "runtime/text/NumberParsing.h"
 #include "runtime/text/String.h"
 

@@ -3,7 +3,7 @@
 // statistics, the player's health and the readiness for a scripted console line that the level
 // flow asks for.
 
-#include "game/flow/ScreenFactory.h"
+#include "game/run/ScreenFactory.h"
 
 #include <memory>
 

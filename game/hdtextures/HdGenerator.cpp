@@ -8,7 +8,7 @@
 #include "game/audio/SoundBank.h"
 #include "game/hdtextures/HdFiles.h"
 #include "game/level/LevelData.h"
-#include "game/mods/AssetSources.h"
+#include "game/assets/AssetSources.h"
 #include "game/mods/ModCatalog.h"
 #include "game/mods/ModNames.h"
 #include "runtime/core/Console.h"

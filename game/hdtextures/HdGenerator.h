@@ -11,7 +11,7 @@
 #include "game/hdtextures/HdManifest.h"
 #include "game/hdtextures/HdOptions.h"
 #include "game/hdtextures/HdProgress.h"
-#include "game/hdtextures/HdSource.h"
+#include "game/assets/HdSource.h"
 #include "game/mods/ModInfo.h"
 #include "runtime/core/CancellationToken.h"
 

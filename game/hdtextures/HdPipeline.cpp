@@ -5,7 +5,7 @@
 #include "game/hdtextures/HdGenerator.h"
 
 #include "game/hdtextures/HdFiles.h"
-#include "game/mods/AssetSources.h"
+#include "game/assets/AssetSources.h"
 #include "game/mods/ModNames.h"
 #include "runtime/core/Exceptions.h"
 #include "runtime/imaging/Imaging.h"

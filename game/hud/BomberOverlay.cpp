@@ -2,7 +2,7 @@
 
 #include "game/hud/FrameTransform.h"
 #include "game/hud/HudNames.h"
-#include "game/views/IRenderTarget.h"
+#include "game/level/IRenderTarget.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "game/hud/FrameTransform.h"
 
-#include "game/views/IRenderTarget.h"
+#include "game/level/IRenderTarget.h"
 
 #include <algorithm>
 #include <string>

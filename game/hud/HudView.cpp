@@ -2,9 +2,9 @@
 
 #include "game/hud/HudNames.h"
 #include "game/hud/PieWedge.h"
-#include "game/menu/Fonts.h"
+#include "game/hud/Fonts.h"
 #include "game/menu/Ui.h"
-#include "game/views/IRenderTarget.h"
+#include "game/level/IRenderTarget.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "game/hud/Messages.h"
 
-#include "game/views/IRenderTarget.h"
+#include "game/level/IRenderTarget.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "game/hud/HudNames.h"
 #include "game/hud/ScopeImages.h"
-#include "game/views/IRenderTarget.h"
+#include "game/level/IRenderTarget.h"
 #include "runtime/core/Exceptions.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "game/hud/Sprite.h"
 
-#include "game/views/IRenderTarget.h"
+#include "game/level/IRenderTarget.h"
 
 #include <fmt/format.h>
 

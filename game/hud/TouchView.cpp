@@ -4,7 +4,7 @@
 #include "engine/platform/Window.h"
 #include "engine/render/StereoMode.h"
 #include "formats/pictures/Palette.h"
-#include "game/views/IRenderTarget.h"
+#include "game/level/IRenderTarget.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "game/level/LevelData.h"
 #include "game/mods/ModImages.h"
-#include "game/views/IRenderTarget.h"
+#include "game/level/IRenderTarget.h"
 #include "runtime/text/NumberParsing.h"
 
 #include <algorithm>

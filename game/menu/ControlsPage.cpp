@@ -2,7 +2,7 @@
 // The two pages differ only in the values of a BindingPage; one builder makes both.
 
 #include "engine/platform/Input.h"
-#include "game/flow/Settings.h"
+#include "game/run/Settings.h"
 #include "game/menu/MenuItems.h"
 #include "game/menu/OptionSteps.h"
 #include "game/menu/Ui.h"

@@ -6,7 +6,7 @@
 #include "formats/data/QorData.h"
 #include "formats/pictures/Bni.h"
 #include "game/flow/EngineLinks.h"
-#include "game/flow/Event.h"
+#include "game/run/Event.h"
 #include "game/menu/MovieFiles.h"
 #include "game/menu/ScreenView.h"
 #include "game/menu/Ui.h"

@@ -4,7 +4,7 @@
 // movie "MISC/FLIC/QORBZK.MVE" with its own sound and neither cues nor flash. Back skips the rest;
 // when both are over (or missing) the screen returns to the main menu.
 
-#include "game/flow/IScreen.h"
+#include "game/run/IScreen.h"
 
 #include <cstdint>
 #include <map>

@@ -3,8 +3,8 @@
 // Game page's FPS overlay and console request live in the developer session instead.
 
 #include "game/devtools/DevSession.h"
-#include "game/flow/SettingNames.h"
-#include "game/flow/Settings.h"
+#include "game/run/SettingNames.h"
+#include "game/run/Settings.h"
 #include "game/menu/MenuItems.h"
 #include "game/menu/OptionSteps.h"
 #include "game/menu/Ui.h"

@@ -2,7 +2,7 @@
 // the job's progress every frame.
 
 #include "engine/upscale/UpscalerSource.h"
-#include "game/flow/Settings.h"
+#include "game/run/Settings.h"
 #include "game/hdtextures/HdJob.h"
 #include "game/hdtextures/HdOptions.h"
 #include "game/menu/MenuItems.h"

@@ -3,8 +3,8 @@
 #include "engine/render/Vertex.h"
 #include "engine/render/View.h"
 #include "formats/pictures/Texture.h"
-#include "game/viewer/CameraView.h"
-#include "game/views/IRenderTarget.h"
+#include "game/views/CameraView.h"
+#include "game/level/IRenderTarget.h"
 #include "runtime/math/Matrix4x4.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 // The row actions change the run state for a new game, a loaded game or a beta level and the
 // screen returns the event that starts it; once set, that event is returned on every later frame.
 
-#include "game/flow/IScreen.h"
+#include "game/run/IScreen.h"
 #include "game/views/RendererTarget.h"
 #include "runtime/text/Dictionary.h"
 

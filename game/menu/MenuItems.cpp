@@ -6,7 +6,7 @@
 #include "formats/data/GameFiles.h"
 #include "formats/media/Sni.h"
 #include "game/hdtextures/HdProgress.h"
-#include "game/menu/Fonts.h"
+#include "game/hud/Fonts.h"
 #include "game/menu/HostedPage.h"
 #include "game/menu/ScreenView.h"
 #include "game/menu/Ui.h"

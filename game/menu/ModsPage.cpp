@@ -1,7 +1,7 @@
 // The Mods page of the row engine: an On/Off row per installed mod, read again from the mods
 // folder every time the page is built.
 
-#include "game/flow/Settings.h"
+#include "game/run/Settings.h"
 #include "game/menu/MenuItems.h"
 #include "game/menu/Ui.h"
 #include "game/mods/ModCatalog.h"

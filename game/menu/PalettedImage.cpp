@@ -2,7 +2,7 @@
 
 #include "formats/pictures/Palette.h"
 #include "game/menu/ScreenView.h"
-#include "game/views/IRenderTarget.h"
+#include "game/level/IRenderTarget.h"
 
 namespace Qor::Game::Menu {
 

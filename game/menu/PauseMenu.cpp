@@ -3,7 +3,7 @@
 #include "engine/platform/Input.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Colour.h"
-#include "game/menu/Fonts.h"
+#include "game/hud/Fonts.h"
 #include "game/menu/MenuItems.h"
 #include "game/menu/ScreenView.h"
 #include "game/menu/Ui.h"

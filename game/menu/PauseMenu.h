@@ -6,7 +6,7 @@
 // Quit with the row engine, reaches every option page through the options root, draws a hint line
 // with the quick-save keys, and hands the player's choice back as a result code.
 
-#include "game/flow/Event.h"
+#include "game/run/Event.h"
 
 #include <cstdint>
 #include <functional>

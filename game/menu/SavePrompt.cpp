@@ -1,7 +1,7 @@
 #include "game/menu/SavePrompt.h"
 
 #include "engine/platform/Input.h"
-#include "game/menu/Fonts.h"
+#include "game/hud/Fonts.h"
 #include "game/menu/ScreenView.h"
 #include "game/menu/Ui.h"
 #include "game/objects/FrameRounding.h"

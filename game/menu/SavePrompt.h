@@ -4,8 +4,8 @@
 // capitals, digits, "_" and "$", under which the given saved game is written into the saves
 // folder. Its owner updates and draws it once per frame and drops it once it is done.
 
-#include "game/flow/SaveGame.h"
-#include "game/flow/SaveGames.h"
+#include "game/run/SaveGame.h"
+#include "game/run/SaveGames.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,8 +2,8 @@
 // to the finished level's statistics, then, with gore on, one spinning head per head shot.
 
 #include "engine/audio/AudioEngine.h"
-#include "game/flow/GameState.h"
-#include "game/menu/Fonts.h"
+#include "game/run/GameState.h"
+#include "game/hud/Fonts.h"
 #include "game/menu/HeadsView.h"
 #include "game/menu/ScreenView.h"
 #include "game/menu/StatsScreen.h"

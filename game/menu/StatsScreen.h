@@ -8,8 +8,8 @@
 
 #include "engine/render/Colour.h"
 #include "formats/pictures/Bni.h"
-#include "game/flow/IScreen.h"
-#include "game/flow/ScreenFactory.h"
+#include "game/run/IScreen.h"
+#include "game/run/ScreenFactory.h"
 #include "game/menu/TextLayout.h"
 #include "game/views/RendererTarget.h"
 #include "runtime/io/Bytes.h"

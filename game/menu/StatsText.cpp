@@ -1,7 +1,7 @@
 // The typewriter of the statistics screen's Briefing and Debriefing pages.
 
 #include "engine/audio/AudioEngine.h"
-#include "game/menu/Fonts.h"
+#include "game/hud/Fonts.h"
 #include "game/menu/ScreenView.h"
 #include "game/menu/StatsScreen.h"
 #include "game/menu/Ui.h"

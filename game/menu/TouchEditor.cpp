@@ -1,6 +1,6 @@
 #include "game/menu/TouchEditor.h"
 
-#include "game/flow/SettingNames.h"
+#include "game/run/SettingNames.h"
 #include "runtime/core/Exceptions.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "engine/platform/Input.h"
 #include "engine/platform/Window.h"
-#include "game/flow/Settings.h"
+#include "game/run/Settings.h"
 #include "game/hud/TouchView.h"
 #include "game/menu/ScreenView.h"
 #include "game/menu/Ui.h"

@@ -1,10 +1,10 @@
 // The Touch options page of the row engine and the hosting of the touch-layout editor.
 
 #include "engine/platform/Window.h"
-#include "game/flow/SettingNames.h"
-#include "game/flow/Settings.h"
+#include "game/run/SettingNames.h"
+#include "game/run/Settings.h"
 #include "game/hud/TouchView.h"
-#include "game/menu/Fonts.h"
+#include "game/hud/Fonts.h"
 #include "game/menu/MenuItems.h"
 #include "game/menu/OptionSteps.h"
 #include "game/menu/TouchLayoutPage.h"

@@ -8,7 +8,7 @@
 #include "formats/pictures/IndexedArchive.h"
 #include "game/audio/WaveSound.h"
 #include "game/devtools/DevSession.h"
-#include "game/flow/Settings.h"
+#include "game/run/Settings.h"
 #include "game/menu/ArrowCursor.h"
 #include "game/menu/ScreenView.h"
 #include "game/mods/ModCatalog.h"

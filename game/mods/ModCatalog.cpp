@@ -1,6 +1,6 @@
 #include "game/mods/ModCatalog.h"
 
-#include "game/flow/Settings.h"
+#include "game/run/Settings.h"
 #include "game/mods/FileFamily.h"
 #include "game/mods/ModImages.h"
 #include "game/mods/ModNames.h"

@@ -4,7 +4,7 @@
 
 #include "game/objects/QorObject.h"
 
-#include "game/scripts/ScriptGeometry.h"
+#include "game/objects/ScriptGeometry.h"
 
 #include <algorithm>
 #include <cmath>

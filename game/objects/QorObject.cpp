@@ -1,8 +1,8 @@
 #include "game/objects/QorObject.h"
 
 #include "game/objects/FrameRounding.h"
-#include "game/scripts/ScriptGeometry.h"
-#include "game/viewer/FrameBlend.h"
+#include "game/objects/ScriptGeometry.h"
+#include "game/views/FrameBlend.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 #include "game/collision/ArenaSpace.h"
 #include "game/mods/ModImages.h"
 #include "game/objects/FrameRounding.h"
-#include "game/scripts/ScriptGeometry.h"
-#include "game/views/IRenderTarget.h"
+#include "game/objects/ScriptGeometry.h"
+#include "game/level/IRenderTarget.h"
 #include "runtime/math/ScalarMath.h"
 
 #include <fmt/format.h>

@@ -1,7 +1,7 @@
 #include "game/scripts/ScriptRuntime.h"
 
-#include "game/flow/LevelOrder.h"
-#include "game/scripts/EnemyTypes.h"
+#include "game/run/LevelOrder.h"
+#include "game/run/EnemyTypes.h"
 #include "game/scripts/ScriptRuntimeMotionLink.h"
 #include "game/scripts/ScriptRuntimeRideLink.h"
 #include "runtime/math/ScalarMath.h"

@@ -29,7 +29,7 @@
 #include "game/objects/QorObject.h"
 #include "game/player/Yelt.h"
 #include "game/scripts/AnimatedTextures.h"
-#include "game/scripts/GameStats.h"
+#include "game/run/GameStats.h"
 #include "game/scripts/behaviours/AirStrike.h"
 #include "game/scripts/behaviours/Debris.h"
 #include "game/scripts/behaviours/Effects.h"

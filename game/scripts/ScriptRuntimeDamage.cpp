@@ -1,7 +1,7 @@
 // The damage rules that every hit on a script object goes through: the developer's one-hit
 // setting and the weak parts that a model's part names mark.
 
-#include "game/scripts/EnemyTypes.h"
+#include "game/run/EnemyTypes.h"
 #include "game/scripts/ScriptRuntime.h"
 #include "runtime/text/String.h"
 

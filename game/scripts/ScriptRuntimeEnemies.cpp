@@ -5,7 +5,7 @@
 
 #include "game/scripts/ScriptRuntime.h"
 
-#include "game/scripts/ScriptGeometry.h"
+#include "game/objects/ScriptGeometry.h"
 #include "game/scripts/behaviours/MotionMath.h"
 #include "runtime/math/ScalarMath.h"
 

@@ -8,7 +8,7 @@
 
 #include "formats/geometry/ModelAnimation.h"
 #include "game/objects/QorObject.h"
-#include "game/scripts/GameStats.h"
+#include "game/run/GameStats.h"
 #include "game/scripts/ScriptRuntime.h"
 #include "runtime/text/Dictionary.h"
 

@@ -11,7 +11,7 @@
 #include "engine/audio/Sound.h"
 #include "formats/pictures/Bni.h"
 #include "formats/pictures/Palette.h"
-#include "game/flow/ScreenFactory.h"
+#include "game/run/ScreenFactory.h"
 #include "game/stream/StreamSim.h"
 #include "game/stream/StreamView.h"
 #include "game/stream/WatcomRandom.h"

@@ -18,7 +18,7 @@
 #include "game/level/MaterialResolver.h"
 #include "game/stream/StreamSim.h"
 #include "game/stream/StreamTube.h"
-#include "game/viewer/CameraView.h"
+#include "game/views/CameraView.h"
 #include "game/views/RendererTarget.h"
 #include "runtime/math/Matrix4x4.h"
 #include "runtime/math/Vector2.h"

@@ -1,7 +1,7 @@
 #include "game/viewer/CutsceneCamera.h"
 
 #include "game/scripts/ScriptRuntime.h"
-#include "game/viewer/FrameBlend.h"
+#include "game/views/FrameBlend.h"
 
 #include <cmath>
 

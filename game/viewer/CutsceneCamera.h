@@ -7,7 +7,7 @@
 // down.
 
 #include "game/viewer/CameraPose.h"
-#include "game/viewer/CameraView.h"
+#include "game/views/CameraView.h"
 #include "runtime/math/Vector3.h"
 
 #include <cstdint>

@@ -13,7 +13,7 @@
 
 #include "engine/platform/Input.h"
 #include "game/collision/ArenaSpace.h"
-#include "game/viewer/CameraView.h"
+#include "game/views/CameraView.h"
 #include "runtime/math/Random.h"
 #include "runtime/math/Vector2.h"
 #include "runtime/math/Vector3.h"

@@ -5,7 +5,7 @@
 
 #include "engine/platform/Input.h"
 #include "game/viewer/CameraPose.h"
-#include "game/viewer/CameraView.h"
+#include "game/views/CameraView.h"
 #include "runtime/math/Vector3.h"
 
 namespace Qor::Game {

@@ -8,7 +8,7 @@
 #include "game/level/PaletteSet.h"
 #include "game/objects/QorObject.h"
 #include "game/player/Yelt.h"
-#include "game/viewer/CameraView.h"
+#include "game/views/CameraView.h"
 #include "runtime/math/Matrix4x4.h"
 
 #include <optional>

@@ -2,10 +2,10 @@
 
 #include "game/level/LevelData.h"
 #include "game/player/Yelt.h"
-#include "game/scripts/ScriptGeometry.h"
+#include "game/objects/ScriptGeometry.h"
 #include "game/scripts/ScriptRuntime.h"
-#include "game/viewer/FrameBlend.h"
-#include "game/views/IRenderTarget.h"
+#include "game/views/FrameBlend.h"
+#include "game/level/IRenderTarget.h"
 #include "game/views/ObjectView.h"
 #include "runtime/math/ScalarMath.h"
 

@@ -9,7 +9,7 @@
 #include "game/hud/SniperOverlay.h"
 #include "game/level/PaletteSet.h"
 #include "game/objects/QorObject.h"
-#include "game/viewer/CameraView.h"
+#include "game/views/CameraView.h"
 #include "runtime/math/Matrix4x4.h"
 #include "runtime/math/Vector3.h"
 

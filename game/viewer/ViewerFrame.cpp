@@ -30,7 +30,7 @@
 #include "game/scripts/behaviours/StrikeScene.h"
 #include "game/viewer/CutsceneCamera.h"
 #include "game/viewer/FollowCamera.h"
-#include "game/viewer/FrameBlend.h"
+#include "game/views/FrameBlend.h"
 #include "game/viewer/FreeCamera.h"
 #include "game/viewer/LevelObjectViews.h"
 #include "game/viewer/PullTowardEye.h"

@@ -10,7 +10,7 @@
 #include "game/scripts/ScriptRuntime.h"
 #include "game/viewer/SniperView.h"
 #include "game/views/EffectsView.h"
-#include "game/views/IRenderTarget.h"
+#include "game/level/IRenderTarget.h"
 #include "game/views/ObjectView.h"
 #include "game/views/RopeView.h"
 

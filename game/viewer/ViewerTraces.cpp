@@ -9,8 +9,8 @@
 #include "game/audio/VolumeToGain.h"
 #include "game/collision/ArenaSpace.h"
 #include "game/devtools/SoakTest.h"
-#include "game/flow/FrameCapture.h"
-#include "game/flow/SaveGames.h"
+#include "game/run/FrameCapture.h"
+#include "game/run/SaveGames.h"
 #include "game/menu/Ui.h"
 #include "game/player/Yelt.h"
 #include "game/scripts/behaviours/Debris.h"
@@ -18,7 +18,7 @@
 #include "game/scripts/behaviours/EndLevel.h"
 #include "game/scripts/behaviours/Fans.h"
 #include "game/scripts/behaviours/Rides.h"
-#include "game/viewer/FrameBlend.h"
+#include "game/views/FrameBlend.h"
 #include "game/viewer/LevelStateText.h"
 
 #include <fmt/format.h>

@@ -4,8 +4,8 @@
 #include "game/level/LevelData.h"
 #include "game/scripts/ScriptRuntime.h"
 #include "game/scripts/behaviours/Twister.h"
-#include "game/viewer/FrameBlend.h"
-#include "game/views/IRenderTarget.h"
+#include "game/views/FrameBlend.h"
+#include "game/level/IRenderTarget.h"
 #include "game/views/MaterialHash.h"
 #include "runtime/math/Quaternion.h"
 

@@ -11,7 +11,7 @@
 #include "game/level/MaterialResolver.h"
 #include "game/scripts/behaviours/Debris.h"
 #include "game/scripts/behaviours/Ribbon.h"
-#include "game/viewer/CameraView.h"
+#include "game/views/CameraView.h"
 #include "game/level/PaletteSet.h"
 #include "runtime/math/Vector3.h"
 

@@ -3,7 +3,7 @@
 #include "game/level/ArenaView.h"
 #include "game/level/LevelData.h"
 #include "game/scripts/AnimatedTextures.h"
-#include "game/views/IRenderTarget.h"
+#include "game/level/IRenderTarget.h"
 
 namespace Qor::Game::Level {
 

@@ -1,7 +1,7 @@
 // The break-up pieces of the level view: torn triangles collapse in their group meshes, and the
 // pieces they became are drawn from one dynamic buffer rewritten every frame.
 
-#include "game/views/IRenderTarget.h"
+#include "game/level/IRenderTarget.h"
 #include "game/views/LevelView.h"
 #include "runtime/math/Matrix4x4.h"
 

@@ -1,7 +1,7 @@
 #include "game/views/ObjectView.h"
 
 #include "engine/render/DrawKind.h"
-#include "game/views/IRenderTarget.h"
+#include "game/level/IRenderTarget.h"
 #include "game/views/MaterialHash.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 // The level views' render interface over the real renderer: every call goes straight through.
 
-#include "game/views/IRenderTarget.h"
+#include "game/level/IRenderTarget.h"
 
 namespace Qor::Engine::Render {
 class Renderer;

@@ -1,7 +1,7 @@
 #include "game/views/RopeView.h"
 
 #include "game/level/LevelData.h"
-#include "game/views/IRenderTarget.h"
+#include "game/level/IRenderTarget.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include "engine/render/Vertex.h"
 #include "formats/pictures/Palette.h"
 #include "game/objects/QorObject.h"
-#include "game/viewer/FrameBlend.h"
+#include "game/views/FrameBlend.h"
 #include "runtime/math/Vector3.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "MenuPageFixture.h"
 
 #include "engine/platform/Input.h"
-#include "game/flow/Settings.h"
+#include "game/run/Settings.h"
 #include "game/menu/MenuItems.h"
 
 #include <fmt/format.h>

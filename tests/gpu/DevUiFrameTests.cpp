@@ -16,7 +16,7 @@
 #include "game/devtools/DevSession.h"
 #include "game/devtools/DevUi.h"
 #include "game/devtools/DevUiView.h"
-#include "game/menu/Fonts.h"
+#include "game/hud/Fonts.h"
 #include "game/menu/Ui.h"
 #include "game/views/RendererTarget.h"
 #include "runtime/io/Path.h"

@@ -5,7 +5,7 @@
 #include "FallGpuFixture.h"
 #include "GoldenPicture.h"
 
-#include "game/viewer/CameraView.h"
+#include "game/views/CameraView.h"
 
 #include <utility>
 

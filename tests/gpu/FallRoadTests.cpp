@@ -13,7 +13,7 @@
 #include "game/flow/Game.h"
 #include "game/flow/GameScreens.h"
 #include "game/flow/LevelScreenMaker.h"
-#include "game/flow/Settings.h"
+#include "game/run/Settings.h"
 #include "game/menu/Ui.h"
 #include "game/views/RendererTarget.h"
 

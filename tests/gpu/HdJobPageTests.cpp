@@ -9,7 +9,7 @@
 #include "engine/upscale/StandInTool.h"
 #include "engine/upscale/ToolFiles.h"
 #include "engine/upscale/UpscalerSource.h"
-#include "game/flow/Settings.h"
+#include "game/run/Settings.h"
 #include "game/hdtextures/HdGenerator.h"
 #include "game/hdtextures/HdJob.h"
 #include "game/hdtextures/HdOptions.h"

@@ -13,7 +13,7 @@
 #include "formats/pictures/Bni.h"
 #include "game/menu/HeadsView.h"
 #include "game/menu/ScreenView.h"
-#include "game/viewer/CameraView.h"
+#include "game/views/CameraView.h"
 #include "game/views/RendererTarget.h"
 #include "runtime/io/Path.h"
 

@@ -13,7 +13,7 @@
 #include "game/level/LevelData.h"
 #include "game/level/MaterialResolver.h"
 #include "game/level/TriangleGroups.h"
-#include "game/mods/AssetSources.h"
+#include "game/assets/AssetSources.h"
 #include "game/mods/ContentKey.h"
 #include "game/mods/ModImages.h"
 #include "game/mods/ZipFiles.h"

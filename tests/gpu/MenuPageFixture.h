@@ -6,7 +6,7 @@
 #include "MenuFixture.h"
 
 #include "engine/platform/Gamepads.h"
-#include "game/flow/Settings.h"
+#include "game/run/Settings.h"
 #include "game/menu/MenuItems.h"
 #include "runtime/io/File.h"
 #include "runtime/text/String.h"

@@ -4,7 +4,7 @@
 
 #include "MenuFixture.h"
 
-#include "game/flow/Settings.h"
+#include "game/run/Settings.h"
 #include "game/mods/ModImages.h"
 #include "runtime/io/File.h"
 

@@ -4,7 +4,7 @@
 
 #include "MenuPageFixture.h"
 
-#include "game/flow/Settings.h"
+#include "game/run/Settings.h"
 #include "game/menu/MenuItems.h"
 #include "runtime/core/Console.h"
 #include "runtime/io/Directory.h"

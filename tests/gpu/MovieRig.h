@@ -11,7 +11,7 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "formats/data/QorData.h"
-#include "game/flow/Settings.h"
+#include "game/run/Settings.h"
 #include "game/menu/ScreenView.h"
 #include "game/menu/Ui.h"
 #include "runtime/io/Path.h"

@@ -17,10 +17,10 @@
 #include "formats/pictures/Palette.h"
 #include "game/audio/SoundMixer.h"
 #include "game/collision/ArenaSpace.h"
-#include "game/flow/Settings.h"
+#include "game/run/Settings.h"
 #include "game/hud/TouchView.h"
 #include "game/player/YeltSprite.h"
-#include "game/viewer/CameraView.h"
+#include "game/views/CameraView.h"
 #include "game/views/RendererTarget.h"
 #include "runtime/io/Path.h"
 

@@ -15,12 +15,12 @@
 #include "game/flow/EngineLinks.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameScreens.h"
-#include "game/flow/GameState.h"
-#include "game/flow/Settings.h"
+#include "game/run/GameState.h"
+#include "game/run/Settings.h"
 #include "game/flow/SystemReportLink.h"
-#include "game/menu/Fonts.h"
+#include "game/hud/Fonts.h"
 #include "game/menu/Ui.h"
-#include "game/views/IRenderTarget.h"
+#include "game/level/IRenderTarget.h"
 
 #include <memory>
 #include <string>

@@ -4,7 +4,7 @@
 #include "engine/platform/Input.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
-#include "game/flow/Settings.h"
+#include "game/run/Settings.h"
 
 #include <SDL3/SDL.h>
 

@@ -1,6 +1,6 @@
 #include "game/scripts/behaviours/AirStrike.h"
 
-#include "game/scripts/ScriptGeometry.h"
+#include "game/objects/ScriptGeometry.h"
 
 #include <climits>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "game/scripts/behaviours/Bomber.h"
 
-#include "game/scripts/ScriptGeometry.h"
+#include "game/objects/ScriptGeometry.h"
 #include "game/scripts/behaviours/RideNames.h"
 #include "game/scripts/behaviours/Rides.h"
 #include "runtime/math/Approach.h"

@@ -4,7 +4,7 @@
 #include "game/objects/FrameRounding.h"
 #include "game/scripts/ScriptRuntime.h"
 #include "game/scripts/behaviours/MotionMath.h"
-#include "game/views/IRenderTarget.h"
+#include "game/level/IRenderTarget.h"
 #include "runtime/core/Exceptions.h"
 #include "runtime/math/Matrix3x2.h"
 #include "runtime/math/Vector2.h"

@@ -8,7 +8,7 @@
 #include "formats/geometry/Model.h"
 #include "game/audio/SoundMixer.h"
 #include "game/objects/QorObject.h"
-#include "game/scripts/GameStats.h"
+#include "game/run/GameStats.h"
 #include "game/scripts/behaviours/IMotionRuntime.h"
 #include "runtime/math/Vector3.h"
 

@@ -4,7 +4,7 @@
 
 #include "game/scripts/behaviours/Items.h"
 
-#include "game/scripts/ScriptGeometry.h"
+#include "game/objects/ScriptGeometry.h"
 #include "game/scripts/ScriptRuntime.h"
 #include "game/scripts/behaviours/MotionMath.h"
 

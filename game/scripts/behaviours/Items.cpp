@@ -1,6 +1,6 @@
 #include "game/scripts/behaviours/Items.h"
 
-#include "game/scripts/ScriptGeometry.h"
+#include "game/objects/ScriptGeometry.h"
 #include "game/scripts/ScriptRuntime.h"
 #include "game/scripts/behaviours/MotionMath.h"
 #include "game/scripts/behaviours/ObjectMotion.h"

@@ -3,7 +3,7 @@
 // degrees, yaw 0 faces +x and grows toward +y. Directions, rotations and box tests are the
 // script geometry's.
 
-#include "game/scripts/ScriptGeometry.h"
+#include "game/objects/ScriptGeometry.h"
 #include "runtime/math/Vector3.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "game/scripts/behaviours/SniperRounds.h"
 
 #include "game/player/Scope.h"
-#include "game/scripts/ScriptGeometry.h"
+#include "game/objects/ScriptGeometry.h"
 #include "game/scripts/behaviours/MotionMath.h"
 #include "game/scripts/behaviours/ScriptPaths.h"
-#include "game/viewer/FrameBlend.h"
+#include "game/views/FrameBlend.h"
 #include "runtime/math/Approach.h"
 #include "runtime/text/String.h"
 

@@ -1,6 +1,6 @@
 #include "game/scripts/behaviours/StrikeScene.h"
 
-#include "game/scripts/ScriptGeometry.h"
+#include "game/objects/ScriptGeometry.h"
 #include "runtime/text/String.h"
 
 #include <algorithm>

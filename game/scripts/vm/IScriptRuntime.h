@@ -9,7 +9,7 @@
 #include "formats/geometry/Box.h"
 #include "formats/scripts/Operand.h"
 #include "game/player/Yelt.h"
-#include "game/scripts/GameStats.h"
+#include "game/run/GameStats.h"
 #include "game/scripts/behaviours/MotionMath.h"
 #include "game/scripts/vm/ScriptObject.h"
 #include "runtime/math/Random.h"

@@ -1,7 +1,7 @@
 // Effects of the opcodes from 128 up that move or turn the object, set its motion inputs, or
 // test the ground and lines of sight around it. The motion itself runs after the scripts.
 
-#include "game/scripts/ScriptGeometry.h"
+#include "game/objects/ScriptGeometry.h"
 #include "game/scripts/vm/ScriptAngles.h"
 #include "game/scripts/vm/ScriptVm.h"
 

@@ -4,7 +4,7 @@
 
 #include "game/scripts/vm/ScriptVm.h"
 
-#include "game/scripts/ScriptGeometry.h"
+#include "game/objects/ScriptGeometry.h"
 #include "game/scripts/vm/ScriptAngles.h"
 
 #include <cmath>

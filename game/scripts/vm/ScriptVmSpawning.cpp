@@ -5,7 +5,7 @@
 
 #include "game/scripts/vm/ScriptVm.h"
 
-#include "game/scripts/ScriptGeometry.h"
+#include "game/objects/ScriptGeometry.h"
 
 #include <string>
 #include <utility>

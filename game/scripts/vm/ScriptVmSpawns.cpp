@@ -1,7 +1,7 @@
 // Effects of the opcodes from 128 up that create objects, explode or damage, pair objects with
 // partners, and set up the parts, doors and ropes of the object.
 
-#include "game/scripts/ScriptGeometry.h"
+#include "game/objects/ScriptGeometry.h"
 #include "game/scripts/vm/ScriptVm.h"
 
 #include <cmath>

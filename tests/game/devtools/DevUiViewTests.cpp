@@ -12,7 +12,7 @@
 #include "game/devtools/DevTitle.h"
 #include "game/devtools/DevUi.h"
 #include "game/devtools/DevUiView.h"
-#include "game/menu/Fonts.h"
+#include "game/hud/Fonts.h"
 
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/RecordingRenderTarget.h"

@@ -4,9 +4,9 @@
 
 #include "game/devtools/LevelCommands.h"
 
-#include "game/flow/GameState.h"
-#include "game/flow/SaveGame.h"
-#include "game/flow/SaveGames.h"
+#include "game/run/GameState.h"
+#include "game/run/SaveGame.h"
+#include "game/run/SaveGames.h"
 #include "runtime/io/Directory.h"
 #include "runtime/io/File.h"
 #include "runtime/io/Path.h"

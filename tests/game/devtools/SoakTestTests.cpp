@@ -6,7 +6,7 @@
 #include "game/collision/ArenaSpace.h"
 #include "game/level/LevelData.h"
 #include "game/player/Yelt.h"
-#include "game/scripts/GameStats.h"
+#include "game/run/GameStats.h"
 #include "game/scripts/ScriptRuntime.h"
 
 #include "../flow/ConsoleCapture.h"

@@ -1,6 +1,6 @@
-#include "game/flow/Cheats.h"
-#include "game/flow/GameState.h"
-#include "game/flow/Settings.h"
+#include "game/run/Cheats.h"
+#include "game/run/GameState.h"
+#include "game/run/Settings.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "game/flow/DevToolsLinks.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameDevices.h"
-#include "game/flow/LoadProgress.h"
-#include "game/flow/ScreenFactory.h"
-#include "game/scripts/GameStats.h"
+#include "game/run/LoadProgress.h"
+#include "game/run/ScreenFactory.h"
+#include "game/run/GameStats.h"
 #include "game/stream/WatcomRandom.h"
 
 #include <fmt/format.h>

@@ -3,8 +3,8 @@
 
 #include "game/flow/GameDoubles.h"
 #include "fixtures/TempFolder.h"
-#include "game/flow/Event.h"
-#include "game/flow/SaveGames.h"
+#include "game/run/Event.h"
+#include "game/run/SaveGames.h"
 #include "game/viewer/SnapshotRestoreException.h"
 #include "runtime/core/Exceptions.h"
 #include "runtime/io/File.h"

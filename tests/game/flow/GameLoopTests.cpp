@@ -4,7 +4,7 @@
 
 #include "game/flow/GameDoubles.h"
 #include "engine/platform/PlatformInfo.h"
-#include "game/flow/Event.h"
+#include "game/run/Event.h"
 #include "game/flow/SystemReportLink.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
-#include "game/flow/GameState.h"
-#include "game/flow/LevelOrder.h"
-#include "game/flow/SaveGame.h"
+#include "game/run/GameState.h"
+#include "game/run/LevelOrder.h"
+#include "game/run/SaveGame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "FileSizeLimit.h"
 #include "fixtures/TempFolder.h"
 
-#include "game/flow/GameState.h"
-#include "game/flow/SaveGame.h"
-#include "game/flow/SaveGames.h"
+#include "game/run/GameState.h"
+#include "game/run/SaveGame.h"
+#include "game/run/SaveGames.h"
 #include "runtime/core/Exceptions.h"
 #include "runtime/io/Directory.h"
 #include "runtime/io/File.h"

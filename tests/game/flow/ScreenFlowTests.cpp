@@ -1,7 +1,7 @@
-#include "game/flow/Event.h"
-#include "game/flow/FrameCapture.h"
-#include "game/flow/IScreen.h"
-#include "game/flow/LoadProgress.h"
+#include "game/run/Event.h"
+#include "game/run/FrameCapture.h"
+#include "game/run/IScreen.h"
+#include "game/run/LoadProgress.h"
 #include "runtime/io/Path.h"
 
 #include <gtest/gtest.h>

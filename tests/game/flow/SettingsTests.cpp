@@ -2,8 +2,8 @@
 #include "FileSizeLimit.h"
 #include "fixtures/TempFolder.h"
 
-#include "game/flow/Settings.h"
-#include "game/flow/ValueText.h"
+#include "game/run/Settings.h"
+#include "game/run/ValueText.h"
 #include "runtime/io/Directory.h"
 #include "runtime/io/File.h"
 #include "runtime/text/String.h"

@@ -1,5 +1,5 @@
 #include "engine/platform/Input.h"
-#include "game/flow/OptionValues.h"
+#include "game/run/OptionValues.h"
 #include "game/flow/PaceFrame.h"
 #include "game/flow/TestPresses.h"
 #include "runtime/core/Exceptions.h"

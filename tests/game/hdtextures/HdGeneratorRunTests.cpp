@@ -9,7 +9,7 @@
 #include "formats/pictures/Bni.h"
 #include "game/audio/SoundBank.h"
 #include "game/level/LevelData.h"
-#include "game/mods/AssetSources.h"
+#include "game/assets/AssetSources.h"
 #include "game/mods/ContentKey.h"
 #include "game/mods/ModFiles.h"
 #include "game/mods/ModImages.h"

@@ -1,4 +1,4 @@
-#include "game/menu/Fonts.h"
+#include "game/hud/Fonts.h"
 #include "game/menu/Ui.h"
 
 #include "formats/data/QorData.h"

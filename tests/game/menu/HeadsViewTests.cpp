@@ -7,7 +7,7 @@
 #include "formats/data/QorData.h"
 #include "formats/pictures/Bni.h"
 #include "formats/pictures/Palette.h"
-#include "game/viewer/CameraView.h"
+#include "game/views/CameraView.h"
 #include "runtime/core/Exceptions.h"
 
 #include "fixtures/DataFolderBuilder.h"

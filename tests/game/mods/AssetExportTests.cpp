@@ -1,10 +1,10 @@
-#include "game/mods/AssetExport.h"
+#include "game/assets/AssetExport.h"
 
 #include "formats/data/GameFiles.h"
 #include "formats/levels/Cmi.h"
 #include "game/audio/SoundBank.h"
 #include "game/level/LevelData.h"
-#include "game/mods/AssetSources.h"
+#include "game/assets/AssetSources.h"
 #include "game/mods/Gltf.h"
 #include "game/mods/ModFiles.h"
 #include "game/mods/ModImages.h"

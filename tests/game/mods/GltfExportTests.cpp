@@ -1,7 +1,7 @@
-#include "game/mods/GltfExport.h"
+#include "game/assets/GltfExport.h"
 
 #include "formats/geometry/TextureArchive.h"
-#include "game/mods/AssetSources.h"
+#include "game/assets/AssetSources.h"
 #include "game/mods/Gltf.h"
 #include "runtime/imaging/Png.h"
 #include "runtime/io/File.h"

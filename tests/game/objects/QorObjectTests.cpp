@@ -1,7 +1,7 @@
 #include "game/objects/QorObject.h"
 
 #include "fixtures/ObjectModels.h"
-#include "game/scripts/ScriptGeometry.h"
+#include "game/objects/ScriptGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game/viewer/CameraView.h"
+#include "game/views/CameraView.h"
 #include "game/viewer/FreeCamera.h"
 
 #include "CameraRig.h"

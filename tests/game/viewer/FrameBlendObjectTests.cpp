@@ -1,4 +1,4 @@
-#include "game/viewer/FrameBlend.h"
+#include "game/views/FrameBlend.h"
 #include "game/viewer/PullTowardEye.h"
 
 #include "CameraRig.h"

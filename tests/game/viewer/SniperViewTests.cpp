@@ -6,7 +6,7 @@
 
 #include "game/scripts/runtime/RuntimeRig.h"
 #include "game/collision/CollisionFixtures.h"
-#include "game/viewer/FrameBlend.h"
+#include "game/views/FrameBlend.h"
 #include "game/views/ObjectView.h"
 
 #include "fixtures/HudFixtures.h"

@@ -3,7 +3,7 @@
 
 #include "tests/game/scripts/vm/OpcodeRows.h"
 
-#include "game/scripts/ScriptGeometry.h"
+#include "game/objects/ScriptGeometry.h"
 
 #include <gtest/gtest.h>
 

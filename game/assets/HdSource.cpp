@@ -1,4 +1,4 @@
-#include "game/hdtextures/HdSource.h"
+#include "game/assets/HdSource.h"
 
 #include <utility>
 

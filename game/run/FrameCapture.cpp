@@ -1,4 +1,4 @@
-#include "game/flow/FrameCapture.h"
+#include "game/run/FrameCapture.h"
 
 #include "runtime/io/Path.h"
 

@@ -3,7 +3,7 @@
 // the air strike, the run's statistics, and the one-shot requests one screen leaves for the next.
 // Whoever acts on a request clears it in the same step.
 
-#include "game/scripts/GameStats.h"
+#include "game/run/GameStats.h"
 
 #include <cstdint>
 #include <memory>

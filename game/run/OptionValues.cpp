@@ -1,4 +1,4 @@
-#include "game/flow/OptionValues.h"
+#include "game/run/OptionValues.h"
 
 #include "runtime/core/Exceptions.h"
 #include "runtime/text/NumberParsing.h"

@@ -1,4 +1,4 @@
-#include "game/mods/AssetExport.h"
+#include "game/assets/AssetExport.h"
 
 #include "formats/data/GameFiles.h"
 #include "formats/data/QorData.h"
@@ -6,9 +6,9 @@
 #include "formats/pictures/Bni.h"
 #include "game/audio/SoundBank.h"
 #include "game/level/LevelData.h"
-#include "game/mods/AssetSources.h"
+#include "game/assets/AssetSources.h"
 #include "game/mods/Gltf.h"
-#include "game/mods/GltfExport.h"
+#include "game/assets/GltfExport.h"
 #include "game/mods/ModNames.h"
 #include "runtime/core/Console.h"
 #include "runtime/imaging/Png.h"

@@ -1,4 +1,4 @@
-#include "game/flow/LevelOrder.h"
+#include "game/run/LevelOrder.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "game/scripts/ScriptGeometry.h"
+#include "game/objects/ScriptGeometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "game/flow/Cheats.h"
+#include "game/run/Cheats.h"
 
-#include "game/flow/GameState.h"
-#include "game/flow/Settings.h"
+#include "game/run/GameState.h"
+#include "game/run/Settings.h"
 #include "runtime/text/String.h"
 
 namespace Qor::Game::Flow {

@@ -1,4 +1,4 @@
-#include "game/flow/SaveGames.h"
+#include "game/run/SaveGames.h"
 
 #include "runtime/core/Exceptions.h"
 #include "runtime/io/Directory.h"

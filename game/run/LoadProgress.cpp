@@ -1,4 +1,4 @@
-#include "game/flow/LoadProgress.h"
+#include "game/run/LoadProgress.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
-#include "game/flow/Settings.h"
+#include "game/run/Settings.h"
 
-#include "game/flow/SettingNames.h"
-#include "game/flow/ValueText.h"
+#include "game/run/SettingNames.h"
+#include "game/run/ValueText.h"
 #include "runtime/core/Console.h"
 #include "runtime/core/Exceptions.h"
 #include "runtime/io/Directory.h"

@@ -1,6 +1,6 @@
-#include "game/flow/SaveGame.h"
+#include "game/run/SaveGame.h"
 
-#include "game/flow/GameState.h"
+#include "game/run/GameState.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
-#include "game/flow/GameState.h"
+#include "game/run/GameState.h"
 
-#include "game/flow/LevelOrder.h"
-#include "game/flow/SaveGame.h"
+#include "game/run/LevelOrder.h"
+#include "game/run/SaveGame.h"
 
 namespace Qor::Game::Flow {
 

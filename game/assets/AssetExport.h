@@ -15,7 +15,7 @@
 #include "formats/geometry/Model.h"
 #include "formats/pictures/Palette.h"
 #include "formats/pictures/Texture.h"
-#include "game/hdtextures/HdSource.h"
+#include "game/assets/HdSource.h"
 #include "game/level/MaterialResolver.h"
 
 #include <cstdint>

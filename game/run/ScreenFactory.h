@@ -3,9 +3,9 @@
 // screen, so that the flow between screens runs in tests with fake screens. The program's factory
 // builds the real screens with the menu services, the run state and the saved games.
 
-#include "game/flow/IScreen.h"
-#include "game/flow/SaveGame.h"
-#include "game/flow/ViewerOptions.h"
+#include "game/run/IScreen.h"
+#include "game/run/SaveGame.h"
+#include "game/run/ViewerOptions.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "game/flow/ValueText.h"
+#include "game/run/ValueText.h"
 
 #include "runtime/text/NumberParsing.h"
 #include "runtime/text/String.h"

@@ -1,4 +1,4 @@
-#include "game/viewer/FrameBlend.h"
+#include "game/views/FrameBlend.h"
 
 #include "game/player/Yelt.h"
 

@@ -11,7 +11,7 @@
 #include "formats/pictures/Palette.h"
 #include "formats/pictures/SpriteAnimation.h"
 #include "formats/pictures/Texture.h"
-#include "game/hdtextures/HdSource.h"
+#include "game/assets/HdSource.h"
 #include "game/level/MaterialResolver.h"
 #include "runtime/io/Bytes.h"
 

@@ -1,4 +1,4 @@
-#include "game/mods/AssetSources.h"
+#include "game/assets/AssetSources.h"
 
 #include "formats/data/GameFiles.h"
 #include "formats/data/QorData.h"

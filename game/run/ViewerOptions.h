@@ -2,7 +2,7 @@
 // The part of the command line that the first level or fall screen of a run reads: the level,
 // the start position and the switches that drive the level screen in tests.
 
-#include "game/flow/OptionValues.h"
+#include "game/run/OptionValues.h"
 #include "runtime/math/Vector3.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // refused (they read as missing, write as a failure), so a name typed on the command line or in
 // the console never reaches outside the folder.
 
-#include "game/flow/SaveGame.h"
+#include "game/run/SaveGame.h"
 
 #include <optional>
 #include <string>

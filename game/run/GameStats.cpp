@@ -1,6 +1,6 @@
-#include "game/scripts/GameStats.h"
+#include "game/run/GameStats.h"
 
-#include "game/scripts/EnemyTypes.h"
+#include "game/run/EnemyTypes.h"
 
 namespace Qor::Game::Scripts {
 

@@ -1,8 +1,8 @@
-#include "game/menu/Fonts.h"
+#include "game/hud/Fonts.h"
 
 #include "formats/data/GameFiles.h"
 #include "formats/pictures/Font.h"
-#include "game/views/IRenderTarget.h"
+#include "game/level/IRenderTarget.h"
 
 #include <string>
 

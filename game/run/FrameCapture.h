@@ -2,7 +2,7 @@
 // Names of the pictures of a frame capture: every step-th frame is saved as "frame{:03}.bmp" in
 // the capture's folder, numbered from 0, until the count of pictures exists.
 
-#include "game/flow/OptionValues.h"
+#include "game/run/OptionValues.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,5 @@
 // Pushing the settings into the engine pieces.
-#include "game/flow/Settings.h"
+#include "game/run/Settings.h"
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/platform/Input.h"

@@ -1,4 +1,4 @@
-#include "game/flow/SettingNames.h"
+#include "game/run/SettingNames.h"
 
 #include "engine/platform/Action.h"
 #include "engine/render/StereoMode.h"
