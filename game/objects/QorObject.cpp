@@ -2,7 +2,6 @@
 
 #include "game/objects/FrameRounding.h"
 #include "game/objects/ScriptGeometry.h"
-#include "game/views/FrameBlend.h"
 
 #include <cmath>
 
@@ -170,15 +169,15 @@ Vector3 QorObject::BlendedPosition(float t) const {
 }
 
 float QorObject::BlendedYaw(float t) const {
-    return CanBlend(t) ? FrameBlend::LerpAngle(Previous->Yaw, Yaw, t) : Yaw;
+    return CanBlend(t) ? Scripts::LerpAngle(Previous->Yaw, Yaw, t) : Yaw;
 }
 
 Matrix4x4 QorObject::BlendedWorldMatrix(float t) const {
     if (!CanBlend(t)) {
         return WorldMatrix();
     }
-    return Placement(FrameBlend::LerpAngle(Previous->Roll, Roll, t), FrameBlend::LerpAngle(Previous->Pitch, Pitch, t),
-                     FrameBlend::LerpAngle(Previous->Yaw, Yaw, t), BlendedPosition(t));
+    return Placement(Scripts::LerpAngle(Previous->Roll, Roll, t), Scripts::LerpAngle(Previous->Pitch, Pitch, t),
+                     Scripts::LerpAngle(Previous->Yaw, Yaw, t), BlendedPosition(t));
 }
 
 FrameBlendMeshes QorObject::BlendedFrame(float t) const {

@@ -34,6 +34,14 @@ Vector3 RotateYawBy(Vector3 v, Vector2 yaw) {
     return {yaw.X * v.X - yaw.Y * v.Y, yaw.X * v.Y + yaw.Y * v.X, v.Z};
 }
 
+float LerpAngle(float a, float b, float t) {
+    if (t >= 1) {
+        return b;
+    }
+    // The IEEE remainder lies in -180..180, so the turn never goes the long way.
+    return a + t * std::remainder(b - a, 360.0f);
+}
+
 bool BoxesOverlap(const Formats::Box& a, const Formats::Box& b) {
     return OverlapOnAxis(a, b, 0) && OverlapOnAxis(a, b, 1) && OverlapOnAxis(a, b, 2);
 }

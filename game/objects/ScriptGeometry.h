@@ -1,7 +1,7 @@
 #pragma once
-// Small geometry shared by the script runtime, the script machine, the behaviours and the player:
-// angles in degrees turned into directions and rotations, the box overlap test and the
-// segment-against-box test.
+// Small geometry shared by the script runtime, the script machine, the behaviours, the objects and
+// the player: angles in degrees turned into directions and rotations, the short-way angle blend, the
+// box overlap test and the segment-against-box test.
 
 #include "formats/geometry/Box.h"
 #include "runtime/math/Vector2.h"
@@ -23,6 +23,10 @@ Vector2 Rotate2D(Vector2 v, float degrees);
 Vector3 RotateYaw(Vector3 v, float degrees);
 // RotateYaw by an angle's YawVector, for many points turned by one angle.
 Vector3 RotateYawBy(Vector3 v, Vector2 yaw);
+
+// a moved toward b by the fraction t the short way round (through at most 180 degrees);
+// b itself once t reaches 1.
+float LerpAngle(float a, float b, float t);
 
 // True when the boxes overlap with some volume: boxes that only touch do not, and any NaN
 // coordinate makes the test false.

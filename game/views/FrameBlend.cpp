@@ -28,14 +28,6 @@ FrameBlend::FrameBlend(bool enabled) : Enabled(enabled) {
     MeshCache.max_load_factor(1.0f);
 }
 
-float FrameBlend::LerpAngle(float a, float b, float t) {
-    if (t >= 1) {
-        return b;
-    }
-    // The IEEE remainder lies in -180..180, so the turn never goes the long way.
-    return a + t * std::remainder(b - a, 360.0f);
-}
-
 void FrameBlend::Capture(const Yelt::Yelt& player, ObjectPtr carrier, ObjectPtr rideObject, std::int32_t tickCount) {
     // The ride object moves with the player through the ride offset, never as a carrier.
     if (carrier == rideObject) {

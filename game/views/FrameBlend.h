@@ -12,6 +12,7 @@
 // a BlendedFrame result lives in a per-model buffer until the next call for that model.
 
 #include "game/objects/QorObject.h"
+#include "game/objects/ScriptGeometry.h"
 #include "game/scripts/behaviours/Debris.h"
 #include "runtime/math/Matrix4x4.h"
 #include "runtime/math/Quaternion.h"
@@ -114,7 +115,7 @@ public:
 
     // a moved toward b by the fraction t the short way round (through at most 180 degrees);
     // b itself once t reaches 1.
-    static float LerpAngle(float a, float b, float t);
+    static float LerpAngle(float a, float b, float t) { return Scripts::LerpAngle(a, b, t); }
     // A debris piece's drawn place and turn; its current pose without a previous one.
     static Vector3 LerpPiecePosition(const Scripts::Debris::Piece& piece, float t);
     static Quaternion LerpPieceRotation(const Scripts::Debris::Piece& piece, float t);

@@ -4,7 +4,6 @@
 #include "game/objects/ScriptGeometry.h"
 #include "game/scripts/behaviours/MotionMath.h"
 #include "game/scripts/behaviours/ScriptPaths.h"
-#include "game/views/FrameBlend.h"
 #include "runtime/math/Approach.h"
 #include "runtime/text/String.h"
 
@@ -474,8 +473,8 @@ SniperRounds::RoundView SniperRounds::BlendedPosition(std::int32_t slot, float t
         return {1, round.tail, Direction(round.yaw, round.pitch), 0};
     }
     const Vector3 point = round.tail * t + round.previousTail * (1 - t);
-    const Vector3 direction = Direction(FrameBlend::LerpAngle(round.previousYaw, round.yaw, t),
-                                        FrameBlend::LerpAngle(round.previousPitch, round.pitch, t));
+    const Vector3 direction = Direction(Scripts::LerpAngle(round.previousYaw, round.yaw, t),
+                                        Scripts::LerpAngle(round.previousPitch, round.pitch, t));
     return {1, point, direction, 0};
 }
 
@@ -491,9 +490,9 @@ Matrix4x4 SniperRounds::BlendedPose(const QorObject& object, float t) const {
                 p.Z += object.HeightOffset;
             }
             return Matrix4x4::CreateScale(object.Scale, object.Scale, object.Scale) *
-                   RoundBasis(FrameBlend::LerpAngle(round.previousRoll, round.roll, t),
-                              FrameBlend::LerpAngle(round.previousPitch, round.pitch, t),
-                              FrameBlend::LerpAngle(round.previousYaw, round.yaw, t)) *
+                   RoundBasis(Scripts::LerpAngle(round.previousRoll, round.roll, t),
+                              Scripts::LerpAngle(round.previousPitch, round.pitch, t),
+                              Scripts::LerpAngle(round.previousYaw, round.yaw, t)) *
                    Matrix4x4::CreateTranslation(p);
         }
     }
