@@ -67,7 +67,7 @@ struct HudBench {
             std::make_shared<const Formats::ByteVector>(Tests::BniFile(Tests::HudSprites(sizes))));
         auto description = std::make_shared<Formats::Dti>();
         description->Palette = Formats::Palette::FromRgb(Tests::GradientRgb(256));
-        hud = std::make_unique<HudView>(target, *archive, description, *ui, std::move(mods));
+        hud = std::make_unique<HudView>(target, *archive, description, ui->MenuArchive, std::move(mods));
         for (std::int32_t k = 1; k <= 8; ++k) {
             items.push_back({k, k + 1});
         }

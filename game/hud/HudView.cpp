@@ -3,7 +3,6 @@
 #include "game/hud/HudNames.h"
 #include "game/hud/PieWedge.h"
 #include "game/hud/Fonts.h"
-#include "game/menu/Ui.h"
 #include "game/level/IRenderTarget.h"
 
 #include <algorithm>
@@ -59,7 +58,7 @@ NamedTextures LoadHudSprites(Formats::Bni& archive) {
 }
 
 HudView::HudView(Level::IRenderTarget& target, Formats::Bni& archive,
-                 std::shared_ptr<const Formats::Dti> description, const Menu::Ui& ui,
+                 std::shared_ptr<const Formats::Dti> description, std::shared_ptr<const Formats::Fti> fontArchive,
                  std::shared_ptr<const Mods::ModImages> mods)
     : m_target(target) {
     const Formats::Palette& palette = *description->Palette;
@@ -96,8 +95,8 @@ HudView::HudView(Level::IRenderTarget& target, Formats::Bni& archive,
     m_barFill = PaletteColour(palette, BarFillEntry);
     m_barFrame = PaletteColour(palette, BarFrameEntry);
 
-    const Menu::Fonts fonts(m_target, *ui.MenuArchive, nullptr, m_mods);
-    m_messages = std::make_shared<Messages>(m_target, ui.MenuArchive, fonts.Big, fonts.Small);
+    const Menu::Fonts fonts(m_target, *fontArchive, nullptr, m_mods);
+    m_messages = std::make_shared<Messages>(m_target, std::move(fontArchive), fonts.Big, fonts.Small);
     m_sniper = std::make_shared<SniperOverlay>(m_target, archive, m_description, m_paletteTexture, m_mods);
     m_bomber = std::make_shared<BomberOverlay>(m_target, archive, m_paletteTexture, fonts.Big,
                                                Formats::ByteSpan(palette.Colours), m_mods);

@@ -9,6 +9,7 @@
 #include "engine/render/Colour.h"
 #include "formats/levels/Dti.h"
 #include "formats/pictures/Bni.h"
+#include "formats/pictures/Fti.h"
 #include "formats/pictures/Palette.h"
 #include "formats/pictures/Texture.h"
 #include "game/hud/BomberOverlay.h"
@@ -28,10 +29,6 @@ namespace Qor::Game::Level {
 class IRenderTarget;
 }
 
-namespace Qor::Game::Menu {
-class Ui;
-}
-
 namespace Qor::Game::Hud {
 
 class HudView {
@@ -46,10 +43,10 @@ public:
     static constexpr std::int32_t BarLength = 500;
 
     // Uploads the HUD's images under their archive names with the description's palette, makes
-    // the fonts from the menu archive, the messages and both overlays. A missing entry throws the
-    // key-not-found exception from the archive.
+    // the fonts from the menu's font archive, the messages and both overlays. A missing entry throws
+    // the key-not-found exception from the archive.
     HudView(Level::IRenderTarget& target, Formats::Bni& archive, std::shared_ptr<const Formats::Dti> description,
-            const Menu::Ui& ui, std::shared_ptr<const Mods::ModImages> mods);
+            std::shared_ptr<const Formats::Fti> fontArchive, std::shared_ptr<const Mods::ModImages> mods);
 
     // The palette of the current arena; the HUD's palette texture follows it (nothing for the
     // palette already held).

@@ -212,7 +212,7 @@ void Viewer::Build(Flow::LoadProgress& progress) {
     InstallHooks();
     m_followCamera->PitchOffset = m_options.Look;
 
-    m_hud = std::make_shared<Hud::HudView>(*m_target, *m_sprites, m_level->Dti, m_ui, m_modImages);
+    m_hud = std::make_shared<Hud::HudView>(*m_target, *m_sprites, m_level->Dti, m_ui.MenuArchive, m_modImages);
     progress.Report(0.89f);
     m_runtime->Messages = m_hud->GetMessages();
 

@@ -62,7 +62,7 @@ protected:
         auto dti = std::make_shared<Formats::Dti>();
         dti->Palette = Formats::Palette::FromRgb(Tests::GradientRgb(256));
         description = dti;
-        hud = std::make_unique<HudView>(*target, *archive, description, *ui, nullptr);
+        hud = std::make_unique<HudView>(*target, *archive, description, ui->MenuArchive, nullptr);
     }
     void TearDown() override {
         hud.reset();

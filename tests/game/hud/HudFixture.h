@@ -48,7 +48,7 @@ struct HudFixture {
         folder.FontArchive();
         Ui = std::make_unique<Game::Menu::Ui>(std::make_shared<const Formats::QorData>(folder.Root()));
         Target.AspectRatio = aspectRatio;
-        Hud = std::make_unique<Game::Hud::HudView>(Target, *Archive, Description, *Ui, std::move(mods));
+        Hud = std::make_unique<Game::Hud::HudView>(Target, *Archive, Description, Ui->MenuArchive, std::move(mods));
     }
 
     // The id of the first texture uploaded under the name.

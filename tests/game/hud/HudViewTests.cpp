@@ -387,7 +387,7 @@ TEST(HudViewTests, TheDataFolderFixtureArchiveMakesAHud) {
     auto description = Formats::Dti::Read(data.GetPath(Formats::GameFiles::LevelFile(3, ".DTI")));
     const Menu::Ui ui(std::make_shared<const Formats::QorData>(folder.Root()));
     Tests::RecordingRenderTarget target;
-    HudView hud(target, *archive, description, ui, nullptr);
+    HudView hud(target, *archive, description, ui.MenuArchive, nullptr);
     hud.Draw(HudState{});
     EXPECT_FALSE(target.Draws2D.empty());
 }
