@@ -3,18 +3,8 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
-#include "game/menu/Ui.h"
-#include "runtime/core/Exceptions.h"
 
 namespace Qor::Game::Flow {
-
-void FramePresenter::Present(const std::string* capture) {
-    try {
-        m_ui.Present(capture ? std::optional<std::string>(*capture) : std::nullopt);
-    } catch (const Qor::IOException& failure) {
-        m_failure = failure.what();
-    }
-}
 
 bool WindowLink::PumpEvents(Engine::Platform::Input& input) {
     return m_window.PumpEvents(input);

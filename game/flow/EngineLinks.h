@@ -1,13 +1,12 @@
 #pragma once
-// The game object's device interfaces over the real window, renderer and audio engine, and the
-// present of the 2D screens that reports a picture the renderer could not write back to the
-// frame loop instead of ending the program.
+// The game object's device interfaces over the real window, renderer and audio engine; the
+// renderer's link reports the failed pictures of the 2D screens' present.
 
 #include "game/flow/GameDevices.h"
+#include "game/menu/FramePresenter.h"
 
 #include <optional>
 #include <string>
-#include <utility>
 
 namespace Qor::Engine::Audio {
 class AudioEngine;
@@ -18,28 +17,7 @@ class Window;
 namespace Qor::Engine::Render {
 class Renderer;
 }
-namespace Qor::Game::Menu {
-class Ui;
-}
-
 namespace Qor::Game::Flow {
-
-// Presents the menu services' frame; a capture the renderer cannot write (its IOException) is
-// kept as the failure of this frame's picture.
-class FramePresenter {
-public:
-    explicit FramePresenter(Menu::Ui& ui) : m_ui(ui) {}
-
-    void Present(const std::string* capture);
-    // Notes why a requested picture was not written, for a screen that presents by itself.
-    void RecordFailure(std::string failure) { m_failure = std::move(failure); }
-    // Why the last requested picture was not written, cleared; none when it was.
-    std::optional<std::string> TakeFailure() { return std::exchange(m_failure, std::nullopt); }
-
-private:
-    Menu::Ui& m_ui;
-    std::optional<std::string> m_failure;
-};
 
 class WindowLink final : public IGameWindow {
 public:
@@ -54,7 +32,7 @@ private:
 
 class RendererLink final : public IGameRenderer {
 public:
-    RendererLink(Engine::Render::Renderer& renderer, FramePresenter& presenter)
+    RendererLink(Engine::Render::Renderer& renderer, Menu::FramePresenter& presenter)
         : m_renderer(renderer), m_presenter(presenter) {}
     Engine::Render::ResourceMark Mark() const override;
     void ReleaseSince(const Engine::Render::ResourceMark& mark) override;
@@ -67,7 +45,7 @@ public:
 
 private:
     Engine::Render::Renderer& m_renderer;
-    FramePresenter& m_presenter;
+    Menu::FramePresenter& m_presenter;
 };
 
 class AudioLink final : public IGameAudio {

@@ -189,7 +189,7 @@ void Game::ApplyOverrides() {
 void Game::BuildMenuServices(std::shared_ptr<const Formats::QorData> data) {
     Devices->Ui = std::make_shared<Menu::Ui>(std::move(data), *Devices->Window, *Devices->Renderer,
                                              *Devices->Audio, Input, *Settings, UserFolder);
-    Devices->Presenter = std::make_unique<FramePresenter>(*Devices->Ui);
+    Devices->Presenter = std::make_unique<Menu::FramePresenter>(*Devices->Ui);
     Window = std::make_unique<WindowLink>(*Devices->Window);
     Renderer = std::make_unique<RendererLink>(*Devices->Renderer, *Devices->Presenter);
     Audio = std::make_unique<AudioLink>(*Devices->Audio);

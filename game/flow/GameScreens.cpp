@@ -15,7 +15,7 @@
 
 namespace Qor::Game::Flow {
 
-GameScreens::GameScreens(Menu::Ui& ui, std::shared_ptr<GameState> runState, FramePresenter& presenter,
+GameScreens::GameScreens(Menu::Ui& ui, std::shared_ptr<GameState> runState, Menu::FramePresenter& presenter,
                          LevelMaker level)
     : m_ui(ui), m_runState(std::move(runState)), m_saves(ui.UserFolder), m_presenter(presenter),
       m_level(std::move(level)) {}

@@ -12,19 +12,18 @@
 #include <memory>
 
 namespace Qor::Game::Menu {
+class FramePresenter;
 class Ui;
-}
+} // namespace Qor::Game::Menu
 
 namespace Qor::Game::Flow {
-
-class FramePresenter;
 
 class GameScreens final : public IScreenFactory {
 public:
     // Builds the level screen of the options, reporting its load to the progress.
     using LevelMaker = std::function<std::shared_ptr<ILevelScreen>(const ViewerOptions&, LoadProgress&)>;
 
-    GameScreens(Menu::Ui& ui, std::shared_ptr<GameState> runState, FramePresenter& presenter,
+    GameScreens(Menu::Ui& ui, std::shared_ptr<GameState> runState, Menu::FramePresenter& presenter,
                 LevelMaker level);
 
     std::shared_ptr<IScreen> MainMenu(std::int32_t page) override;
@@ -40,7 +39,7 @@ private:
     Menu::Ui& m_ui;
     std::shared_ptr<GameState> m_runState;
     SaveGames m_saves;
-    FramePresenter& m_presenter;
+    Menu::FramePresenter& m_presenter;
     LevelMaker m_level;
 };
 

@@ -19,12 +19,11 @@ namespace Qor::Game::Level {
 class RendererTarget;
 }
 namespace Qor::Game::Menu {
+class FramePresenter;
 class Ui;
-}
+} // namespace Qor::Game::Menu
 
 namespace Qor::Game::Flow {
-
-class FramePresenter;
 
 struct RunDevices {
     RunDevices();
@@ -41,7 +40,7 @@ struct RunDevices {
     std::unique_ptr<Engine::Render::Renderer> Renderer;
     std::unique_ptr<Engine::Audio::AudioEngine> Audio;
     std::shared_ptr<Menu::Ui> Ui;
-    std::unique_ptr<FramePresenter> Presenter;
+    std::unique_ptr<Menu::FramePresenter> Presenter;
     // The renderer as the developer views and the touch view draw on it.
     std::unique_ptr<Level::RendererTarget> Target;
 };

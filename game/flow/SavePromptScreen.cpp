@@ -11,7 +11,7 @@
 
 namespace Qor::Game::Flow {
 
-SavePromptScreen::SavePromptScreen(Menu::Ui& ui, FramePresenter& presenter, SaveGame save, std::string defaultName)
+SavePromptScreen::SavePromptScreen(Menu::Ui& ui, Menu::FramePresenter& presenter, SaveGame save, std::string defaultName)
     : m_ui(ui), m_presenter(presenter) {
     Level::RendererTarget target(ui.GetRenderer());
     auto fonts = std::make_shared<Menu::Fonts>(target, *ui.MenuArchive, nullptr, ui.ModImages());

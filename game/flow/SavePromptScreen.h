@@ -10,19 +10,18 @@
 #include <vector>
 
 namespace Qor::Game::Menu {
+class FramePresenter;
 class SavePrompt;
 class Ui;
 } // namespace Qor::Game::Menu
 
 namespace Qor::Game::Flow {
 
-class FramePresenter;
-
 class SavePromptScreen final : public IScreen {
 public:
     // Asks whether to save the game and under which name (the default one to start with); the
     // prompt writes it into the saved games of the menu services' user folder.
-    SavePromptScreen(Menu::Ui& ui, FramePresenter& presenter, SaveGame save, std::string defaultName);
+    SavePromptScreen(Menu::Ui& ui, Menu::FramePresenter& presenter, SaveGame save, std::string defaultName);
     ~SavePromptScreen() override;
 
     std::int32_t Update(float step, const std::string* capture) override;
@@ -32,7 +31,7 @@ public:
 
 private:
     Menu::Ui& m_ui;
-    FramePresenter& m_presenter;
+    Menu::FramePresenter& m_presenter;
     std::shared_ptr<Menu::SavePrompt> m_prompt;
 };
 

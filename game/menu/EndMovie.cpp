@@ -5,8 +5,8 @@
 #include "engine/platform/Input.h"
 #include "formats/data/QorData.h"
 #include "formats/pictures/Bni.h"
-#include "game/flow/EngineLinks.h"
 #include "game/run/Event.h"
+#include "game/menu/FramePresenter.h"
 #include "game/menu/MovieFiles.h"
 #include "game/menu/ScreenView.h"
 #include "game/menu/Ui.h"
@@ -49,7 +49,7 @@ float EndMovie::Whiteness(std::int32_t frame) {
     return std::nearbyint(rise * Levels) / Levels;
 }
 
-EndMovie::EndMovie(Ui& ui, Flow::FramePresenter& presenter) : m_ui(ui), m_presenter(presenter) {
+EndMovie::EndMovie(Ui& ui, FramePresenter& presenter) : m_ui(ui), m_presenter(presenter) {
     m_video = std::make_shared<VideoPlayer>(ui);
     const std::string finish = ui.Data->GetPath(MovieFiles::FinishArchive);
     if (Qor::File::Exists(finish)) {

@@ -17,12 +17,10 @@
 namespace Qor::Formats {
 class Bni;
 }
-namespace Qor::Game::Flow {
-class FramePresenter;
-}
 
 namespace Qor::Game::Menu {
 
+class FramePresenter;
 class Ui;
 class VideoPlayer;
 
@@ -36,7 +34,7 @@ public:
 
     // Reads the cue sounds when their archive exists and starts the first movie, whose first
     // picture (and cue) comes at once; without it the second movie starts at once.
-    EndMovie(Ui& ui, Flow::FramePresenter& presenter);
+    EndMovie(Ui& ui, FramePresenter& presenter);
     ~EndMovie() override;
 
     // One frame: Back ends the screen; the movie advances and is drawn and presented. Returns 2
@@ -65,7 +63,7 @@ private:
     std::shared_ptr<Formats::Bni> m_finish;
     std::unordered_map<std::string, std::int32_t> m_voices;
     std::int32_t m_result = 0;
-    Flow::FramePresenter& m_presenter;
+    FramePresenter& m_presenter;
 };
 
 } // namespace Qor::Game::Menu

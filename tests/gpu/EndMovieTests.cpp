@@ -31,7 +31,7 @@ class EndMovieTests : public MovieRig {
 protected:
     void SetUp() override {
         MovieRig::SetUp();
-        presenter = std::make_unique<Game::Flow::FramePresenter>(*ui);
+        presenter = std::make_unique<Game::Menu::FramePresenter>(*ui);
     }
     void TearDown() override {
         presenter.reset();
@@ -71,7 +71,7 @@ protected:
 
     bool Playing(std::int32_t voice) const { return audio->FindVoice(voice) != nullptr; }
 
-    std::unique_ptr<Game::Flow::FramePresenter> presenter;
+    std::unique_ptr<Game::Menu::FramePresenter> presenter;
 };
 
 TEST_F(EndMovieTests, TheLoopedCueRunsFromTheFirstPictureToPicture188) {
@@ -181,7 +181,7 @@ TEST_F(EndMovieTests, MissingFilesAndBackEndTheScreen) {
         }
         Game::Menu::Ui moviesUi(std::make_shared<const Formats::QorData>(folder.Root()), *window, *renderer, *audio,
                                 input, settings, user.Path());
-        Game::Flow::FramePresenter moviesPresenter(moviesUi);
+        Game::Menu::FramePresenter moviesPresenter(moviesUi);
         EndMovie screen(moviesUi, moviesPresenter);
         EXPECT_EQ(screen.Voices().contains("DOGSHIP"), c.Flc && c.Cues);
         EXPECT_EQ(screen.Update(Frame60, nullptr), c.FirstResult);

@@ -63,7 +63,7 @@ TEST(FallRoadTests, AFallStartedRunPlaysTheFallThenTheLevelWithItsHealthAndPicku
         settings.Difficulty = Difficulty::Easy; // four points a hit: the fall is survived
         auto ui = std::make_unique<Menu::Ui>(std::make_shared<const Formats::QorData>(data.Root()), *window, *renderer,
                                              *audio, input, settings, user.Path());
-        FramePresenter presenter(*ui);
+        Menu::FramePresenter presenter(*ui);
 
         GameOptions options = *GameOptions::FromArguments(GameOptions::ReadArguments({"--fall=3"}));
         auto runState = std::make_shared<GameState>();

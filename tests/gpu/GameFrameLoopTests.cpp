@@ -69,7 +69,7 @@ protected:
         audio = std::make_unique<Engine::Audio::AudioEngine>(true);
         ui = std::make_unique<Menu::Ui>(std::make_shared<const Formats::QorData>(data.Root()), *window, *renderer,
                                         *audio, input, settings, user.Path());
-        presenter = std::make_unique<FramePresenter>(*ui);
+        presenter = std::make_unique<Menu::FramePresenter>(*ui);
     }
     void TearDown() override {
         presenter.reset();
@@ -98,7 +98,7 @@ protected:
     Engine::Platform::Input input;
     Settings settings;
     std::unique_ptr<Menu::Ui> ui;
-    std::unique_ptr<FramePresenter> presenter;
+    std::unique_ptr<Menu::FramePresenter> presenter;
 };
 
 TEST_F(GameFrameLoopTests, ScreenshotRunOnTheMainMenuWritesItsPicture) {

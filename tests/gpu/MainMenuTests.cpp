@@ -700,7 +700,7 @@ TEST_F(MainMenuTests, MainPageOverTheOptionsPictureMatchesItsGoldenPictureWithTh
 // The game flow with the real screens.
 TEST_F(MainMenuTests, TheGameShowsItOnTheMenuStartAndNewGameLeadsToTheBriefing) {
     data.File("MISC/STATS.MTI", Tests::StatsTextures());
-    Flow::FramePresenter presenter(*ui);
+    Menu::FramePresenter presenter(*ui);
     Level::RendererTarget target(*devices->renderer);
     auto runState = std::make_shared<Flow::GameState>();
     Flow::Game game(*Flow::GameOptions::FromArguments(Flow::GameOptions::ReadArguments({"--menu"})),

@@ -602,7 +602,7 @@ TEST_F(OptionsPagesTests, ConsoleRowAsksTheFrameLoopToOpenTheConsole) {
     Make({320, 240});
     Ui& ui = *devices->ui;
     const std::shared_ptr<DevTools::DevSession> session = ui.Dev;
-    Flow::FramePresenter presenter(ui);
+    Menu::FramePresenter presenter(ui);
     Level::RendererTarget target(*devices->renderer);
     Flow::GameParts parts =
         Tests::RealGameParts(ui, presenter, std::make_shared<Flow::GameState>(), devices->user.Path(), target);

@@ -27,7 +27,7 @@
 
 namespace Qor::Tests {
 
-inline Game::Flow::GameParts RealGameParts(Game::Menu::Ui& ui, Game::Flow::FramePresenter& presenter,
+inline Game::Flow::GameParts RealGameParts(Game::Menu::Ui& ui, Game::Menu::FramePresenter& presenter,
                                            std::shared_ptr<Game::Flow::GameState> runState,
                                            const std::string& userFolder, Game::Level::IRenderTarget& target) {
     namespace Flow = Game::Flow;

@@ -262,7 +262,7 @@ TEST_F(StatsScreenTests, StatisticsEventRunsThePagesThenOffersTheSaveOfTheNextLe
 }
 
 TEST_F(StatsScreenTests, TheGamesScreensMakeItForBothEvents) {
-    Flow::FramePresenter presenter(*ui);
+    Menu::FramePresenter presenter(*ui);
     auto run = std::make_shared<Flow::GameState>();
     run->Level = 3;
     Flow::GameScreens screens(*ui, run, presenter, {});

@@ -455,7 +455,7 @@ protected:
         data.File("misc/Stats.bni", Tests::StatsScreenArchive());
         data.File("misc/Stats.mti", Tests::StatsTextures());
         MakeUi();
-        presenter = std::make_unique<Flow::FramePresenter>(*ui);
+        presenter = std::make_unique<Menu::FramePresenter>(*ui);
         target = std::make_unique<Level::RendererTarget>(*renderer);
         Flow::GameOptions options =
             *Flow::GameOptions::FromArguments(Flow::GameOptions::ReadArguments(arguments));
@@ -480,7 +480,7 @@ protected:
     }
 
     std::shared_ptr<Flow::GameState> runState;
-    std::unique_ptr<Flow::FramePresenter> presenter;
+    std::unique_ptr<Menu::FramePresenter> presenter;
     std::unique_ptr<Level::RendererTarget> target;
 };
 
