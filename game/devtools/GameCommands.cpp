@@ -7,7 +7,6 @@
 #include "game/run/SaveGames.h"
 #include "game/run/Settings.h"
 #include "game/level/LevelData.h"
-#include "game/menu/Ui.h"
 #include "game/mods/ModCatalog.h"
 #include "runtime/core/Exceptions.h"
 
@@ -25,20 +24,6 @@ constexpr float MaximumConvergence = 4000.0f;
 constexpr std::int32_t EventCode(Flow::Event event) { return static_cast<std::int32_t>(event); }
 
 } // namespace
-
-CommandServices CommandServices::Of(Menu::Ui& ui) {
-    CommandServices services;
-    services.Settings = &ui.GetSettings();
-    services.UserFolder = ui.UserFolder;
-    services.HasBetaDemo = ui.BetaDemo != nullptr;
-    services.Session = ui.Dev;
-    services.SaveSettings = [&ui] { ui.SaveSettings(); };
-    services.ReloadMods = [&ui]() -> std::shared_ptr<const Mods::ModCatalog> {
-        ui.ReloadMods();
-        return ui.Mods;
-    };
-    return services;
-}
 
 GameCommands::GameCommands(CommandServices services, Flow::GameState& state, LevelProviderFunction levelProvider)
     : Services(std::move(services)), State(state), LevelProvider(std::move(levelProvider)) {}

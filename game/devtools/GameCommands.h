@@ -13,9 +13,6 @@ namespace Qor::Game::Flow {
 class GameState;
 class Settings;
 } // namespace Qor::Game::Flow
-namespace Qor::Game::Menu {
-class Ui;
-}
 namespace Qor::Game::Mods {
 class ModCatalog;
 }
@@ -24,12 +21,9 @@ namespace Qor::Game::DevTools {
 
 class DevSession;
 
-// What the commands reach of the menu services.
+// What the commands reach of the menu services: their settings with its save, user folder, beta
+// demo, developer session and mods catalogue.
 struct CommandServices {
-    // Over the menu services: their settings with its save, user folder, beta demo, developer
-    // session and mods catalogue.
-    static CommandServices Of(Menu::Ui& ui);
-
     Flow::Settings* Settings = nullptr;
     std::string UserFolder;
     bool HasBetaDemo = false;
@@ -46,8 +40,6 @@ public:
     using LevelProviderFunction = std::function<std::shared_ptr<ILevelTarget>()>;
 
     GameCommands(CommandServices services, Flow::GameState& state, LevelProviderFunction levelProvider);
-    GameCommands(Menu::Ui& ui, Flow::GameState& state, LevelProviderFunction levelProvider)
-        : GameCommands(CommandServices::Of(ui), state, std::move(levelProvider)) {}
 
     // The pending request (an event code, 0 for none), cleared.
     std::int32_t TakeRequest();

@@ -7,6 +7,7 @@
 #include "game/devtools/DevUi.h"
 #include "game/devtools/GameCommands.h"
 #include "game/menu/Ui.h"
+#include "game/mods/ModCatalog.h"
 #include "runtime/core/Console.h"
 
 namespace Qor::Game::Flow {
@@ -33,11 +34,25 @@ std::int32_t GameCommandsLink::TakeRequest() { return m_commands->TakeRequest();
 
 float GameCommandsLink::TimeScale() const { return m_commands->TimeScale; }
 
+DevTools::CommandServices CommandServicesOf(Menu::Ui& ui) {
+    DevTools::CommandServices services;
+    services.Settings = &ui.GetSettings();
+    services.UserFolder = ui.UserFolder;
+    services.HasBetaDemo = ui.BetaDemo != nullptr;
+    services.Session = ui.Dev;
+    services.SaveSettings = [&ui] { ui.SaveSettings(); };
+    services.ReloadMods = [&ui]() -> std::shared_ptr<const Mods::ModCatalog> {
+        ui.ReloadMods();
+        return ui.Mods;
+    };
+    return services;
+}
+
 ConsoleParts ConsoleParts::Build(Menu::Ui& ui, GameState& state,
                                  std::function<std::shared_ptr<DevTools::ILevelTarget>()> levelProvider) {
     ConsoleParts parts;
     parts.Registry = std::make_shared<DevTools::CommandRegistry>();
-    parts.Commands = std::make_shared<DevTools::GameCommands>(ui, state, std::move(levelProvider));
+    parts.Commands = std::make_shared<DevTools::GameCommands>(CommandServicesOf(ui), state, std::move(levelProvider));
     DevTools::ConsoleCommands::Register(*parts.Registry, *parts.Commands);
     const std::shared_ptr<DevTools::DevSession> session = ui.Dev;
     auto console = std::make_shared<DevTools::DevConsole>(parts.Registry, session->History, session->Log,

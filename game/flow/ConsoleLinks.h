@@ -1,7 +1,7 @@
 #pragma once
 // The frame loop's links to the developer console: the command registry's names, the console
-// behind the console and overlay keys, and the command target's request and time scale; and the
-// console's parts built over the menu services.
+// behind the console and overlay keys, and the command target's request and time scale; the
+// command target's services over the menu services, and the console's parts built over them.
 
 #include "game/flow/DevToolsLinks.h"
 #include "game/flow/GameServices.h"
@@ -11,6 +11,7 @@
 
 namespace Qor::Game::DevTools {
 class CommandRegistry;
+struct CommandServices;
 class DevUi;
 class GameCommands;
 class ILevelTarget;
@@ -55,6 +56,10 @@ public:
 private:
     std::shared_ptr<DevTools::GameCommands> m_commands;
 };
+
+// What the console's commands reach of the menu services: their settings with its save, user
+// folder, beta demo, developer session and mods catalogue.
+DevTools::CommandServices CommandServicesOf(Menu::Ui& ui);
 
 // The console of a run: the registry with the game commands, the command target over the menu
 // services and the run state, the console printing through the console writer into the session's

@@ -8,6 +8,7 @@
 #include "engine/render/Renderer.h"
 #include "formats/data/QorData.h"
 #include "game/devtools/GameCommands.h"
+#include "game/flow/ConsoleLinks.h"
 #include "game/run/GameState.h"
 #include "game/run/LoadProgress.h"
 #include "game/run/SaveGames.h"
@@ -710,7 +711,7 @@ TEST_F(ViewerTests, TheTestDriversRunInTheStepsAndTheSoakReportEndsTheCapture) {
 }
 
 TEST_F(ViewerTests, CheatsSwitchedOnInAMenuHoldInTheNextLevel) {
-    DevTools::GameCommands commands(*ui, state, [] { return std::shared_ptr<DevTools::ILevelTarget>(); });
+    DevTools::GameCommands commands(Flow::CommandServicesOf(*ui), state, [] { return std::shared_ptr<DevTools::ILevelTarget>(); });
     EXPECT_EQ(commands.ToggleGod(), 1);
     EXPECT_EQ(commands.ToggleOneHit(), 1);
     auto viewer = Make();
