@@ -8,7 +8,6 @@
 // exactly only when their frame steps repeat (the fixed-step capture mode).
 
 #include "engine/platform/Action.h"
-#include "game/flow/DevToolsLinks.h"
 #include "runtime/math/Random.h"
 
 #include <array>
@@ -23,7 +22,7 @@ class Input;
 
 namespace Qor::Game {
 
-class SoakKeys final : public Flow::ISoakKeys {
+class SoakKeys {
 public:
     using Action = Engine::Platform::Action;
     using MenuKey = Engine::Platform::MenuKey;
@@ -48,9 +47,9 @@ public:
     explicit SoakKeys(std::int32_t seed);
 
     // Once per frame before the screen's update, t the sum of the frame steps so far.
-    void Update(Engine::Platform::Input& input, float t) override;
+    void Update(Engine::Platform::Input& input, float t);
     // After Update, only for a run that began on a menu-like screen: one menu key every 0.3 s.
-    void UpdateMenu(Engine::Platform::Input& input, float t) override;
+    void UpdateMenu(Engine::Platform::Input& input, float t);
 
 private:
     void ChangeCombination(float t);

@@ -10,7 +10,6 @@
 #include "formats/data/QorData.h"
 #include "game/flow/ConsoleLinks.h"
 #include "game/devtools/DevUiView.h"
-#include "game/devtools/SoakKeys.h"
 #include "game/flow/DevOverlayLink.h"
 #include "game/flow/DevSessionLink.h"
 #include "game/flow/EngineLinks.h"
@@ -19,6 +18,7 @@
 #include "game/flow/LevelScreenMaker.h"
 #include "game/flow/PerfLogLink.h"
 #include "game/flow/RunDevices.h"
+#include "game/flow/SoakKeysLink.h"
 #include "game/flow/SystemReportLink.h"
 #include "game/flow/ViewerScreen.h"
 #include "game/hdtextures/HdGenerator.h"
@@ -121,7 +121,7 @@ Game::Game(std::shared_ptr<const Formats::QorData> data, GameOptions options)
     PrintBanner(*Settings);
 
     if (Options.Viewer.Soak) {
-        SoakDriver = std::make_shared<SoakKeys>(*Options.Viewer.Soak);
+        SoakDriver = std::make_shared<SoakKeysLink>(*Options.Viewer.Soak);
     }
     const auto start = static_cast<StartScreenCode>(Options.StartScreen);
     SoakMenus = start == StartScreenCode::MainMenu || start == StartScreenCode::Statistics ||
