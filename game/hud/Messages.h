@@ -6,6 +6,7 @@
 
 #include "formats/pictures/Fti.h"
 #include "game/hud/FontView.h"
+#include "game/scripts/IHudMessages.h"
 
 #include <cstdint>
 #include <deque>
@@ -31,7 +32,7 @@ struct Message {
     float Duration = 0; // seconds at full size
 };
 
-class Messages {
+class Messages final : public Scripts::IHudMessages {
 public:
     static constexpr std::size_t MaxLineBytes = 35;
     static constexpr std::size_t MaxLines = 2;
@@ -46,7 +47,7 @@ public:
              std::shared_ptr<const FontView> bigFont, std::shared_ptr<const FontView> smallFont);
 
     // The named text of the archive (cut at its first zero byte; empty when absent), as AddText.
-    bool Add(std::string_view name, std::int32_t kind, float duration);
+    bool Add(std::string_view name, std::int32_t kind, float duration) override;
     // Queues the text as a message; false, and nothing queued, for an empty text.
     bool AddText(std::string_view text, std::int32_t kind, float duration);
     void Update(float dt);

@@ -23,12 +23,12 @@
 #include "game/audio/SoundMixer.h"
 #include "game/collision/ArenaSpace.h"
 #include "game/collision/Bsp.h"
-#include "game/hud/Messages.h"
 #include "game/level/LevelData.h"
 #include "game/level/TriangleGroups.h"
 #include "game/objects/QorObject.h"
 #include "game/player/Yelt.h"
 #include "game/scripts/AnimatedTextures.h"
+#include "game/scripts/IHudMessages.h"
 #include "game/run/GameStats.h"
 #include "game/scripts/behaviours/AirStrike.h"
 #include "game/scripts/behaviours/Debris.h"
@@ -489,7 +489,7 @@ public:
     std::shared_ptr<GameStats> Stats;
     std::shared_ptr<Scripts::EndLevel> EndLevel;
     // The HUD's message queue; none until the level screen sets it.
-    std::shared_ptr<Hud::Messages> Messages;
+    std::shared_ptr<IHudMessages> Messages;
     // The machine's generator (IScriptRuntime::Random) as the behaviours share it; it does not
     // own the generator, which lives as long as the runtime and so as long as the behaviours.
     std::shared_ptr<Qor::Random> SharedRandom;

@@ -186,7 +186,8 @@ TEST(ScriptRuntimeEventTests, TheTimeOutNamesItsMessageAfterThePlayOrderAndSetsA
         const Formats::ByteVector glyphs = Tests::FontEntry({Tests::PatternGlyph('T', 5, 1, 5, 1)});
         auto font = std::make_shared<const Hud::FontView>(
             target.CreateFont(Formats::Font::Read(glyphs, 6), Formats::ByteVector(1024, 1), nullptr, "FONTBIG"));
-        runtime.Messages = std::make_shared<Hud::Messages>(target, texts, font, font);
+        auto messages = std::make_shared<Hud::Messages>(target, texts, font, font);
+        runtime.Messages = messages;
         std::vector<float> shakes;
         runtime.OnShake = [&](float level) { shakes.push_back(level); };
         runtime.GlobalFlags = static_cast<std::int32_t>(c.flags);
@@ -194,8 +195,8 @@ TEST(ScriptRuntimeEventTests, TheTimeOutNamesItsMessageAfterThePlayOrderAndSetsA
         rig.Tick();
         EXPECT_EQ(static_cast<std::uint32_t>(runtime.GlobalFlags), c.expected) << c.text;
         EXPECT_EQ(shakes, std::vector<float>{5.0f}) << c.text;
-        const auto& queue = runtime.Messages->Queue();
-        const auto& current = runtime.Messages->Current();
+        const auto& queue = messages->Queue();
+        const auto& current = messages->Current();
         const Hud::Message* message = current ? &*current : (queue.empty() ? nullptr : &queue.front());
         ASSERT_NE(message, nullptr) << c.text;
         EXPECT_EQ(message->Lines, std::vector<std::string>{"TIME"}) << c.text;
