@@ -148,6 +148,12 @@ std::string Cell(std::string_view text) {
     return cell;
 }
 
+// The text as inline code in a table cell; a text holding a backtick is fenced with two.
+std::string Code(std::string_view text) {
+    const std::string cell = Cell(text);
+    return text.find('`') == std::string_view::npos ? fmt::format("`{}`", cell) : fmt::format("`` {} ``", cell);
+}
+
 } // namespace
 
 std::span<const OptionEntry> OptionList() {
@@ -166,7 +172,7 @@ std::span<const KeyEntry> DeveloperKeys() {
 std::string OptionTableText() {
     std::string text = "| option | what it does |\n|---|---|\n";
     for (const OptionEntry& entry : Options) {
-        text += fmt::format("| `{}` | {} |\n", Cell(OptionForm(entry)), Cell(entry.Meaning));
+        text += fmt::format("| {} | {} |\n", Code(OptionForm(entry)), Cell(entry.Meaning));
     }
     return text;
 }
@@ -174,7 +180,7 @@ std::string OptionTableText() {
 std::string DeveloperKeyTableText() {
     std::string text = "| key | what it does |\n|---|---|\n";
     for (const KeyEntry& entry : DeveloperKeys()) {
-        text += fmt::format("| `{}` | {} |\n", Cell(entry.Key), Cell(entry.Meaning));
+        text += fmt::format("| {} | {} |\n", Code(entry.Key), Cell(entry.Meaning));
     }
     return text;
 }

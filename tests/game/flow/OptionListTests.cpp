@@ -46,7 +46,7 @@ TEST(OptionListTests, NamesAreListedOnceAndTheKeysHaveNames) {
         }
     }
     const std::string keys = DeveloperKeyTableText();
-    for (const char* key : {"| `F3` |", "| `F12` |", "| `F1` |", "| `F2` |", "| `F9` |"}) {
+    for (const char* key : {"| `` ` `` |", "| `F3` |", "| `F12` |", "| `F1` |", "| `F2` |", "| `F9` |"}) {
         EXPECT_NE(keys.find(key), std::string::npos) << key << "\n" << keys;
     }
     // A key without a binding would show as "-".
