@@ -291,6 +291,11 @@ void Input::SetPointer(float x, float y) {
     PointerMoved = true;
 }
 
+void Input::PlacePointer(float x, float y) {
+    PointerX = x;
+    PointerY = y;
+}
+
 void Input::AddGyroLook(float x, float y) {
     LookX += x / kDegreesPerLookUnit;
     LookY += y / kDegreesPerLookUnit;
