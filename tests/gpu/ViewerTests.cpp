@@ -15,6 +15,7 @@
 #include "game/hud/HudView.h"
 #include "game/hud/Messages.h"
 #include "game/level/LevelData.h"
+#include "game/menu/MenuItems.h"
 #include "game/menu/PauseMenu.h"
 #include "game/menu/ScreenView.h"
 #include "game/menu/Ui.h"
