@@ -2,6 +2,7 @@
 
 #include "runtime/core/Exceptions.h"
 
+#include <SDL3/SDL_keyboard.h>
 #include <SDL3/SDL_scancode.h>
 
 #include <array>
@@ -187,5 +188,10 @@ std::optional<MenuKey> DefaultPadMenuKey(PadButton button) {
 [[maybe_unused]] const bool kBindingTablesBuilt =
     (DefaultKeyBindings(), DefaultZoomKeys(), FlyKeys(), DefaultMouseBindings(), MenuKeyTable(), ConsoleKeyTable(),
      MouseNames(), PadRows(), true);
+
+std::string ScancodeName(std::int32_t scancode) {
+    const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode));
+    return name ? std::string(name) : std::string();
+}
 
 } // namespace Qor::Engine::Platform

@@ -30,6 +30,8 @@ const CodeTable<Action>& DefaultMouseBindings();
 const CodeTable<MenuKey>& MenuKeyTable();
 const CodeTable<ConsoleKey>& ConsoleKeyTable();
 
+// SDL's name of a key's scancode ("F12", "`"); empty for a code without one.
+std::string ScancodeName(std::int32_t scancode);
 std::string MouseInputName(std::int32_t code);
 std::optional<std::int32_t> MouseCodeFromName(std::string_view text);
 

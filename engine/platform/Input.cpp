@@ -58,11 +58,6 @@ bool IsZoomAction(Action action) {
     return action == Action::ZoomIn || action == Action::ZoomOut;
 }
 
-std::string ScancodeName(std::int32_t scancode) {
-    const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode));
-    return name ? std::string(name) : std::string();
-}
-
 template <typename T>
 std::optional<std::int32_t> FirstCodeOf(const Input::CodeMap<T>& map, T value) {
     for (const auto& [code, bound] : map) {
@@ -294,6 +289,11 @@ void Input::SetPointer(float x, float y) {
     PointerX = x;
     PointerY = y;
     PointerMoved = true;
+}
+
+void Input::PlacePointer(float x, float y) {
+    PointerX = x;
+    PointerY = y;
 }
 
 void Input::AddGyroLook(float x, float y) {

@@ -99,7 +99,10 @@ public:
     void OnMouseButton(std::int32_t button, bool down);
     void OnWheel(float y);
     void AddMouseLook(float x, float y);
+    // The pointer moved to (x, y): a move of the player's, which menus take for hovering.
     void SetPointer(float x, float y);
+    // The pointer is at (x, y) without having been moved by the player.
+    void PlacePointer(float x, float y);
     void AddGyroLook(float x, float y);
     void AddStickLook(float x, float y);
     void OnPadButton(PadButton button, bool down);

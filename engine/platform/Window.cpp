@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include <exception>
+#include <utility>
 
 namespace Qor::Engine::Platform {
 namespace {
@@ -142,6 +143,7 @@ bool Window::PumpEvents(Input& input) {
     if (m_touchControls) {
         m_touchControls->SetMetrics(UnitsPerMillimetre(), GetSafeArea());
     }
+    m_settlingThisPump = std::exchange(m_pointerSettling, false);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (m_touchControls && SwitchTouch(event, input)) {
@@ -182,7 +184,13 @@ void Window::Dispatch(const SDL_Event& event, Input& input) {
         break;
     case SDL_EVENT_MOUSE_MOTION:
         input.AddMouseLook(event.motion.xrel, event.motion.yrel);
-        input.SetPointer(event.motion.x, event.motion.y);
+        // While the mouse looks around, and right after the program moved the pointer, a motion
+        // places the pointer without being a move of it.
+        if (m_settlingThisPump || m_lookMode == kLookModeLook) {
+            input.PlacePointer(event.motion.x, event.motion.y);
+        } else {
+            input.SetPointer(event.motion.x, event.motion.y);
+        }
         break;
     case SDL_EVENT_MOUSE_BUTTON_DOWN:
     case SDL_EVENT_MOUSE_BUTTON_UP:
@@ -243,6 +251,9 @@ void Window::HandleTouchEvent(const SDL_Event& event, Input& input) {
 }
 
 void Window::SetLookMode(std::int32_t mode) {
+    if (!m_touchControls && (mode == kLookModeLook) != (m_lookMode == kLookModeLook)) {
+        m_pointerSettling = true; // letting the pointer go or capturing it may warp it
+    }
     m_lookMode = mode;
     if (!m_touchControls) {
         SDL_SetWindowRelativeMouseMode(m_window, mode == kLookModeLook);

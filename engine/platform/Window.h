@@ -92,6 +92,11 @@ private:
     bool m_captureWindow = false;
     std::unique_ptr<TouchControls> m_touchControls;
     std::int32_t m_lookMode = 0;
+    // Pointer moves that the program causes itself (the pointer let go or captured) arrive in the
+    // next pump: they place the pointer but are no move of the player's, so no menu row is
+    // hovered by them.
+    bool m_pointerSettling = false;
+    bool m_settlingThisPump = false;
     bool m_nonTouchInputSeen = false;
     bool m_textInputActive = false;
     std::unique_ptr<Gamepads> m_gamepads;

@@ -1,5 +1,7 @@
 #include "game/flow/GameOptions.h"
 
+#include "game/flow/OptionError.h"
+#include "game/flow/OptionList.h"
 #include "game/run/ValueText.h"
 #include "runtime/core/Console.h"
 #include "runtime/core/Environment.h"
@@ -22,7 +24,7 @@ class Reader {
 public:
     explicit Reader(const OptionTable& table) : m_table(table) {}
 
-    bool Has(const std::string& name) const { return m_table.ContainsKey(name); }
+    bool Has(const std::string& name) const { return m_table.ContainsKey(Listed(name)); }
     const std::string* Value(const std::string& name) const {
         return Has(name) ? &m_table.At(name) : nullptr;
     }
@@ -30,8 +32,8 @@ public:
         const std::string* value = Value(name);
         return value ? std::optional(*value) : std::nullopt;
     }
-    std::optional<std::int32_t> Int(const std::string& name) const { return GameOptions::GetInt(m_table, name); }
-    std::optional<float> Number(const std::string& name) const { return GameOptions::GetFloat(m_table, name); }
+    std::optional<std::int32_t> Int(const std::string& name) const { return GameOptions::GetInt(m_table, Listed(name)); }
+    std::optional<float> Number(const std::string& name) const { return GameOptions::GetFloat(m_table, Listed(name)); }
     float NumberOrZero(const std::string& name) const { return Number(name).value_or(0.0f); }
     // Present: 1 when the value is exactly the word, else 0.
     std::optional<std::int32_t> Word(const std::string& name, std::string_view word, std::int32_t match) const {
@@ -45,8 +47,26 @@ public:
         const std::string* value = Value(name);
         return value ? Qor::String::Split(*value, ',', options) : std::vector<std::string>();
     }
+    // The present option's value read by the given parse, a failure naming the option; none when
+    // the option is absent.
+    template <typename TParse>
+    auto Parsed(const std::string& name, TParse parse) const -> std::optional<decltype(parse(std::string()))> {
+        const std::string* value = Value(name);
+        if (!value) {
+            return std::nullopt;
+        }
+        return ReadOption(name, [&] { return parse(*value); });
+    }
 
 private:
+    // Every option read here is documented in the option list, which the README shows.
+    static const std::string& Listed(const std::string& name) {
+        if (!IsListedOption(name)) {
+            throw Qor::InvalidOperationException(fmt::format("--{} is read but not in the option list", name));
+        }
+        return name;
+    }
+
     const OptionTable& m_table;
 };
 
@@ -74,7 +94,7 @@ void ReadAt(const Reader& options, ViewerOptions& viewer) {
     }
     std::vector<float> numbers;
     for (const std::string& piece : options.List("at", Qor::StringSplitOptions::None)) {
-        numbers.push_back(Qor::Single::Parse(piece));
+        numbers.push_back(ReadOption("at", [&] { return Qor::Single::Parse(piece); }));
     }
     if (numbers.size() < 3) {
         throw Qor::ArgumentException("--at: X,Y,Z or X,Y,Z,YAW (three or four numbers)");
@@ -98,31 +118,25 @@ void ReadViewerSwitches(const Reader& options, ViewerOptions& viewer) {
     viewer.Fly = options.Has("fly");
     viewer.Profile = options.Has("profile");
     viewer.Trace = options.Has("trace");
-    if (const std::string* sniper = options.Value("sniper")) {
-        viewer.Sniper = ParseFloatPair(*sniper);
-    }
+    viewer.Sniper = options.Parsed("sniper", [](const std::string& value) { return ParseFloatPair(value); });
     viewer.Zoom = options.NumberOrZero("zoom");
     viewer.SniperFire = options.Has("sniper-fire");
     viewer.Strike = options.Word("strike", "dive", 1);
     viewer.Die = options.Has("die");
     viewer.Event = options.Int("event");
-    if (const std::string* teleport = options.Value("teleport")) {
-        viewer.Teleport = ParseNamedPoint(*teleport);
-    }
+    viewer.Teleport = options.Parsed("teleport", [](const std::string& value) { return ParseNamedPoint(value); });
     viewer.Kill = options.Text("kill");
     viewer.Ride = options.Text("ride");
     viewer.Bomber = options.Word("bomber", "drop", 1);
     viewer.Snapshot = options.Text("snapshot");
-    if (const std::string* soak = options.Value("soak")) {
-        viewer.Soak = soak->empty() ? 1 : Qor::Int32::Parse(*soak);
-    }
+    viewer.Soak = options.Parsed("soak", [](const std::string& value) {
+        return value.empty() ? 1 : Qor::Int32::Parse(value);
+    });
     viewer.Tour = options.Has("tour");
     viewer.BetaTeleport = options.Int("beta-teleport");
     viewer.Roll = options.Word("roll", "left", 0);
     viewer.Console = options.Text("console");
-    if (const std::string* frames = options.Value("frames")) {
-        viewer.Frames = ParseFrameCapture(*frames);
-    }
+    viewer.Frames = options.Parsed("frames", [](const std::string& value) { return ParseFrameCapture(value); });
     viewer.Fps = options.Int("fps");
     // The capture's time step is 1 / fps.
     if (viewer.Fps && *viewer.Fps < 1) {
@@ -171,7 +185,7 @@ void ReadRunOptions(const Reader& options, GameOptions& result) {
     result.Splash = !options.Has("menu") || options.Has("splash");
     result.Phase = options.Int("phase");
     for (const std::string& piece : options.List("counts", Qor::StringSplitOptions::None)) {
-        result.Counts.push_back(Qor::Int32::Parse(piece));
+        result.Counts.push_back(ReadOption("counts", [&] { return Qor::Int32::Parse(piece); }));
     }
     result.Towns = options.Int("towns");
     result.Load = options.Text("load");
@@ -189,11 +203,9 @@ void ReadRunOptions(const Reader& options, GameOptions& result) {
         result.Gore = false;
     }
     result.Gamma = options.Number("gamma");
-    if (const std::string* quality = options.Value("quality")) {
-        result.Quality = ReadQuality(*quality);
-    }
-    if (const std::string* presses = options.Value("press")) {
-        result.Presses = std::make_shared<TestPresses>(TestPresses::Parse(*presses));
+    result.Quality = options.Parsed("quality", ReadQuality);
+    if (const auto presses = options.Parsed("press", [](const std::string& value) { return TestPresses::Parse(value); })) {
+        result.Presses = std::make_shared<TestPresses>(*presses);
     }
     if (options.Has("mod")) {
         result.Mods = options.List("mod", Qor::StringSplitOptions::RemoveEmptyEntries);
@@ -204,9 +216,9 @@ void ReadRunOptions(const Reader& options, GameOptions& result) {
         result.Size = TryParseSize(*size);
     }
     result.Swapchain = options.Has("swapchain");
-    if (const std::string* perf = options.Value("perf")) {
-        result.Perf = perf->empty() ? 2.0f : Qor::Single::Parse(*perf);
-    }
+    result.Perf = options.Parsed("perf", [](const std::string& value) {
+        return value.empty() ? 2.0f : Qor::Single::Parse(value);
+    });
 }
 
 } // namespace
@@ -218,6 +230,9 @@ OptionTable GameOptions::ReadArguments(const std::vector<std::string>& arguments
             continue;
         }
         const auto parts = Qor::String::Split(std::string_view(argument).substr(OptionPrefix.size()), '=', 2);
+        if (table.ContainsKey(parts[0])) {
+            throw std::invalid_argument(fmt::format("--{}: given twice", parts[0]));
+        }
         table.Add(parts[0], parts.size() == 2 ? parts[1] : std::string());
     }
     return table;
@@ -228,7 +243,7 @@ std::optional<std::int32_t> GameOptions::GetInt(const OptionTable& table, const 
     if (!table.TryGetValue(name, value)) {
         return std::nullopt;
     }
-    return Qor::Int32::Parse(value);
+    return ReadOption(name, [&] { return Qor::Int32::Parse(value); });
 }
 
 std::optional<float> GameOptions::GetFloat(const OptionTable& table, const std::string& name) {
@@ -236,7 +251,7 @@ std::optional<float> GameOptions::GetFloat(const OptionTable& table, const std::
     if (!table.TryGetValue(name, value)) {
         return std::nullopt;
     }
-    return Qor::Single::Parse(value);
+    return ReadOption(name, [&] { return Qor::Single::Parse(value); });
 }
 
 std::optional<GameOptions> GameOptions::FromArguments(const OptionTable& table) {

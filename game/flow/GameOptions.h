@@ -63,17 +63,17 @@ struct GameOptions {
     bool TouchControls = false;
 
     // Every argument that begins with "--" as a name and the value after the first "=" (empty
-    // without one). A repeated name throws std::invalid_argument "An item with the same key has
-    // already been added.".
+    // without one). A repeated name throws std::invalid_argument "--{name}: given twice".
     static OptionTable ReadArguments(const std::vector<std::string>& arguments);
 
     // The options of a run. None after a --stereo value it cannot read (the usage line of --stereo
     // is on the error writer); a malformed number throws FormatException, an unknown --quality
-    // name and a value without the items it needs throw ArgumentException.
+    // name and a value without the items it needs throw ArgumentException; each text begins with
+    // the option's name ("--level: Not an integer: 'x'").
     static std::optional<GameOptions> FromArguments(const OptionTable& table);
 
     // The option as an int32 or a float; none when absent; a value that does not read throws
-    // FormatException.
+    // FormatException naming the option.
     static std::optional<std::int32_t> GetInt(const OptionTable& table, const std::string& name);
     static std::optional<float> GetFloat(const OptionTable& table, const std::string& name);
 };

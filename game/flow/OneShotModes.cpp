@@ -2,6 +2,7 @@
 
 #include "formats/data/QorData.h"
 #include "game/flow/Game.h"
+#include "game/flow/OptionError.h"
 #include "game/run/Settings.h"
 #include "game/run/ValueText.h"
 #include "game/hdtextures/HdGenerator.h"
@@ -81,14 +82,14 @@ HdTextures::HdOptions ReadHdOptions(const OptionTable& table) {
     if (table.TryGetValue("upscale-textures", value) && !value.empty()) {
         options.levels.clear();
         for (const std::string& piece : String::Split(value, ',')) {
-            options.levels.push_back(Int32::Parse(piece));
+            options.levels.push_back(ReadOption("upscale-textures", [&] { return Int32::Parse(piece); }));
         }
     }
     if (table.TryGetValue("hd-model", value)) {
-        options.model = ReadModel(value);
+        options.model = ReadOption("hd-model", [&] { return ReadModel(value); });
     }
     if (table.TryGetValue("hd-scale", value)) {
-        options.scale = Int32::Parse(value);
+        options.scale = ReadOption("hd-scale", [&] { return Int32::Parse(value); });
     }
     return options;
 }

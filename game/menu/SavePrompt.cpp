@@ -51,6 +51,7 @@ void SavePrompt::Update(Engine::Platform::Input& input, float dt) {
     if (m_done) {
         return;
     }
+    m_failure.Update(dt);
     const float ticks = TicksPerSecond * dt;
     m_blink += ticks;
     m_grow = std::min(FullGrowth, m_grow + ticks);
@@ -152,8 +153,11 @@ void SavePrompt::Save() {
         return;
     }
     if (const std::optional<std::string> failure = m_saves.TryWrite(m_name, m_save)) {
-        // The prompt stays in the name entry; the line says why, so that a failed save leaves a trace.
-        Console::WriteLine(fmt::format("Saved game {} not written: {}", m_name, *failure));
+        // The prompt stays in the name entry, so the player can try another name or leave; the line
+        // says why, on the prompt and in the log.
+        const std::string line = fmt::format("Saved game {} not written: {}", m_name, *failure);
+        Console::WriteLine(line);
+        m_failure.Show(line);
         return;
     }
     Console::WriteLine(fmt::format("Saved game {}: level {}", m_name, m_save.Level));
@@ -180,25 +184,30 @@ float SavePrompt::Width(std::string_view text) const {
 
 void SavePrompt::Draw() {
     m_ui.View->FillScreen({0, 0, 0, 1});
+    if (m_typing) {
+        DrawNameEntry();
+    } else {
+        DrawRow("SV_ASK", -1, RowScale);
+        DrawRow("ABORT2", 0, RowScaleOf(0));
+        DrawRow("ABORT3", 1, RowScaleOf(1));
+    }
+    m_failure.Draw(*m_ui.View, *m_fonts->Small);
+}
+
+void SavePrompt::DrawNameEntry() {
     const ScreenView& view = *m_ui.View;
     const Hud::FontView& font = *m_fonts->Big;
-    if (m_typing) {
-        const std::string title = Text("SV_TITLE");
-        view.DrawText(font, title, (CanvasWidth - Width(title)) * 0.5f, TitleY, 1.0f, 1.0f);
-        for (std::size_t i = 0; i < m_name.size(); ++i) {
-            const std::string_view character = std::string_view(m_name).substr(i, 1);
-            view.DrawText(font, character, CellWidth * static_cast<float>(i) + NameLeft - Width(character) * 0.5f,
-                          NameY, 1.0f, 1.0f);
-        }
-        if (CursorShown(m_blink)) {
-            view.DrawText(font, "_", CellWidth * static_cast<float>(m_cursor) + NameLeft - Width("_") * 0.5f, NameY,
-                          1.0f, 1.0f);
-        }
-        return;
+    const std::string title = Text("SV_TITLE");
+    view.DrawText(font, title, (CanvasWidth - Width(title)) * 0.5f, TitleY, 1.0f, 1.0f);
+    for (std::size_t i = 0; i < m_name.size(); ++i) {
+        const std::string_view character = std::string_view(m_name).substr(i, 1);
+        view.DrawText(font, character, CellWidth * static_cast<float>(i) + NameLeft - Width(character) * 0.5f, NameY,
+                      1.0f, 1.0f);
     }
-    DrawRow("SV_ASK", -1, RowScale);
-    DrawRow("ABORT2", 0, RowScaleOf(0));
-    DrawRow("ABORT3", 1, RowScaleOf(1));
+    if (CursorShown(m_blink)) {
+        view.DrawText(font, "_", CellWidth * static_cast<float>(m_cursor) + NameLeft - Width("_") * 0.5f, NameY, 1.0f,
+                      1.0f);
+    }
 }
 
 void SavePrompt::DrawRow(std::string_view entry, std::int32_t row, float scale) {

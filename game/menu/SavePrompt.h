@@ -2,8 +2,10 @@
 // The save-name prompt over the whole menu canvas on black: first the question whether to save
 // (unless it starts in the name entry, as a save in the level does), then the name of at most 8
 // capitals, digits, "_" and "$", under which the given saved game is written into the saves
-// folder. Its owner updates and draws it once per frame and drops it once it is done.
+// folder; a save that fails is said on the prompt for a few seconds and the prompt stays open. Its
+// owner updates and draws it once per frame and drops it once it is done.
 
+#include "game/menu/TimedLine.h"
 #include "game/run/SaveGame.h"
 #include "game/run/SaveGames.h"
 
@@ -54,6 +56,8 @@ public:
     static bool CursorShown(float blink);
     // The scale of an answer row: growing from 0.65 to 1.0 while selected.
     float RowScaleOf(std::int32_t row) const;
+    // The line of a save that failed, shown under the prompt for a few seconds.
+    const TimedLine& FailureLine() const { return m_failure; }
 
 private:
     void UpdateChoice(const Engine::Platform::Input& input);
@@ -62,6 +66,7 @@ private:
     void Choose();
     void TypeChar(std::uint8_t c);
     void Save();
+    void DrawNameEntry();
     void DrawRow(std::string_view entry, std::int32_t row, float scale);
     // The text entry of the menu archive, empty when missing.
     std::string Text(std::string_view entry) const;
@@ -79,6 +84,7 @@ private:
     float m_blink = 0;
     bool m_done = false;
     bool m_saved = false;
+    TimedLine m_failure;
 };
 
 } // namespace Qor::Game::Menu

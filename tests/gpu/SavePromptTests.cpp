@@ -364,6 +364,54 @@ TEST_F(SavePromptTests, AFailedWriteStaysInTheNameEntryAndSaysWhy) {
     EXPECT_TRUE(Flow::SaveGames(user.Path()).Read("ABD").has_value());
 }
 
+TEST_F(SavePromptTests, AFailedSaveShowsItsLineOnThePromptForAFewSeconds) {
+    // A regular file in the place of the saves folder: the write fails even for root.
+    const std::string savesFolder = Path::GetDirectoryName(SavePath("ABC"));
+    if (Directory::Exists(savesFolder)) {
+        Directory::Delete(savesFolder, true);
+    }
+    File::WriteAllText(savesFolder, "not a folder");
+    const auto prompt = Make(SaveGame::InLevel, "ABC");
+    const auto capture = [&](const std::string& name) {
+        window->PumpEvents(input);
+        ui->View->Fit();
+        prompt->Update(input, Tick);
+        prompt->Draw();
+        const std::string path = Path::Combine(folder.Path(), name);
+        ui->Present(path);
+        return Tests::ReadWithPil(path);
+    };
+    const Tests::PilImage before = capture("before.bmp");
+    Press(SDL_SCANCODE_RETURN);
+    const Tests::PilImage after = capture("after.bmp");
+    ASSERT_TRUE(before.Ok && after.Ok) << before.Output << after.Output;
+    EXPECT_FALSE(prompt->IsDone());
+    EXPECT_TRUE(prompt->IsTyping());
+    ASSERT_TRUE(prompt->FailureLine().IsShown());
+    EXPECT_EQ(prompt->FailureLine().Text().rfind("Saved game ABC not written: ", 0), 0u) << prompt->FailureLine().Text();
+
+    // The line's band, low on the canvas, changed; the name entry above it did not move.
+    const auto changedRows = [&](int fromY, int toY) {
+        int changed = 0;
+        for (int y = fromY; y < toY; ++y) {
+            for (int x = 0; x < Width; ++x) {
+                changed += before.At(x, y) != after.At(x, y) ? 1 : 0;
+            }
+        }
+        return changed;
+    };
+    const int bandTop = static_cast<int>(Top + 300 * Scale);
+    EXPECT_GE(changedRows(bandTop, Height), 4);
+    EXPECT_EQ(changedRows(0, static_cast<int>(Top + 150 * Scale)), 0);
+
+    // The line goes after its few seconds; the prompt is still open for another name.
+    for (int i = 0; i < 6 * 30; ++i) {
+        Frame(*prompt);
+    }
+    EXPECT_FALSE(prompt->FailureLine().IsShown());
+    EXPECT_FALSE(prompt->IsDone());
+}
+
 TEST_F(SavePromptTests, TheCursorBlinksEveryEightTicks) {
     struct Case {
         float Blink;

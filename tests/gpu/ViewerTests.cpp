@@ -16,6 +16,7 @@
 #include "game/hud/HudView.h"
 #include "game/hud/Messages.h"
 #include "game/level/LevelData.h"
+#include "game/menu/MenuItems.h"
 #include "game/menu/PauseMenu.h"
 #include "game/menu/ScreenView.h"
 #include "game/menu/Ui.h"
@@ -49,6 +50,7 @@
 #include "gpu/MenuFixture.h"
 
 #include <fmt/format.h>
+#include <SDL3/SDL_events.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -363,6 +365,46 @@ TEST_F(ViewerTests, PauseMenuStopsTheLevelTimeButMessagesRunDown) {
     EXPECT_EQ(window->LookMode(), 1);
     viewer->Update(Step, nullptr);
     EXPECT_GT(viewer->LevelTime(), time);
+}
+
+// Events for the window's pump, as the frame loop reads them.
+void PushEscape() {
+    for (const bool down : {true, false}) {
+        SDL_Event event{};
+        event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+        event.key.scancode = SDL_SCANCODE_ESCAPE;
+        event.key.down = down;
+        ASSERT_TRUE(SDL_PushEvent(&event)) << SDL_GetError();
+    }
+}
+
+void PushMotion(float x, float y) {
+    SDL_Event event{};
+    event.type = SDL_EVENT_MOUSE_MOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    ASSERT_TRUE(SDL_PushEvent(&event)) << SDL_GetError();
+}
+
+TEST_F(ViewerTests, ThePauseMenuOpensOnItsFirstRowUnderThePointerTheLevelLetGo) {
+    auto viewer = MakeRunning();
+    const auto frame = [&] {
+        ASSERT_TRUE(window->PumpEvents(input));
+        viewer->Update(Step, nullptr);
+    };
+    // Escape while the mouse turns the view, then the pointer let go at the window's centre.
+    PushMotion(160, 120);
+    PushEscape();
+    frame();
+    ASSERT_TRUE(viewer->Pause()->IsOpen());
+    PushMotion(160, 120);
+    frame();
+    frame();
+    EXPECT_EQ(viewer->Pause()->Rows().Selected(), 0);
+    // A move of the player's onto the row under the centre selects that row.
+    PushMotion(160, 121);
+    frame();
+    EXPECT_GT(viewer->Pause()->Rows().Selected(), 0);
 }
 
 TEST_F(ViewerTests, PausedFrameIsTheLevelsPictureDimmedUnderTheMenu) {

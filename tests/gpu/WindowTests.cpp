@@ -88,6 +88,42 @@ TEST(WindowTests, PumpFeedsKeysMouseAndWheelIntoTheInput) {
     EXPECT_FALSE(input.IsDown(Action::Forward));
 }
 
+// A motion to (x, y) in the next pump: whether the input takes it for a move of the player's.
+bool MotionIsAMove(Window& window, Input& input, float x, float y) {
+    SDL_Event motion{};
+    motion.type = SDL_EVENT_MOUSE_MOTION;
+    motion.motion.x = x;
+    motion.motion.y = y;
+    EXPECT_TRUE(SDL_PushEvent(&motion));
+    EXPECT_TRUE(window.PumpEvents(input));
+    EXPECT_FLOAT_EQ(input.PointerX, x);
+    EXPECT_FLOAT_EQ(input.PointerY, y);
+    return input.PointerMoved;
+}
+
+TEST(WindowTests, PointerMovesThatTheProgramCausesAreNoMoves) {
+    Window window("QOR", 640, 480, true);
+    Input input;
+    window.PumpEvents(input);
+    EXPECT_TRUE(MotionIsAMove(window, input, 10, 20));
+    // While the mouse looks around, motion turns the view and only places the pointer.
+    window.SetLookMode(1);
+    EXPECT_FALSE(MotionIsAMove(window, input, 30, 40));
+    EXPECT_FALSE(MotionIsAMove(window, input, 50, 60));
+    // Letting the pointer go may warp it: the next pump's motion is the program's.
+    window.SetLookMode(0);
+    EXPECT_FALSE(MotionIsAMove(window, input, 320, 240));
+    EXPECT_TRUE(MotionIsAMove(window, input, 321, 240));
+    // Setting the same mode again moves nothing.
+    window.SetLookMode(0);
+    EXPECT_TRUE(MotionIsAMove(window, input, 322, 240));
+    // Capturing it again does.
+    window.SetLookMode(1);
+    window.SetLookMode(0);
+    EXPECT_FALSE(MotionIsAMove(window, input, 100, 100));
+    EXPECT_TRUE(MotionIsAMove(window, input, 100, 101));
+}
+
 TEST(WindowTests, HiddenWindowIgnoresDisplayModes) {
     Window window("QOR", 1280, 960, true);
     EXPECT_TRUE(window.IsHidden());

@@ -44,7 +44,7 @@ TEST(OptionTableTests, ArgumentsWithTwoDashesBecomeNamesAndValues) {
         GameOptions::ReadArguments({"--level=3", "--level=3"});
         ADD_FAILURE() << "a repeated option was accepted";
     } catch (const std::invalid_argument& error) {
-        EXPECT_STREQ(error.what(), "An item with the same key has already been added.");
+        EXPECT_STREQ(error.what(), "--level: given twice");
     }
 }
 
@@ -232,29 +232,33 @@ TEST(GameOptionsTests, BadValuesAndTheirMessages) {
         const char* Message;
     };
     const Case cases[] = {
-        {{"--level"}, "Not an integer: ''"},
-        {{"--level=x"}, "Not an integer: 'x'"},
-        {{"--stats=2.5"}, "Not an integer: '2.5'"},
-        {{"--soak=x"}, "Not an integer: 'x'"},
-        {{"--pitch=up"}, "Not a number: 'up'"},
-        {{"--at"}, "Not a number: ''"},
-        {{"--at=1,,3"}, "Not a number: ''"},
+        {{"--level"}, "--level: Not an integer: ''"},
+        {{"--level=x"}, "--level: Not an integer: 'x'"},
+        {{"--stats=2.5"}, "--stats: Not an integer: '2.5'"},
+        {{"--soak=x"}, "--soak: Not an integer: 'x'"},
+        {{"--pitch=up"}, "--pitch: Not a number: 'up'"},
+        {{"--at"}, "--at: Not a number: ''"},
+        {{"--at=1,,3"}, "--at: Not a number: ''"},
         {{"--at=1,2"}, "--at: X,Y,Z or X,Y,Z,YAW (three or four numbers)"},
         {{"--teleport=Hall,1,2"}, "--teleport: NAME,X,Y,Z (a name and three numbers)"},
-        {{"--teleport=Hall,1,2,z"}, "Not a number: 'z'"},
+        {{"--teleport=Hall,1,2,z"}, "--teleport: Not a number: 'z'"},
         {{"--frames=out"}, "--frames: DIR,COUNT or DIR,COUNT,STEP (a folder and a count)"},
-        {{"--frames=out,ten"}, "Not an integer: 'ten'"},
+        {{"--frames=out,ten"}, "--frames: Not an integer: 'ten'"},
         {{"--frames=out,10,0"}, "--frames: the step must be 1 or more"},
         {{"--fps=0"}, "--fps: the frame rate must be 1 or more"},
-        {{"--counts=1,x"}, "Not an integer: 'x'"},
-        {{"--counts"}, "Not an integer: ''"},
-        {{"--quality= Best "}, "Requested value ' Best ' was not found."},
-        {{"--press=Jump@soon"}, "Not a number: 'soon'"},
-        {{"--sniper=1,x"}, "Not a number: 'x'"},
+        {{"--counts=1,x"}, "--counts: Not an integer: 'x'"},
+        {{"--counts"}, "--counts: Not an integer: ''"},
+        {{"--quality= Best "}, "--quality: Requested value ' Best ' was not found."},
+        {{"--press=Jump@soon"}, "--press: Not a number: 'soon'"},
+        {{"--sniper=1,x"}, "--sniper: Not a number: 'x'"},
         // The first bad option in reading order is the one reported.
         {{"--walk=bogus", "--at=1,2"}, "--at: X,Y,Z or X,Y,Z,YAW (three or four numbers)"},
-        {{"--stereo=bogus", "--level=bogus"}, "Not an integer: 'bogus'"},
+        {{"--stereo=bogus", "--level=bogus"}, "--level: Not an integer: 'bogus'"},
         {{"--gamma=x", "--fps=0"}, "--fps: the frame rate must be 1 or more"},
+        {{"--event=1.5"}, "--event: Not an integer: '1.5'"},
+        {{"--perf=soon"}, "--perf: Not a number: 'soon'"},
+        {{"--health=lots"}, "--health: Not an integer: 'lots'"},
+        {{"--stereo-separation=wide"}, "--stereo-separation: Not a number: 'wide'"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ErrorOf(c.Arguments), c.Message) << ::testing::PrintToString(c.Arguments);

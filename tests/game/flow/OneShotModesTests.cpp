@@ -155,10 +155,10 @@ TEST(OneShotModesTests, ProgramRunEndsWithTheMessageAndCodeBeforeAnyWindow) {
         {true, {"--level=961"}, 1,
          "The 1996 beta demo not found: set QOR_BETA_DIR, or name it as beta in qor_paths.cfg next to the "
          "program.\n"},
-        {true, {"--level=3", "--level=3"}, 1, "An item with the same key has already been added.\n"},
+        {true, {"--level=3", "--level=3"}, 1, "--level: given twice\n"},
         {true, {"--upscale-textures", "--hd-scale=3"}, 1, "--hd-scale: 2 or 4\n"},
-        {true, {"--upscale-textures=3,x"}, 1, "Not an integer: 'x'\n"},
-        {true, {"--upscale-textures", "--hd-model=photo"}, 1, "Requested value 'photo' was not found.\n"},
+        {true, {"--upscale-textures=3,x"}, 1, "--upscale-textures: Not an integer: 'x'\n"},
+        {true, {"--upscale-textures", "--hd-model=photo"}, 1, "--hd-model: Requested value 'photo' was not found.\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::PrintToString(row.Arguments));

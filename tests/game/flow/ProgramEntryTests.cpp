@@ -129,13 +129,15 @@ TEST(ProgramEntryTests, BadOptionsEndWithTheirMessageAndOne) {
         const char* Error;
     };
     const Case cases[] = {
-        {{"--level=3", "--level=3"}, "An item with the same key has already been added.\n"},
-        {{"--help", "--help"}, "An item with the same key has already been added.\n"},
-        {{"--level=x"}, "Not an integer: 'x'\n"},
-        {{"--quality=best"}, "Requested value 'best' was not found.\n"},
+        {{"--level=3", "--level=3"}, "--level: given twice\n"},
+        {{"--help", "--help"}, "--help: given twice\n"},
+        {{"--level=x"}, "--level: Not an integer: 'x'\n"},
+        {{"--quality=best"}, "--quality: Requested value 'best' was not found.\n"},
         {{"--at=1,2"}, "--at: X,Y,Z or X,Y,Z,YAW (three or four numbers)\n"},
         {{"--frames=out,10,0"}, "--frames: the step must be 1 or more\n"},
         {{"--fps=0"}, "--fps: the frame rate must be 1 or more\n"},
+        {{"--size=abc", "--wait=later"}, "--wait: Not a number: 'later'\n"},
+        {{"--", "--"}, "--: given twice\n"},
         {{"--stereo=bogus", "--walk=bogus"}, "--stereo: off, sbs, sbsfull, crossview, int, intr, tab, tabr or vr\n"},
     };
     for (const Case& c : cases) {
