@@ -95,9 +95,10 @@ public:
     InstructionCache(const InstructionCache&) = delete;
     InstructionCache& operator=(const InstructionCache&) = delete;
 
-    // The entry of a decoded position, or null when the position was never stored.
+    // The entry of a decoded position, or null when the position was never stored (as no
+    // negative position ever is).
     const CachedInstruction* Find(std::int32_t position) const {
-        if (m_slots.empty()) {
+        if (m_slots.empty() || position < 0) {
             return nullptr;
         }
         for (std::size_t slot = Home(position);; slot = (slot + 1) & m_mask) {

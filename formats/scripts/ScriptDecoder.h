@@ -46,6 +46,11 @@ public:
     // The reference stays valid while the decoder lives. Release instructions share the
     // decoder's bulk storage, which lives on while any of them is held.
     const InstructionPtr& DecodeAt(std::int32_t position) {
+        // A negative position lies outside the bytes in both dialects, as does a position past
+        // their end; it never reaches the cache.
+        if (position < 0) {
+            ThrowVectorRange();
+        }
         if (const CachedInstruction* cached = m_cache.Find(position)) {
             return cached->Instruction;
         }

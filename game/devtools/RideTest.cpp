@@ -28,6 +28,8 @@ bool IsFinite(Vector3 v) { return std::isfinite(v.X) && std::isfinite(v.Y) && st
 
 RideTest::RideTest(const ViewerOptions& options) : m_options(&options) {}
 
+void RideTest::Status(const Scripts::ScriptRuntime& runtime) const { runtime.PrintRideStatus(); }
+
 void RideTest::Update(Yelt::Yelt& player, Scripts::ScriptRuntime& runtime, Engine::Platform::Input& input, float t) {
     if (t < m_options->Delay)
         return;

@@ -37,6 +37,8 @@ public:
 
     // Once per fixed step, just after the sniper test; t is the level time in seconds.
     void Update(Yelt::Yelt& player, Scripts::ScriptRuntime& runtime, Engine::Platform::Input& input, float t);
+    // Writes the ride status: what the player rides and, on the bomber, its view, lock and bombs.
+    void Status(const Scripts::ScriptRuntime& runtime) const;
 
 private:
     void Setup(Scripts::ScriptRuntime& runtime);

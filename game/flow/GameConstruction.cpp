@@ -189,6 +189,8 @@ void Game::ApplyOverrides() {
 void Game::BuildMenuServices(std::shared_ptr<const Formats::QorData> data) {
     Devices->Ui = std::make_shared<Menu::Ui>(std::move(data), *Devices->Window, *Devices->Renderer,
                                              *Devices->Audio, Input, *Settings, UserFolder);
+    // Started on the touch-layout editor, the options offer the Touch page whatever the window.
+    Devices->Ui->StartOnTouchLayout = Options.MenuPage == TouchLayoutPage;
     Devices->Presenter = std::make_unique<Menu::FramePresenter>(*Devices->Ui);
     Window = std::make_unique<WindowLink>(*Devices->Window);
     Renderer = std::make_unique<RendererLink>(*Devices->Renderer, *Devices->Presenter);

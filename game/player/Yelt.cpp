@@ -152,7 +152,10 @@ void Yelt::Update(Input& input, float dt) {
         recent_damage = 0;
         mixer.StopName(Sounds::ChuteOn);
         carrier = nullptr;
-        RideController(input, dt);
+        // Called through a copy: a ride that ends inside its own control (a lethal hit on the
+        // bomber) lets go of the controller while it still runs.
+        const auto controller = RideController;
+        controller(input, dt);
         return;
     }
     UpdateStagger(dt);

@@ -195,7 +195,8 @@ bool ScriptRuntime::MayThrowItem(std::int32_t kind) const {
 }
 
 std::optional<Vector3> ScriptRuntime::CarrierPositionOf(const Collision::Solids::ISurface* surface) const {
-    const auto* object = dynamic_cast<const Objects::QorObject*>(surface);
+    // The player's reference may outlive its object: only a live object of the level is read.
+    const ObjectPtr object = m_rideLink->ObjectOf(surface);
     if (object == nullptr || object->Dead || (object->Flags & CarrierFlag) == 0) {
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 // object the player stands on, and the objects' part boxes offered to the player's collision.
 
 #include "game/scripts/ScriptRuntime.h"
+#include "game/scripts/ScriptRuntimeRideLink.h"
 
 #include "game/objects/ScriptGeometry.h"
 
@@ -82,7 +83,8 @@ void ScriptRuntime::PushPlayer(Object& object, const Formats::Scripts::OperandLi
 }
 
 const ScriptRuntime::Object* ScriptRuntime::PlayerGroundObject() const {
-    return Player->on_ground ? dynamic_cast<const Object*>(Player->standing_on) : nullptr;
+    // The object the player stands on may be gone: only a live object of the level counts.
+    return Player->on_ground ? m_rideLink->ObjectOf(Player->standing_on).get() : nullptr;
 }
 
 bool ScriptRuntime::ApplyTouchDamage(Object& object, std::int32_t flags, std::int32_t damage, std::int32_t flags2) {

@@ -32,6 +32,7 @@ namespace Qor::Formats {
 class BetaDemo;
 class Cmi;
 struct Dti;
+struct Texture;
 }
 namespace Qor::Engine::Render {
 class Renderer;
@@ -200,6 +201,14 @@ private:
     std::optional<std::int32_t> FinishCapture();
     void TraceLines(const CameraView& view);
     void ProfileLines();
+    // The profile's twister and rope lines.
+    void TwisterAndRopeLines();
+    // One step of the player, with the input's sniper flag following its sniper mode.
+    void StepPlayer(Engine::Platform::Input& input);
+    // The air strike's used flag back into the run state and the level's statistics.
+    void HandBackStrikeFlag();
+    // Draws a bullet hole's stamped copy of a texture in place of the original.
+    void ShowStampedTexture(const Formats::Texture& copy);
     void RestoreLookMode();
     std::shared_ptr<Objects::QorObject> ObjectUnder(const Collision::Solids::ISurface* surface) const;
     void Say(const std::string& line) const;

@@ -206,6 +206,7 @@ void Viewer::Build(Flow::LoadProgress& progress) {
     m_runtime = std::make_shared<Scripts::ScriptRuntime>(m_level, m_scriptFile, m_sprites, m_arenaSpace, m_groups,
                                                          m_mixer, m_player, m_options.Soak);
     m_runtime->Option = settings.Gore ? 1 : 0;
+    m_runtime->AirStrike->used = m_state.StrikeUsed;
     m_runtime->Stats->StrikeUsed = m_state.StrikeUsed;
 
     m_followCamera = std::make_shared<Yelt::FollowCamera>(m_arenaSpace);
@@ -244,9 +245,7 @@ void Viewer::Build(Flow::LoadProgress& progress) {
     PrepareObjectBatches();
     if (ownViews)
         ownViews->MakeEffectsView(m_resolver, m_level, look);
-    m_runtime->OnTextureChanged = [resolver = m_resolver.get()](const Formats::Texture& texture) {
-        resolver->Reupload(texture);
-    };
+    m_runtime->OnTextureChanged = [this](const Formats::Texture& texture) { ShowStampedTexture(texture); };
     if (ownViews) {
         ownViews->MakeRopeView(m_level);
         ownViews->MakeSniperView(m_level, m_hud->Sniper());
@@ -426,8 +425,25 @@ void Viewer::YeltDied() {
     Say("Yelt died");
     m_state.Level = m_level->Level;
     m_state.Deaths += 1;
-    m_state.StrikeUsed = m_runtime->Stats->StrikeUsed;
+    HandBackStrikeFlag();
     m_result = static_cast<std::int32_t>(Flow::Event::PlayerDied);
+}
+
+void Viewer::ShowStampedTexture(const Formats::Texture& copy) {
+    // The level draws the original texture; its first stamped copy takes over the original's
+    // index texture, which every later stamp rewrites.
+    if (!m_resolver->TextureLayers.contains(&copy)) {
+        for (const auto& [original, stamped] : m_runtime->StampedTextures) {
+            if (stamped.get() == &copy)
+                m_resolver->AdoptCopy(copy, *original);
+        }
+    }
+    m_resolver->Reupload(copy);
+}
+
+void Viewer::HandBackStrikeFlag() {
+    m_state.StrikeUsed = m_runtime->AirStrike->used;
+    m_runtime->Stats->StrikeUsed = m_state.StrikeUsed;
 }
 
 void Viewer::LevelOver(Scripts::ScriptRuntime::GameOver value) {

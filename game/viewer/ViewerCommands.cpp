@@ -87,6 +87,7 @@ void Viewer::BetaTeleport(std::int32_t digit) {
 
 Flow::SaveGame Viewer::InLevelSave(const std::string& snapshot) {
     m_state.Level = m_level->Level;
+    HandBackStrikeFlag();
     Flow::SaveGame save = Flow::SaveGame::FromState(m_state, Flow::SaveGame::InLevel);
     save.Health = m_player->health;
     save.Snapshot = snapshot;

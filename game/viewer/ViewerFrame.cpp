@@ -95,8 +95,10 @@ std::int32_t Viewer::Update(float dt, const std::string* capture) {
     Step(input, dt);
     if (m_pendingEnd) {
         m_pendingEnd->second -= dt;
-        if (m_pendingEnd->second <= 0)
+        if (m_pendingEnd->second <= 0) {
+            HandBackStrikeFlag();
             m_result = m_pendingEnd->first;
+        }
     }
     CameraView view;
     Draw(view, dt);
@@ -183,6 +185,13 @@ FrameBlend::ObjectPtr Viewer::ObjectUnder(const Collision::Solids::ISurface* sur
 
 void Viewer::RestoreLookMode() { m_ui.GetWindow().SetLookMode(m_captureMode ? 0 : 1); }
 
+void Viewer::StepPlayer(Engine::Platform::Input& input) {
+    // The input resolves keys and the wheel through the zoom bindings first while in the scope.
+    input.SniperMode = m_player->sniper_mode;
+    m_player->Update(input, StepSeconds);
+    input.SniperMode = m_player->sniper_mode;
+}
+
 void Viewer::Step(Engine::Platform::Input& input, float dt) {
     DevTools::DevSession* dev = m_ui.Dev.get();
     m_backlog += dt;
@@ -201,7 +210,7 @@ void Viewer::Step(Engine::Platform::Input& input, float dt) {
             if (m_flying)
                 m_freeCamera->Update(input, StepSeconds);
             else
-                m_player->Update(input, StepSeconds);
+                StepPlayer(input);
         }
         {
             DevTools::ProfileScope timing(DevTools::TimingsOf(dev), ScriptSection);

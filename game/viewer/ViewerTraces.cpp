@@ -8,6 +8,7 @@
 #include "game/audio/LevelMusic.h"
 #include "game/audio/VolumeToGain.h"
 #include "game/collision/ArenaSpace.h"
+#include "game/devtools/RideTest.h"
 #include "game/devtools/SoakTest.h"
 #include "game/run/FrameCapture.h"
 #include "game/run/SaveGames.h"
@@ -17,14 +18,22 @@
 #include "game/scripts/behaviours/Effects.h"
 #include "game/scripts/behaviours/EndLevel.h"
 #include "game/scripts/behaviours/Fans.h"
+#include "game/scripts/behaviours/Items.h"
+#include "game/scripts/behaviours/Ribbon.h"
 #include "game/scripts/behaviours/Rides.h"
+#include "game/scripts/behaviours/Twister.h"
+#include "game/scripts/vm/ScriptVm.h"
 #include "game/views/FrameBlend.h"
+#include "game/views/RopeView.h"
 #include "game/viewer/LevelStateText.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace Qor::Game {
 
@@ -185,6 +194,28 @@ void Viewer::TraceLines(const CameraView& view) {
     }
 }
 
+void Viewer::TwisterAndRopeLines() {
+    const auto& runtime = *m_runtime;
+    const std::size_t twisters = runtime.Items ? runtime.Items->twisters.size() : 0;
+    std::size_t ribbonTriangles = 0;
+    if (runtime.Items) {
+        for (const auto& twister : runtime.Items->twisters) {
+            if (twister && twister->ribbon)
+                ribbonTriangles += twister->ribbon->Points().size() / 3;
+        }
+    }
+    Say(fmt::format("  twisters {}, ribbon triangles {}", twisters, ribbonTriangles));
+    std::vector<Vector3> points;
+    for (const auto& object : runtime.Objects) {
+        if (object->RopeMask == 0 || object->Dead)
+            continue;
+        points.clear();
+        Objects::RopeView::RopeSegments(*object, *m_frameBlend, points);
+        Say(fmt::format("  rope {}_{} lines {} colour {}", object->TypeName, object->InstanceId, points.size() / 2,
+                        object->RopeColor));
+    }
+}
+
 void Viewer::ProfileLines() {
     const auto& runtime = *m_runtime;
     Say(fmt::format("Profile {:.0f}s: objects {}, arena {}, second {}{}", m_levelTime, runtime.Objects.size(),
@@ -210,13 +241,20 @@ void Viewer::ProfileLines() {
                         runtime.CameraMode, Rounded(runtime.CameraEye.X), Rounded(runtime.CameraEye.Y),
                         Rounded(runtime.CameraEye.Z), runtime.CameraYaw, runtime.CameraPitch));
     }
+    TwisterAndRopeLines();
     if (runtime.AnimatedTextures) {
         for (const auto& [key, frame] : runtime.AnimatedTextures->Frames)
             Say(fmt::format("  texture {} {} frame {:.2f}", key.first, key.second, frame));
     }
-    runtime.PrintRideStatus();
+    m_rideTest->Status(runtime);
     if (runtime.EndLevel)
         Say(runtime.EndLevel->Describe());
+    if (runtime.Vm && runtime.Vm->UnhandledCounts().Count() > 0) {
+        std::vector<std::string> entries;
+        for (const auto& [id, count] : runtime.Vm->UnhandledCounts())
+            entries.push_back(fmt::format("{}x{}", id, count));
+        Say(fmt::format("  unimplemented opcodes: {}", fmt::join(entries, ", ")));
+    }
     static constexpr const char* BackgroundNames[] = {"Sky", "Clear", "Keep"};
     const auto mode = static_cast<std::int32_t>(m_renderer.Background);
     Say(fmt::format("  sky {} ({})", runtime.SkyMode, mode >= 0 && mode < 3 ? BackgroundNames[mode] : ""));

@@ -12,6 +12,7 @@
 #include "game/flow/Game.h"
 #include "game/flow/RunDevices.h"
 #include "game/hdtextures/HdJob.h"
+#include "game/menu/Ui.h"
 #include "runtime/core/AppContext.h"
 #include "runtime/io/Directory.h"
 #include "runtime/io/File.h"
@@ -84,6 +85,27 @@ TEST_F(GameConstructionTests, TheConsolePanelsCloseBoxFollowsTheWindowsTouchCont
         const auto* overlay = dynamic_cast<const DevOverlayLink*>(game.DevUiView.get());
         ASSERT_NE(overlay, nullptr);
         EXPECT_EQ(overlay->View().Console->ShowCloseBox, touch ? 1 : 0);
+    }
+}
+
+TEST_F(GameConstructionTests, OnlyTheTouchLayoutStartAsksTheMenusForTheTouchPage) {
+    // The window has no touch controls: only the start on the touch-layout editor offers the
+    // options' Touch page.
+    struct Row {
+        std::vector<std::string> arguments;
+        bool touchPage;
+    };
+    const std::vector<Row> rows = {
+        {{"--touch-layout", "--hidden"}, true},
+        {{"--menu", "--hidden"}, false},
+        {{"--controls", "--hidden"}, false},
+        {{"--options", "--hidden"}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments.front());
+        const auto game = Build(row.arguments);
+        ASSERT_FALSE(game->Devices->Window->HasTouchControls());
+        EXPECT_EQ(game->Devices->Ui->StartOnTouchLayout, row.touchPage);
     }
 }
 

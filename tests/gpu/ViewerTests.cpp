@@ -24,7 +24,13 @@
 #include "game/mods/ModImages.h"
 #include "game/mods/ModModels.h"
 #include "game/player/Yelt.h"
+#include "game/scripts/behaviours/AirStrike.h"
 #include "game/scripts/behaviours/Effects.h"
+#include "game/objects/ScriptGeometry.h"
+#include "game/scripts/behaviours/Items.h"
+#include "game/scripts/behaviours/MotionMath.h"
+#include "game/scripts/behaviours/Twister.h"
+#include "game/scripts/vm/ScriptVm.h"
 #include "game/viewer/FollowCamera.h"
 #include "game/viewer/LevelObjectViews.h"
 #include "game/viewer/SnapshotRestoreException.h"
@@ -44,6 +50,7 @@
 #include "fixtures/PilImage.h"
 #include "fixtures/PlayerAnimations.h"
 #include "fixtures/ExternalTool.h"
+#include "fixtures/RuntimeFeatureLevel.h"
 #include "fixtures/RuntimeLevelBuilder.h"
 #include "fixtures/TempFolder.h"
 #include "gpu/GpuTestSupport.h"
@@ -329,13 +336,90 @@ TEST_F(ViewerTests, EventsOfTheLevelsEndDeathAndSequence) {
     {
         auto viewer = Make();
         ScopedOutCapture out;
-        viewer->Runtime()->Stats->StrikeUsed = true;
+        viewer->Runtime()->AirStrike->used = true;
         viewer->Player()->OnDied();
         EXPECT_EQ(viewer->Update(Step, nullptr), 8);
         EXPECT_TRUE(out.Has("Yelt died"));
         EXPECT_EQ(state.Level, 3);
         EXPECT_EQ(state.Deaths, 1);
         EXPECT_TRUE(state.StrikeUsed);
+    }
+}
+
+TEST_F(ViewerTests, TheAirStrikesFlagComesFromTheRunAndGoesBackToIt) {
+    // Spent in a level, the strike stays spent after a death.
+    {
+        auto viewer = MakeRunning();
+        EXPECT_FALSE(viewer->Runtime()->AirStrike->used);
+        viewer->Runtime()->AirStrike->used = true;
+        viewer->Player()->OnDied();
+        EXPECT_EQ(viewer->Update(Step, nullptr), 8);
+        EXPECT_TRUE(state.StrikeUsed);
+    }
+    {
+        auto viewer = MakeRunning();
+        EXPECT_TRUE(viewer->Runtime()->AirStrike->used) << "the level after the death";
+        EXPECT_TRUE(viewer->GameStats()->StrikeUsed);
+    }
+    // Spent after the run last heard of it: a saved game carries it, and its reload restores it.
+    state.StrikeUsed = false;
+    {
+        auto viewer = MakeRunning();
+        EXPECT_FALSE(viewer->Runtime()->AirStrike->used);
+        viewer->Runtime()->AirStrike->used = true;
+        ASSERT_TRUE(viewer->SaveToSlot("STRIKE"));
+    }
+    const std::optional<Flow::SaveGame> save = Flow::SaveGames(user.Path()).Read("STRIKE");
+    ASSERT_TRUE(save.has_value());
+    EXPECT_TRUE(save->StrikeUsed);
+    state.StrikeUsed = false;
+    state.Restore(*save);
+    EXPECT_TRUE(state.StrikeUsed);
+    // Spent in the reloaded level, whose end hands it to the run and its statistics.
+    {
+        auto viewer = MakeRunning();
+        EXPECT_TRUE(viewer->Runtime()->AirStrike->used);
+        state.StrikeUsed = false;
+        viewer->Runtime()->OnGameOver(Scripts::ScriptRuntime::GameOver::Finished);
+        std::int32_t event = 0;
+        ASSERT_GT(FramesUntilEvent(*viewer, Step, 400, event), 0);
+        EXPECT_EQ(event, 6);
+        EXPECT_TRUE(state.StrikeUsed);
+        EXPECT_TRUE(viewer->GameStats()->StrikeUsed) << "the statistics";
+    }
+    auto next = MakeRunning();
+    EXPECT_TRUE(next->Runtime()->AirStrike->used) << "the next level";
+}
+
+TEST_F(ViewerTests, InTheScopeTheZoomBindingsComeFirstAndTheWheelZooms) {
+    // "A" strafes, and zooms in the scope.
+    ASSERT_TRUE(input.BindKey(Action::ZoomIn, "A"));
+    auto viewer = MakeRunning();
+    struct Phase {
+        const char* name;
+        bool scope;
+        Action key;
+        float zoom;
+    };
+    for (const Phase& phase : {Phase{"outside", false, Action::StrafeLeft, 0}, Phase{"in the scope", true, Action::ZoomIn, 1},
+                               Phase{"left again", false, Action::StrafeLeft, 0}}) {
+        SCOPED_TRACE(phase.name);
+        if (phase.scope)
+            viewer->Player()->EnterSniperMode();
+        else
+            viewer->Player()->LeaveSniperMode(false);
+        ASSERT_EQ(viewer->Player()->sniper_mode, phase.scope);
+        viewer->Update(Step, nullptr);
+        input.ClearFrameEvents();
+        EXPECT_EQ(input.SniperMode, phase.scope) << "the flag follows the player's step";
+        input.Zoom = 0;
+        input.OnWheel(1);
+        EXPECT_EQ(input.Zoom, phase.zoom);
+        input.OnKey(SDL_SCANCODE_A, true, false);
+        EXPECT_TRUE(input.WasPressed(phase.key));
+        input.OnKey(SDL_SCANCODE_A, false, false);
+        input.ClearFrameEvents();
+        input.Zoom = 0;
     }
 }
 
@@ -801,6 +885,63 @@ TEST_F(ViewerTests, DestroyingTheScreenFreesTheLevel) {
     EXPECT_TRUE(second.expired());
 }
 
+// The level screen over the fixture level whose GUARD #5 meets one opcode without an effect
+// (5, "raise") every time its script runs.
+class ViewerProfileTests : public ViewerTests {
+protected:
+    Tests::LevelFixture FixtureLevel() const override {
+        Tests::LevelFixture level = ViewerTests::FixtureLevel();
+        for (Tests::CmiScript& script : level.Scripts.ObjectScripts) {
+            if (script.Name != "HALL$GUARD_5")
+                continue;
+            Tests::ByteWriter w;
+            w.U8(5).F32(1);
+            Tests::ByteWriter::Bytes code = w.Take();
+            code.insert(code.end(), script.Code.begin(), script.Code.end());
+            script.Code = std::move(code);
+        }
+        return level;
+    }
+};
+
+TEST_F(ViewerProfileTests, TheProfileCountsTwistersRibbonsRopesAndUnhandledOpcodes) {
+    options.Profile = true;
+    auto viewer = MakeRunning();
+    Scripts::ScriptRuntime& runtime = *viewer->Runtime();
+    std::shared_ptr<Objects::QorObject> guard;
+    for (const auto& object : runtime.Objects) {
+        if (object->TypeName == "GUARD" && object->InstanceId == 5)
+            guard = object;
+    }
+    ASSERT_NE(guard, nullptr);
+    // One fixed rope (bit 0: from point 0, raised, to point 1) of palette colour 7.
+    guard->RopeMask = 1;
+    guard->RopePoints = {Vector3{2, 5, 0}, Vector3{2, 5, -10}, Vector3{}, Vector3{}};
+    guard->RopeColor = 7;
+    runtime.Items->twisters.push_back(std::make_shared<Scripts::Twister>(runtime, "HALL", Vector3{5, 5, 1}, 0.0f));
+
+    ScopedOutCapture out;
+    for (int i = 0; i < 120 && !out.Has("Profile 2s"); ++i)
+        viewer->Update(Step, nullptr);
+    ASSERT_TRUE(out.Has("Profile 2s")) << out.Text();
+    std::size_t ribbonTriangles = 0;
+    for (const auto& twister : runtime.Items->twisters)
+        ribbonTriangles += twister->ribbon->Points().size() / 3;
+    EXPECT_GT(ribbonTriangles, 0u);
+    EXPECT_TRUE(out.Has(fmt::format("  twisters {}, ribbon triangles {}\n", runtime.Items->twisters.size(),
+                                    ribbonTriangles)))
+        << out.Text();
+    EXPECT_TRUE(out.Has("  rope GUARD_5 lines 1 colour 7\n")) << out.Text();
+    std::int32_t raises = 0;
+    ASSERT_TRUE(runtime.Vm->UnhandledCounts().TryGetValue(5, raises));
+    EXPECT_GT(raises, 0);
+    EXPECT_TRUE(out.Has(fmt::format("  unimplemented opcodes: 5x{}\n", raises))) << out.Text();
+    // The lines stand in the order of the profile: ropes after twisters, opcodes after textures.
+    EXPECT_LT(out.Text().find("  twisters "), out.Text().find("  rope "));
+    EXPECT_LT(out.Text().find("  rope "), out.Text().find("  unimplemented opcodes: "));
+    EXPECT_LT(out.Text().find("  unimplemented opcodes: "), out.Text().find("  sky "));
+}
+
 // The level screen over the fixture level whose guards are a cross of two upright squares, 4
 // units wide and high around the model's origin, in one palette colour.
 class ViewerObjectTests : public ViewerTests {
@@ -941,6 +1082,54 @@ TEST_F(ViewerObjectTests, UnderTheEnhancedLookTheEffectsTakeTheUnlitPathAndTheOb
     const std::vector<std::uint8_t> behind = PixelOfFrame(*viewer, centre);
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_NE(shown, behind) << "the guard covers what is behind it";
+}
+
+// The level screen over the level with a target to shoot holes into: its second triangle, in
+// the model's plane y = 0, wears HALL's 64 x 64 texture "WALL" of palette entry 1 (u = 2 (x - 4),
+// v = z); the gore hole image is 5 x 5 of entry 9.
+class ViewerBulletHoleTests : public ViewerObjectTests {
+protected:
+    static constexpr std::size_t WallEntry = 1;
+    static constexpr std::size_t HoleEntry = 9;
+
+    Tests::LevelFixture FixtureLevel() const override {
+        Tests::LevelFixture level = Tests::RuntimeFeatureLevel();
+        level.Description.StartPosition = {3, 6, 0};
+        for (auto& entry : Tests::PlayerAnimations())
+            level.Sprites.push_back(std::move(entry));
+        return level;
+    }
+
+    static std::vector<std::uint8_t> HallColour(const Viewer& viewer, std::size_t index) {
+        Level::LevelData& level = *viewer.LevelOf();
+        const auto& colours = level.PaletteFor(*level.FindArena("HALL"))->Colours;
+        return {colours[index * 4], colours[index * 4 + 1], colours[index * 4 + 2]};
+    }
+};
+
+TEST_F(ViewerBulletHoleTests, AShotAtATexturedWallChangesItsPixelsInTheNextFrame) {
+    auto viewer = MakeRunning();
+    Scripts::ScriptRuntime& runtime = *viewer->Runtime();
+    // The target turned so that its wall faces the camera, the point (5.5, 0, 2.5) of the wall
+    // (texel 3, 2.5) six units before the eye.
+    const Vector3 forward = viewer->Follow()->Forward;
+    const float yaw = Scripts::ToDegrees(std::atan2(-forward.X, forward.Y));
+    const Vector3 shot = viewer->Follow()->View(CameraView::FourByThree).Eye + forward * 6.0f;
+    const Vector3 position = shot - Scripts::RotateYaw({5.5f, 0, 2.5f}, yaw);
+    // A point of the wall away from the hole: texel (0.6, 6.5).
+    const Vector3 away = position + Scripts::RotateYaw({4.3f, 0, 6.5f}, yaw);
+    auto controller = runtime.ArenaStateOf("HALL")->Controller;
+    const auto target = runtime.SpawnObject(*controller, "TARGET", position, yaw, -1, 0, 0);
+    ASSERT_NE(target, nullptr);
+    for (int i = 0; i < 6; ++i)
+        viewer->Update(Step, nullptr);
+    ASSERT_EQ(PixelOfFrame(*viewer, shot), HallColour(*viewer, WallEntry)) << "the wall is drawn";
+
+    target->ShotPart = 1;
+    target->ShotPoint = shot;
+    runtime.StampBulletHole(*target);
+    EXPECT_EQ(PixelOfFrame(*viewer, shot), HallColour(*viewer, HoleEntry)) << "the hole is drawn";
+    EXPECT_EQ(PixelOfFrame(*viewer, away), HallColour(*viewer, WallEntry)) << "the rest of the wall is not";
 }
 
 } // namespace

@@ -417,7 +417,8 @@ void BasicObjectMotion<Object>::HandleStuck(Object& object, float turn) {
         object.StuckCount += 1;
     } else if (object.MoveCommand == MoveCommands::MoveTo) {
         // Creeps toward the waypoint, through walls if need be.
-        float step = object.Speed * Dt;
+        // A script may give a negative speed: the creep is as long, and still toward the waypoint.
+        float step = std::fabs(object.Speed * Dt);
         auto creep = [step](float value, float goal) { return value + std::clamp(goal - value, -step, step); };
         object.Position = {creep(object.Position.X, object.Waypoint.X), creep(object.Position.Y, object.Waypoint.Y),
                            creep(object.Position.Z, object.Waypoint.Z)};

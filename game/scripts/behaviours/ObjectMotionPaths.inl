@@ -17,6 +17,11 @@ template <class Object>
 void BasicObjectMotion<Object>::FollowPath(Object& object) {
     const std::int32_t path = object.Path;
     const auto count = static_cast<std::int64_t>(PathCount(path));
+    if (count == 0) {
+        // No last key to read: the path ends where the object stands.
+        object.Path = 0;
+        return;
+    }
     const auto last = static_cast<float>(ScriptPaths::Duration(runtime_.ScriptData(), path,
                                                                static_cast<std::int32_t>(count - 1)));
     const std::int32_t stop = object.PathStop;

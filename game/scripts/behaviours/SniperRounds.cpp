@@ -205,13 +205,13 @@ void SniperRounds::Fly(Round& round, float dt, float secs) {
         round.roll = std::fmod(round.roll + SpinPerSecond * secs, 360.0f);
     }
     if (round.path != 0) {
-        const Formats::ByteSpan data = runtime.ScriptData();
-        const std::int32_t keys = static_cast<std::int32_t>(ScriptPaths::Count(data, round.path));
-        const float last = static_cast<float>(ScriptPaths::Duration(data, round.path, keys - 1)) - 1.0f;
-        const float t = round.pathTime + dt;
-        round.pathTime = std::fmin(t, last);
-        round.lifetime = t < last ? 99.0f : 0.0f;
-        round.position = ScriptPaths::Keyframe(data, round.path, round.pathTime);
+        const auto keys = static_cast<std::int32_t>(ScriptPaths::Count(runtime.ScriptData(), round.path));
+        if (keys == 0) {
+            // A path without keys ends at once, where the round is.
+            round.lifetime = 0;
+        } else {
+            FlyPath(round, dt, keys);
+        }
     } else if (round.kind == LobbedGrenade) {
         Lob(round, secs);
     } else {
@@ -234,6 +234,15 @@ void SniperRounds::Fly(Round& round, float dt, float secs) {
     round.flare = std::fmin(round.flare + MaxFlare * secs, MaxFlare);
     round.tail = round.position - Direction(round.yaw, round.pitch) * round.flare;
     MoveModelObject(round);
+}
+
+void SniperRounds::FlyPath(Round& round, float dt, std::int32_t keys) {
+    const Formats::ByteSpan data = runtime.ScriptData();
+    const float last = static_cast<float>(ScriptPaths::Duration(data, round.path, keys - 1)) - 1.0f;
+    const float t = round.pathTime + dt;
+    round.pathTime = std::fmin(t, last);
+    round.lifetime = t < last ? 99.0f : 0.0f;
+    round.position = ScriptPaths::Keyframe(data, round.path, round.pathTime);
 }
 
 void SniperRounds::MoveModelObject(Round& round) {

@@ -99,6 +99,8 @@ public:
     ObjectPtr MakeModelObject(std::int32_t kind);
     void Fly(Round& round, float dt, float secs);
     void Lob(Round& round, float secs);
+    // Along the script path of its given number of keys (at least one).
+    void FlyPath(Round& round, float dt, std::int32_t keys);
     void Home(Round& round, float secs);
     void Straight(Round& round, float secs);
     void Explode(Round& round, float radius, const ObjectPtr& object);

@@ -19,7 +19,11 @@ namespace {
 using Qor::Tests::FileHttpServer;
 using Qor::Tests::TempFolder;
 
-constexpr const char* ArchiveName = "realesrgan-test.zip";
+// The tests' archives are named and laid out as the tool's Linux release archive.
+constexpr const char* ArchiveName = "realesrgan-ncnn-vulkan-20220424-ubuntu.zip";
+constexpr const char* LinuxArchive =
+    "https://github.com/xinntao/Real-ESRGAN/releases/download/v0.2.5.0/realesrgan-ncnn-vulkan-20220424-ubuntu.zip";
+constexpr const char* LinuxArchiveSha256 = "e5aa6eb131234b87c0c51f82b89390f5e3e642b7b70f2b9bbe95b6a285a40c96";
 
 // Everything in a folder, as names relative to it, sorted.
 std::vector<std::string> Contents(const std::string& folder) {
@@ -91,7 +95,7 @@ std::int64_t RealEsrganInstallTests::s_length = 0;
 
 TEST_F(RealEsrganInstallTests, SourceFromSettings) {
     EXPECT_EQ(UpscalerSource::FromSettings("", ""), UpscalerSource::Default());
-    EXPECT_TRUE(String::EndsWith(UpscalerSource::Default().url, "/realesrgan-ncnn-vulkan-20220424-windows.zip"));
+    EXPECT_EQ(UpscalerSource::Default(), (UpscalerSource{LinuxArchive, LinuxArchiveSha256}));
     const std::string digest(64, 'a');
     const std::string upper(64, 'A');
     struct Row {
@@ -117,6 +121,16 @@ TEST_F(RealEsrganInstallTests, BuiltInSourceWithoutDigestFetchesNothing) {
     EXPECT_EQ(MessageOf<InvalidDataException>([&] { RealEsrgan::Install(ToolFolder(), builtIn, {}, {}); }),
               fmt::format("upscaler_sha256 needed for {}", builtIn.url));
     EXPECT_FALSE(Directory::Exists(ToolFolder()));
+}
+
+TEST_F(RealEsrganInstallTests, BuiltInDigestRefusesAnotherArchiveOfTheSameName) {
+    // The stand-in's archive is no release archive, whatever its name: the built-in digest, taken
+    // with a local address, refuses it and keeps nothing.
+    const UpscalerSource source{s_archive, UpscalerSource::Default().sha256};
+    EXPECT_EQ(MessageOf<InvalidDataException>([&] { RealEsrgan::Install(ToolFolder(), source, {}, {}); }),
+              fmt::format("{}: SHA-256 {}, expected {}", s_archive, s_digest, LinuxArchiveSha256));
+    ExpectNothingKept(ToolFolder());
+    EXPECT_FALSE(RealEsrgan::IsInstalled(ToolFolder(), source));
 }
 
 TEST_F(RealEsrganInstallTests, AddressWithoutDigestIsRefusedEvenOverAnEmptyRecord) {

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <functional>
+#include <limits>
 
 namespace Qor::Formats::Scripts {
 namespace {
@@ -297,6 +300,29 @@ TEST(ScriptDecoderTests, CacheListsInstructionsInTheOrderFirstDecoded) {
     }
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(decoder.CacheSize(), expected.size());
+}
+
+TEST(ScriptDecoderTests, NegativePositionsFailAfterADecodeInBothDialects) {
+    // A stored code target of 0xFFFFFFFF, or a saved restart position of -1, must not find the
+    // instruction decoded first.
+    const std::int32_t modes[] = {ScriptDecoder::ReleaseMode, ScriptDecoder::BetaMode};
+    const std::int32_t positions[] = {-1, -7, std::numeric_limits<std::int32_t>::min()};
+    for (std::int32_t mode : modes) {
+        ByteWriter w;
+        w.U8(255).U8(255);
+        ScriptDecoder decoder(std::make_shared<const std::vector<std::uint8_t>>(w.Take()), mode, {});
+        ASSERT_NE(decoder.DecodeAt(0), nullptr) << mode;
+        for (std::int32_t position : positions) {
+            SCOPED_TRACE(fmt::format("mode {} position {}", mode, position));
+            try {
+                decoder.DecodeAt(position);
+                ADD_FAILURE() << "no failure";
+            } catch (const std::out_of_range& e) {
+                EXPECT_STREQ(e.what(), "vector");
+            }
+        }
+        EXPECT_EQ(decoder.CacheSize(), 1u);
+    }
 }
 
 TEST(ScriptDecoderTests, CodeTargetsOfAnInstructionShortOfItsLayoutFail) {

@@ -211,6 +211,29 @@ TEST(BomberTest, DamageToThePlaneGoesToThePlayer) {
     }
 }
 
+TEST(BomberTest, ALethalHitThatEndsTheRideLeavesTheBomberAliveUntilItsControlReturns) {
+    BomberRig rig;
+    const std::weak_ptr<Bomber> held = rig.bomber;
+    rig.bomber.reset();
+    bool aliveWhileInControl = false;
+    // The script runtime removes the killed plane, which crashes the ride and lets go of the
+    // bomber, all inside the bomber's control.
+    rig.Runtime->OnKill = [&](QorObject& object) {
+        rig.Rides->Crash(object);
+        aliveWhileInControl = !held.expired();
+    };
+    rig.plane->Health = 9000;
+    rig.Step();
+    EXPECT_TRUE(aliveWhileInControl);
+    EXPECT_TRUE(held.expired()) << "let go once its control returned";
+    EXPECT_FALSE(rig.Player->RideController);
+    EXPECT_EQ(rig.Player->health, 0);
+    rig.Runtime->OnKill = nullptr;
+    for (int step = 0; step < 10; ++step) {
+        rig.Step();
+    }
+}
+
 TEST(BomberTest, ALockedPlaneTakesNoAimAndNoBombs) {
     BomberRig rig;
     rig.plane->Flags |= Rides::LockedFlag;

@@ -205,6 +205,30 @@ TEST_F(MoveCommandTest, StuckHandling) {
     EXPECT_EQ(other->Speed, 0);
 }
 
+TEST_F(MoveCommandTest, StuckCreepGoesTowardTheWaypointWhateverTheSpeedsSign) {
+    struct Case {
+        const char* name;
+        float speed;
+        Vector3 waypoint;
+        Vector3 expected;
+    };
+    const float step = 30 * Dt;
+    const std::vector<Case> cases = {
+        {"forward speed", 30, {10, -10, 0.5f * step}, {step, -step, 0.5f * step}},
+        {"backward speed", -30, {10, -10, 0.5f * step}, {step, -step, 0.5f * step}},
+        {"no speed", 0, {10, -10, 1}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectPtr mover = Mover({0, 0, 0}, MoveTo, c.waypoint);
+        mover->ContactFlags = 0x8;
+        mover->StuckCount = 2;
+        mover->Speed = c.speed;
+        motion.HandleStuck(*mover, 0);
+        ExpectNear(mover->Position, c.expected);
+    }
+}
+
 TEST_F(MoveCommandTest, DetourOffTargetGoesBackToTheDestination) {
     ObjectPtr mover = Mover({0, 0, 0}, MoveTo, {10, 0, 0});
     mover->Waypoint = {5, -6, 8};

@@ -22,6 +22,7 @@
 #include "fixtures/SlopeArena.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -78,6 +79,9 @@ public:
         object.Health = 0;
         object.Dead = true;
         Killed.push_back(&object);
+        if (OnKill) {
+            OnKill(object);
+        }
     }
     void HurtPlayer(std::int32_t amount) override { Hurt.push_back(amount); }
     Formats::Box WorldBox(QorObject& object) override {
@@ -109,6 +113,8 @@ public:
     std::vector<const QorObject*> Killed;
     std::vector<std::int32_t> Hurt;
     std::vector<ObjectPtr> Spawned;
+    // Run after a kill, as the script runtime removes a killed object (and crashes its ride).
+    std::function<void(QorObject&)> OnKill;
 
 private:
     Yelt::Yelt& player_;

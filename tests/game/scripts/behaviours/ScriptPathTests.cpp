@@ -219,5 +219,33 @@ TEST_F(ScriptPathTest, UpdatePacesThenFollows) {
     EXPECT_FLOAT_EQ(object->PathTime, 5 + Game::Scripts::TickSeconds);
 }
 
+TEST_F(ScriptPathTest, PathWithoutKeysEndsAtOnce) {
+    // A path whose count is 0 has no last key to read; looping or not, forward or back, the
+    // object stays where it is and leaves the path.
+    struct Case {
+        const char* name;
+        float speed;
+        std::uint32_t flags;
+    };
+    for (Case c : {Case{"looping forward", 1, 0}, Case{"looping backward", -1, 0}, Case{"once forward", 1, 0x400},
+                   Case{"once backward", -1, 0x400}}) {
+        SCOPED_TRACE(c.name);
+        // Key -1 of a path at 48 would still read bytes inside the data.
+        runtime.Script = std::vector<std::uint8_t>(48, 0x11);
+        ByteWriter w;
+        w.U32(0);
+        const std::vector<std::uint8_t> count = w.Take();
+        runtime.Script.insert(runtime.Script.end(), count.begin(), count.end());
+        ObjectPtr object = runtime.Add(NewObject({3, 4, 5}));
+        object->Path = 48;
+        object->PathTime = 2;
+        object->PathSpeed = c.speed;
+        object->Flags = c.flags;
+        motion.FollowPath(*object);
+        EXPECT_EQ(object->Path, 0);
+        EXPECT_EQ(object->Position, (Vector3{3, 4, 5}));
+    }
+}
+
 } // namespace
 } // namespace Qor::Tests::Motion

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -305,6 +306,24 @@ TEST(SniperRoundsTest, FollowPathTakesTheLastBouncedLobbedGrenade) {
     EXPECT_EQ(rounds.slots[0]->pathTime, 0);
     rounds.FollowPath(16);
     EXPECT_EQ(rounds.slots[0]->path, 8);
+}
+
+TEST(SniperRoundsTest, AGrenadeOnAPathWithoutKeysExplodesWhereItIs) {
+    RoundsRuntime runtime;
+    // A count of 0 at 48 after bytes that would read as a time for key -1.
+    runtime.Script.assign(52, 0x11);
+    std::fill(runtime.Script.begin() + 48, runtime.Script.end(), 0);
+    SniperRounds rounds(runtime);
+    ASSERT_TRUE(rounds.Fire(4, {0, 0, 2}, 0, 0, nullptr));
+    while (!rounds.lastBounced) {
+        rounds.Update(1);
+    }
+    rounds.FollowPath(48);
+    ASSERT_EQ(rounds.slots[0]->path, 48);
+    const Vector3 before = rounds.slots[0]->position;
+    rounds.Update(1);
+    EXPECT_EQ(rounds.slots[0]->state, SniperRounds::Exploded);
+    EXPECT_EQ(rounds.slots[0]->position, before);
 }
 
 } // namespace

@@ -101,8 +101,13 @@ TEST(ScriptRuntimeConstructionTests, PlayerCallbacksAnswerThrowsAndCarriers) {
 
     auto carrier = std::make_shared<Objects::QorObject>();
     carrier->Position = {1, 2, 3};
+    runtime.Objects.push_back(carrier);
     EXPECT_FALSE(rig.Player->CarrierPosition(carrier.get()));
     carrier->Flags = ScriptRuntime::CarrierFlag;
+    auto outside = std::make_shared<Objects::QorObject>();
+    outside->Position = carrier->Position;
+    outside->Flags = carrier->Flags;
+    EXPECT_FALSE(rig.Player->CarrierPosition(outside.get())) << "an object outside the level is not read";
     EXPECT_EQ(rig.Player->CarrierPosition(carrier.get()), (Vector3{1, 2, 3}));
     carrier->Dead = true;
     EXPECT_FALSE(rig.Player->CarrierPosition(carrier.get()));

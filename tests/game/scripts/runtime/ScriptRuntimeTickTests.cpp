@@ -1,5 +1,7 @@
 #include "RuntimeRig.h"
 
+#include "engine/platform/Input.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -199,6 +201,39 @@ TEST(ScriptRuntimeTickTests, ThePlayerRidesTheObjectItStandsOn) {
     rig.Tick();
     EXPECT_NEAR(rig.Player->position.X, 4.0f, 1e-4f) << "the carrier's move of this tick";
     EXPECT_EQ(runtime.TickCount, 4);
+}
+
+TEST(ScriptRuntimeTickTests, ACarrierItsScriptDeletesWhileThePlayerIsInTheAirIsLetGo) {
+    // GUARD #5 carries the player; its script is switched to one that deletes it (opcode 110).
+    Tests::LevelFixture fixture = Tests::RuntimeLevel();
+    fixture.Scripts.ObjectScripts.push_back({"HALL$GONE_1", {110}});
+    RuntimeRig rig(fixture);
+    rig.WalkTo({5, 5, 0});
+    std::weak_ptr<Objects::QorObject> gone;
+    {
+        auto guard = rig.FindInstance(5);
+        ASSERT_TRUE(guard);
+        gone = guard;
+        guard->Flags |= ScriptRuntime::CarrierFlag;
+        guard->Position = {5, 5, 0};
+        rig.Player->position = {5, 5, 4};
+        rig.Player->carrier = guard.get();
+        rig.Player->carrier_height = 4;
+        rig.Player->standing_on = guard.get();
+        rig.Player->on_ground = false;
+        rig.Player->vertical_speed = 0;
+        guard->Restart = rig.Scripts->ObjectScripts.At("HALL$GONE_1");
+    }
+    // Ten ticks of the player's steps and the runtime's, as the level screen runs them.
+    Engine::Platform::Input input;
+    for (int step = 0; step < 20; ++step) {
+        rig.Player->Update(input, 1.0f / 60.0f);
+        rig.Runtime->Update(1.0f / 60.0f);
+    }
+    EXPECT_TRUE(gone.expired()) << "the deleted carrier is freed";
+    EXPECT_EQ(rig.Player->carrier, nullptr);
+    EXPECT_EQ(rig.Runtime->PlayerGroundObject(), nullptr);
+    EXPECT_LT(rig.Player->position.Z, 4.0f) << "the player falls";
 }
 
 } // namespace

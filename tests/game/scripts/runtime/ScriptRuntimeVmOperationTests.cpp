@@ -54,7 +54,9 @@ TEST(ScriptRuntimeVmOperations, TheGroundObjectIsTheObjectThePlayerStandsOn) {
 
     rig.Player->standing_on = object.get();
     rig.Player->on_ground = true;
+    EXPECT_EQ(rig.Runtime->PlayerGroundObject(), nullptr) << "an object outside the level is not read";
 
+    rig.Runtime->Objects.push_back(object);
     EXPECT_EQ(rig.Runtime->PlayerGroundObject(), object.get());
 }
 
