@@ -25,7 +25,7 @@ constexpr std::size_t ReadChunk = 65536;
 // (a loop of links, a part that cannot be read).
 std::filesystem::path Resolved(std::string_view path) {
     std::error_code error;
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::path(path), error);
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(Path::ToNative(path), error);
     return error ? std::filesystem::path() : resolved;
 }
 
