@@ -21,6 +21,7 @@ constexpr char SettingSeparator = '=';
 constexpr char FolderSeparator = '/';
 constexpr char NameFiller = '_';
 constexpr char FirstPrintable = ' ';
+constexpr std::size_t KeyDigits = 16;
 
 std::int32_t NumberOrMinusOne(std::string_view text) {
     std::int32_t value = 0;
@@ -46,12 +47,23 @@ bool StaysInsideModFolder(std::string_view file) {
     return true;
 }
 
-// A name as one field of an entry line: blanks and line breaks would split the line differently
-// when it is read again.
+// A content key as ContentKey makes it: 16 lower-case hexadecimal digits.
+bool IsContentKey(std::string_view key) {
+    return key.size() == KeyDigits &&
+           std::all_of(key.begin(), key.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool IsControl(char c) {
+    return static_cast<unsigned char>(c) < FirstPrintable;
+}
+
+// A name as one field of an entry line: blanks, line breaks and other control characters would
+// split the line differently when it is read again, and "=" would make it a setting line.
 std::string NameField(std::string_view name) {
     std::string field(name);
     std::replace_if(
-        field.begin(), field.end(), [](char c) { return c == FieldSeparator || c == '\r' || c == '\n'; }, NameFiller);
+        field.begin(), field.end(), [](char c) { return c == FieldSeparator || c == SettingSeparator || IsControl(c); },
+        NameFiller);
     return field;
 }
 
@@ -96,6 +108,11 @@ std::shared_ptr<HdManifest> HdManifest::Load(std::string_view folder) {
 }
 
 std::optional<HdManifest::Entry> HdManifest::ParseLine(std::string_view line) {
+    // Such a line would not come back: Load reads a line with "=" as a setting, and the line
+    // reader splits at line breaks.
+    if (line.find(SettingSeparator) != std::string_view::npos || std::any_of(line.begin(), line.end(), IsControl)) {
+        return std::nullopt;
+    }
     const std::vector<std::string> parts = String::Split(line, FieldSeparator);
     if (parts.size() != EntryFields) {
         return std::nullopt;
@@ -107,7 +124,7 @@ std::optional<HdManifest::Entry> HdManifest::ParseLine(std::string_view line) {
                 NumberOrMinusOne(parts[4]),
                 NumberOrMinusOne(parts[5]),
                 parts[6]};
-    if (entry.Level < 0 || entry.Width < 0 || entry.Height < 0 || entry.Frames < 0 ||
+    if (!IsContentKey(entry.Key) || entry.Level < 0 || entry.Width < 0 || entry.Height < 0 || entry.Frames < 0 ||
         !StaysInsideModFolder(entry.File)) {
         return std::nullopt;
     }
@@ -129,8 +146,12 @@ void HdManifest::Save(std::string_view folder) const {
     lines.push_back(fmt::format("{}={}", HdFiles::ModelSetting, model));
     lines.push_back(fmt::format("{}={}", HdFiles::ScaleSetting, scale));
     for (const Entry* entry : sorted) {
-        lines.push_back(fmt::format("{} {} {} {} {} {} {}", entry->Key, entry->Level, NameField(entry->Name),
-                                    entry->Width, entry->Height, entry->Frames, entry->File));
+        std::string line = fmt::format("{} {} {} {} {} {} {}", entry->Key, entry->Level, NameField(entry->Name),
+                                       entry->Width, entry->Height, entry->Frames, entry->File);
+        // An entry that would not read back is left out: its picture counts as not made.
+        if (ParseLine(line)) {
+            lines.push_back(std::move(line));
+        }
     }
     // Written whole: a fresh temporary file renamed over manifest.txt.
     File::WriteAllLines(Path::Combine(folder, HdFiles::Manifest), lines);

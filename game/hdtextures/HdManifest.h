@@ -41,11 +41,15 @@ public:
     // or scale line. Entry lines that do not read are skipped.
     static std::shared_ptr<HdManifest> Load(std::string_view folder);
 
-    // One entry line: seven fields separated by single spaces, the four numbers not negative, and
-    // a file that stays inside the mod folder.
+    // One entry line: seven fields separated by single spaces, a content key of 16 lower-case
+    // hexadecimal digits, the four numbers not negative, and a file that stays inside the mod
+    // folder; no "=" and no control character anywhere, so every entry read is one Save writes
+    // back and Load reads again.
     static std::optional<Entry> ParseLine(std::string_view line);
 
     // Writes folder/manifest.txt whole: the three setting lines, then the entries sorted by file.
+    // Blanks, "=" and control characters of a name are written as "_"; an entry whose line would
+    // still not read back (a key or file ParseLine refuses) is left out.
     void Save(std::string_view folder) const;
 
     // The manifest to work with: the folder's own when it was made in the current format with this

@@ -93,7 +93,7 @@ ModInfo ModCatalog::ReadInfo(const ModFiles& source) {
     std::string text;
     try {
         if (source.Exists(ModNames::InfoFile)) {
-            const Formats::ByteVector bytes = source.ReadAll(ModNames::InfoFile);
+            const Formats::ByteVector bytes = source.ReadAtMost(ModNames::InfoFile, ModInfo::MaxFileSize);
             const bool marked = bytes.size() >= 3 && std::equal(std::begin(ByteOrderMark), std::end(ByteOrderMark),
                                                                 bytes.begin());
             text.assign(bytes.begin() + (marked ? 3 : 0), bytes.end());

@@ -32,7 +32,8 @@ public:
     // Reads the mods folder; a missing folder gives an empty catalogue.
     static std::shared_ptr<ModCatalog> Load(std::string_view modsFolder);
     // The description of a source: its "mod.txt" (a leading byte-order mark dropped), or the
-    // defaults after writing why the file could not be read.
+    // defaults after writing why the file could not be read or is larger than
+    // ModInfo::MaxFileSize.
     static ModInfo ReadInfo(const ModFiles& source);
 
     // The mods whose state in the settings is On, in catalogue order.

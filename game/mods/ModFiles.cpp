@@ -8,14 +8,44 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace Qor::Game::Mods {
 namespace {
 
 constexpr const char* NotInMod = "Could not find file '{}'.";
+constexpr const char* TooLarge = "{} is too large";
+constexpr const char* NotRead = "Could not read file '{}'.";
+constexpr std::size_t ReadChunk = 65536;
+
+// The path with every symbolic link resolved, as far as the path exists; empty when that fails
+// (a loop of links, a part that cannot be read).
+std::filesystem::path Resolved(std::string_view path) {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(Path::ToNative(path), error);
+    return error ? std::filesystem::path() : resolved;
+}
+
+// Whether the resolved path is the resolved folder or lies below it.
+bool IsWithin(const std::filesystem::path& folder, const std::filesystem::path& path) {
+    if (folder.empty() || path.empty()) {
+        return false;
+    }
+    return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first == folder.end();
+}
 
 } // namespace
+
+Formats::ByteVector ModFiles::ReadAtMost(std::string_view path, std::size_t limit) const {
+    Formats::ByteVector bytes = ReadAll(path);
+    if (bytes.size() > limit) {
+        throw InvalidDataException(fmt::format(TooLarge, path));
+    }
+    return bytes;
+}
 
 std::size_t ModFileHash::operator()(const ModFile& file) const {
     const std::size_t source = std::hash<const ModFiles*>{}(file.Source.get());
@@ -42,7 +72,7 @@ ModFilesPtr FolderFiles::Make(std::string_view folder) {
 FolderFiles::FolderFiles(std::string key, std::string root) : ModFiles(std::move(key)), Root(std::move(root)) {}
 
 bool FolderFiles::Exists(std::string_view path) const {
-    return IsInsideMod(path) && File::Exists(FullPath(path));
+    return IsInsideMod(path) && File::Exists(FullPath(path)) && IsWithin(Resolved(Root), Resolved(FullPath(path)));
 }
 
 std::vector<std::string> FolderFiles::List(std::string_view folder) const {
@@ -54,20 +84,55 @@ std::vector<std::string> FolderFiles::List(std::string_view folder) const {
         return {};
     }
     const std::string prefix = Root.ends_with('/') ? Root : Root + "/";
+    const std::filesystem::path root = Resolved(Root);
     std::vector<std::string> paths;
     for (const std::string& file : Directory::GetFiles(full, "*", true)) {
-        if (String::StartsWith(file, prefix)) {
-            paths.push_back(String::Replace(std::string_view(file).substr(prefix.size()), "\\", "/"));
+        if (!String::StartsWith(file, prefix)) {
+            continue;
+        }
+        // The listing spells a backslash in a name as "/". Such a name is no path of the mod: its
+        // spelling names another file, which is listed once when it exists, or nothing.
+        std::string relative = file.substr(prefix.size());
+        if (!paths.empty() && paths.back() == relative) {
+            continue;
+        }
+        if (IsInsideMod(relative) && File::Exists(file) && IsWithin(root, Resolved(file))) {
+            paths.push_back(std::move(relative));
         }
     }
     return paths;
 }
 
-Formats::ByteVector FolderFiles::ReadAll(std::string_view path) const {
-    if (!IsInsideMod(path)) {
-        throw FileNotFoundException(fmt::format(NotInMod, FullPath(path)));
+std::string FolderFiles::Readable(std::string_view path) const {
+    std::string full = FullPath(path);
+    if (!IsInsideMod(path) || !IsWithin(Resolved(Root), Resolved(full))) {
+        throw FileNotFoundException(fmt::format(NotInMod, full));
     }
-    return File::ReadAllBytes(FullPath(path));
+    return full;
+}
+
+Formats::ByteVector FolderFiles::ReadAll(std::string_view path) const {
+    return File::ReadAllBytes(Readable(path));
+}
+
+Formats::ByteVector FolderFiles::ReadAtMost(std::string_view path, std::size_t limit) const {
+    const std::string full = Readable(path);
+    std::ifstream stream = File::OpenRead(full);
+    Formats::ByteVector bytes;
+    while (stream && bytes.size() <= limit) {
+        const std::size_t at = bytes.size();
+        const std::size_t wanted = std::min(ReadChunk, limit + 1 - at);
+        bytes.resize(at + wanted);
+        stream.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(wanted));
+        bytes.resize(at + static_cast<std::size_t>(stream.gcount()));
+    }
+    if (stream.bad()) {
+        throw IOException(fmt::format(NotRead, full));
+    }
+    if (bytes.size() > limit) {
+        throw InvalidDataException(fmt::format(TooLarge, path));
+    }
+    return bytes;
 }
 
 std::string FolderFiles::FullPath(std::string_view path) const {

@@ -25,6 +25,10 @@ public:
     virtual std::vector<std::string> List(std::string_view folder) const = 0;
     // The file's bytes; FileNotFoundException for a file the mod does not hold.
     virtual Formats::ByteVector ReadAll(std::string_view path) const = 0;
+    // The file's bytes when it holds at most limit bytes; a larger file throws
+    // InvalidDataException "<path> is too large". The folder and the archive find that out
+    // without reading more than limit + 1 bytes; other sources read the file whole.
+    virtual Formats::ByteVector ReadAtMost(std::string_view path, std::size_t limit) const;
     // The file's path for messages and cache keys.
     virtual std::string FullPath(std::string_view path) const = 0;
     // Lets go of open files; the next read opens them again.
@@ -50,7 +54,9 @@ struct ModFileHash {
 
 // A mod folder. A path that is absolute, holds a backslash, or has an empty, "." or ".."
 // component names no file of the mod: Exists answers false and ReadAll throws
-// FileNotFoundException, so a name from outside never reaches beyond the folder.
+// FileNotFoundException, so a name from outside never reaches beyond the folder. The same holds
+// for a path whose symbolic links, resolved, lead out of the folder. List leaves out the files
+// that these rules make unreadable.
 class FolderFiles final : public ModFiles {
 public:
     // A source over a sub-folder of the mods folder; never fails.
@@ -61,11 +67,17 @@ public:
     bool Exists(std::string_view path) const override;
     std::vector<std::string> List(std::string_view folder) const override;
     Formats::ByteVector ReadAll(std::string_view path) const override;
+    Formats::ByteVector ReadAtMost(std::string_view path, std::size_t limit) const override;
     // The root and the path joined with "/", the native separator.
     std::string FullPath(std::string_view path) const override;
 
     // The absolute, lexically normal path of the folder.
     const std::string Root;
+
+private:
+    // The full path of a relative path of the mod; FileNotFoundException when it names no file
+    // of the mod.
+    std::string Readable(std::string_view path) const;
 };
 
 // Whether a relative path stays inside its mod: not empty, not rooted, no backslash, no ":",

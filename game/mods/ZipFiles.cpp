@@ -29,7 +29,11 @@ constexpr const char* Ratio = "unpacks over {} times its size";
 constexpr const char* TotalTooLarge = "Mod {}: {} MB unpacked, over {} MB, ignored";
 constexpr const char* NoEntry = "no {}";
 constexpr const char* Broken = "unpacks larger than it declares, or broken: {}";
+constexpr const char* TooLargeToRead = "{} is too large";
 } // namespace Message
+
+// The piece of an entry unpacked at a time.
+constexpr std::size_t ReadChunk = 1 << 20;
 
 std::atomic<ZipFiles::ReadHook> g_readHook{nullptr};
 
@@ -360,6 +364,14 @@ std::vector<std::string> ZipFiles::List(std::string_view folder) const {
 }
 
 Formats::ByteVector ZipFiles::ReadAll(std::string_view path) const {
+    return ReadEntry(path, MaxEntrySize);
+}
+
+Formats::ByteVector ZipFiles::ReadAtMost(std::string_view path, std::size_t limit) const {
+    return ReadEntry(path, static_cast<std::int64_t>(std::min<std::size_t>(limit, INT64_MAX)));
+}
+
+Formats::ByteVector ZipFiles::ReadEntry(std::string_view path, std::int64_t limit) const {
     const auto found = m_index.Entries.find(EntryKey(path));
     if (found == m_index.Entries.end()) {
         throw FileNotFoundException(fmt::format(Message::NoEntry, path));
@@ -381,18 +393,28 @@ Formats::ByteVector ZipFiles::ReadAll(std::string_view path) const {
     if (std::optional<std::string> reason = CheckSize(unpacked, packed)) {
         throw InvalidDataException(*reason);
     }
+    if (unpacked > limit) {
+        throw InvalidDataException(fmt::format(Message::TooLargeToRead, path));
+    }
     std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0));
     if (!file) {
         throw InvalidDataException(fmt::format(Message::Broken, m_archive->LastError()));
     }
-    Formats::ByteVector bytes(static_cast<std::size_t>(unpacked));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const zip_int64_t read = zip_fread(file.get(), bytes.data() + done, bytes.size() - done);
+    const auto size = static_cast<std::size_t>(unpacked);
+    Formats::ByteVector bytes;
+    while (bytes.size() < size) {
+        const std::size_t done = bytes.size();
+        const std::size_t wanted = std::min(ReadChunk, size - done);
+        if (bytes.capacity() < done + wanted) {
+            // Doubling, but never past the declared size.
+            bytes.reserve(std::min(size, std::max(2 * done, done + wanted)));
+        }
+        bytes.resize(done + wanted);
+        const zip_int64_t read = zip_fread(file.get(), bytes.data() + done, wanted);
         if (read <= 0) {
             throw InvalidDataException(fmt::format(Message::Broken, ReadErrorText(file.get())));
         }
-        done += static_cast<std::size_t>(read);
+        bytes.resize(done + static_cast<std::size_t>(read));
     }
     // The end of the data, where the library checks the CRC-32; one byte more is data the entry
     // does not declare.

@@ -70,6 +70,8 @@ public:
     bool Exists(std::string_view path) const override;
     std::vector<std::string> List(std::string_view folder) const override;
     Formats::ByteVector ReadAll(std::string_view path) const override;
+    // Refuses an entry that declares more than limit bytes before unpacking any of it.
+    Formats::ByteVector ReadAtMost(std::string_view path, std::size_t limit) const override;
     // The archive's path, ":" and the path: for messages and cache keys, never opened.
     std::string FullPath(std::string_view path) const override;
     void Close() override;
@@ -81,6 +83,10 @@ public:
 
 private:
     struct Archive;
+
+    // Unpacks an entry of at most limit declared bytes. The buffer grows as the data arrives, so
+    // an entry that declares more than it holds costs no more memory than it holds.
+    Formats::ByteVector ReadEntry(std::string_view path, std::int64_t limit) const;
 
     const Index m_index;
     mutable std::mutex m_mutex;

@@ -1,6 +1,7 @@
 #include "game/run/SaveGame.h"
 
 #include "game/run/GameState.h"
+#include "game/run/JsonDepth.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -85,6 +86,10 @@ std::string SaveGame::ToJson(const SaveGame& save) {
 }
 
 std::optional<SaveGame> SaveGame::Parse(std::string_view text) {
+    // The snapshot is written out again below, by a writer that recurses into every level.
+    if (NestsDeeperThan(text, MaxJsonDepth)) {
+        return std::nullopt;
+    }
     const Json root = Json::parse(text, nullptr, false);
     if (root.is_discarded() || !root.is_object()) {
         return std::nullopt;

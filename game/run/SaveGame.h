@@ -30,7 +30,8 @@ struct SaveGame {
     static SaveGame FromState(const GameState& state, std::int32_t type);
     // The file text; the snapshot text goes in as it stands.
     static std::string ToJson(const SaveGame& save);
-    // None when the text is not a saved game (not JSON, not an object, no level 3 to 8).
+    // None when the text is not a saved game (not JSON, not an object, no level 3 to 8, or arrays
+    // and objects nested deeper than MaxJsonDepth).
     static std::optional<SaveGame> Parse(std::string_view text);
     // "2024-03-09T07:05:02" for that local time.
     static std::string TimeText(std::time_t time);

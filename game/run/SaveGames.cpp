@@ -1,5 +1,7 @@
 #include "game/run/SaveGames.h"
 
+#include "game/run/JsonDepth.h"
+#include "runtime/core/Console.h"
 #include "runtime/core/Exceptions.h"
 #include "runtime/io/Directory.h"
 #include "runtime/io/File.h"
@@ -43,6 +45,10 @@ std::optional<std::string> SaveGames::TryWrite(std::string_view name, const Save
     if (!IsValidName(name)) {
         return "the name leaves the saves folder";
     }
+    // The file's own object adds one level to the snapshot's.
+    if (save.Snapshot && NestsDeeperThan(*save.Snapshot, MaxJsonDepth - 1)) {
+        return fmt::format("the level snapshot nests deeper than {} levels", MaxJsonDepth - 1);
+    }
     if (save.Snapshot && !IsJsonObject(*save.Snapshot)) {
         return "the level snapshot is not a JSON object";
     }
@@ -63,7 +69,13 @@ std::optional<SaveGame> SaveGames::Read(std::string_view name) const {
     if (!Qor::File::Exists(path)) {
         return std::nullopt;
     }
-    return SaveGame::Parse(Qor::File::ReadAllText(path));
+    const std::string text = Qor::File::ReadAllText(path);
+    if (NestsDeeperThan(text, MaxJsonDepth)) {
+        Qor::Console::Error().WriteLine(
+            fmt::format("Saved game {}: nested deeper than {} levels, not read", name, MaxJsonDepth));
+        return std::nullopt;
+    }
+    return SaveGame::Parse(text);
 }
 
 void SaveGames::Delete(std::string_view name) const {

@@ -34,6 +34,7 @@ public:
     // Write that says why it failed: none when the file was written, else the reason.
     std::optional<std::string> TryWrite(std::string_view name, const SaveGame& save) const;
     // None when the file is missing or not a saved game; an unreadable file throws IOException.
+    // A file nested too deeply to read is reported on the error console.
     std::optional<SaveGame> Read(std::string_view name) const;
     void Delete(std::string_view name) const;
     // The names of the ".sav" files in byte order (names IsValidName refuses left out); empty

@@ -424,7 +424,12 @@ public:
     // while the player rides one, then the bomber's view, lock and bombs while he flies it.
     void PrintRideStatus() const;
 
-    // Spawning.
+    // Spawning. A spawn script runs inside the step that spawned its object, so spawn scripts that
+    // spawn run inside one another: at most MaxSpawnScriptDepth deep and MaxNestedSpawnScripts in
+    // all below one outermost spawn. Beyond either the object is made without its spawn script,
+    // and the first time a level reaches that it says so in one line.
+    static constexpr std::int32_t MaxSpawnScriptDepth = 8;
+    static constexpr std::int32_t MaxNestedSpawnScripts = 256;
     ModelPtr FindModel(const std::string& arena, const std::string& type) const;
     ObjectPtr SpawnObject(const Object& source, const std::string& type, Vector3 position, float yaw,
                           std::int32_t instance, std::int32_t restart, std::int32_t kind) override;
@@ -552,6 +557,10 @@ public:
     std::vector<std::string> ActiveArenaList;
     std::string LastMtoArena;
     std::int32_t NextInstance = 1000;
+    // Spawn scripts running now, one inside the other, and those run below the outermost one.
+    std::int32_t SpawnScriptDepth = 0;
+    std::int32_t NestedSpawnScripts = 0;
+    bool SpawnLimitReported = false;
     Vector3 PreviousPlayerPosition;
     bool Teleported = false;
     float TickTime = 0;
@@ -590,6 +599,8 @@ private:
     void StartTownCountdown();
     // Makes an object with its defaults and remembers it for the release.
     ObjectPtr MakeObject();
+    // Runs the spawn script of a new object, unless spawn scripts are nested beyond their limits.
+    void RunSpawnScript(Object& object, std::int32_t script);
     void ClearObjectReferences();
 
     // Tick steps.

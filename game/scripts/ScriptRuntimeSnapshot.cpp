@@ -6,13 +6,17 @@
 #include "game/scripts/ScriptRuntime.h"
 
 #include "game/player/Scope.h"
+#include "game/run/JsonDepth.h"
 #include "game/scripts/GroupSnapshot.h"
 #include "game/scripts/PlayerSnapshot.h"
 #include "game/scripts/SnapshotContext.h"
 #include "game/scripts/SnapshotValues.h"
+#include "runtime/core/Exceptions.h"
 #include "runtime/hashing/Sha256.h"
 #include "runtime/text/NumberParsing.h"
 #include "runtime/text/String.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +37,17 @@ constexpr std::size_t kHashDigits = 16;
 Vector3 OptionalVector(const Json& snapshot, const char* key) {
     const auto found = snapshot.find(key);
     return found == snapshot.end() ? Vector3{} : Values::ToVector(*found, key);
+}
+
+// An entry's variables into the object the entry made. Its type and arena stay those of the entry,
+// whatever the variables say: the next save writes them as the entry's, so that a restore of
+// that text makes the same object again rather than dropping it or making another arena.
+void LoadEntryVariables(const Json& variables, const SnapshotContext& context, Objects::QorObject& object) {
+    std::string type = object.TypeName;
+    std::string arena = object.Arena;
+    context.LoadObjectState(variables, object);
+    object.TypeName = std::move(type);
+    object.Arena = std::move(arena);
 }
 
 } // namespace
@@ -208,7 +223,7 @@ void ScriptRuntime::Restore(const Json& snapshot) {
     }
     for (std::size_t i = 0; i < restored.size(); ++i) {
         if (restored[i]) {
-            context.LoadObjectState(entries.at(i).at("variables"), *restored[i]);
+            LoadEntryVariables(entries.at(i).at("variables"), context, *restored[i]);
         }
     }
 
@@ -236,6 +251,10 @@ std::string ScriptRuntime::SaveStateJson() {
 }
 
 void ScriptRuntime::RestoreStateJson(const std::string& text) {
+    // Refused before parsing: the parser's values and the writer recurse into every level.
+    if (Flow::NestsDeeperThan(text, Flow::MaxJsonDepth)) {
+        throw InvalidDataException(fmt::format("State text nested deeper than {} levels", Flow::MaxJsonDepth));
+    }
     const Json state = Json::parse(text, nullptr, true, false);
     Restore(state.at("level"));
     LoadPlayerState(*Player, state.at("yelt"));

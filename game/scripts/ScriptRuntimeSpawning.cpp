@@ -1,11 +1,12 @@
 // Spawning objects: the common path finds a type's model, makes and numbers the object, puts it
 // at the front of the object list, counts it for the statistics and runs the type's spawn script
-// once on the spot; pickups, box objects drawn as sprites and the level's explosion sprite are
-// variants of it.
+// once on the spot (within bounds when spawn scripts spawn); pickups, box objects drawn as sprites
+// and the level's explosion sprite are variants of it.
 
 #include "game/scripts/ScriptRuntime.h"
 
 #include "game/scripts/behaviours/MotionMath.h"
+#include "runtime/core/Console.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,11 +66,39 @@ ScriptRuntime::ObjectPtr ScriptRuntime::SpawnObject(const Object& source, const 
     std::int32_t spawnScript = 0;
     if (ScriptFile->SpawnScripts.TryGetValue(fmt::format("{}${}", object->Arena, type), spawnScript) &&
         spawnScript != 0) {
-        object->Restart = spawnScript;
-        Vm->Step(*object);
+        RunSpawnScript(*object, spawnScript);
     }
     object->Restart = restart;
     return object;
+}
+
+void ScriptRuntime::RunSpawnScript(Object& object, std::int32_t script) {
+    if (SpawnScriptDepth >= MaxSpawnScriptDepth || NestedSpawnScripts >= MaxNestedSpawnScripts) {
+        if (!SpawnLimitReported) {
+            SpawnLimitReported = true;
+            Console::Error().WriteLine(fmt::format(
+                "Spawn script of {} in {} not run: spawn scripts spawn more than {} deep or {} in all", object.TypeName,
+                object.Arena, MaxSpawnScriptDepth, MaxNestedSpawnScripts));
+        }
+        return;
+    }
+    if (SpawnScriptDepth > 0) {
+        ++NestedSpawnScripts;
+    }
+    // The count goes down again however the step ends.
+    struct DepthScope {
+        ScriptRuntime& Runtime;
+        explicit DepthScope(ScriptRuntime& runtime) : Runtime(runtime) { ++Runtime.SpawnScriptDepth; }
+        ~DepthScope() {
+            if (--Runtime.SpawnScriptDepth == 0) {
+                Runtime.NestedSpawnScripts = 0;
+            }
+        }
+        DepthScope(const DepthScope&) = delete;
+        DepthScope& operator=(const DepthScope&) = delete;
+    } scope(*this);
+    object.Restart = script;
+    Vm->Step(object);
 }
 
 ScriptRuntime::ObjectPtr ScriptRuntime::SpawnPickup(const Object& source, const std::string& name, Vector3 position,

@@ -21,10 +21,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -267,6 +269,45 @@ TEST_F(ProgramSmokeTests, ConsoleLineWaitsForTheLevelToStart) {
     ASSERT_TRUE(result.Ended) << result.Out << result.Error;
     EXPECT_EQ(result.Code, 0u) << result.Out << result.Error;
     EXPECT_NE(result.Out.find("] god\ngod on\n"), std::string::npos) << result.Out;
+}
+
+// Saves nested 100,000 deep, a mod whose 3 GiB (sparse) mod.txt is refused, a mod with a
+// backslash name and a link out of its folder, and an HD manifest with lines that do not read:
+// the program starts, lists the other save and every mod, and quits from its menu.
+TEST_F(ProgramSmokeTests, HostileSavesModsAndManifestLeaveTheStartAndTheListsWhole) {
+    const std::string nested = std::string(100'000, '[') + std::string(100'000, ']');
+    Directory::CreateDirectory(User("saves"));
+    File::WriteAllText(User("saves/LASTGAME.sav"), R"({"level":4,"snapshot":{"a":)" + nested + "}}");
+    File::WriteAllText(User("saves/DEEP.sav"), R"({"level":5,"snapshot":{"a":)" + nested + "}}");
+    File::WriteAllText(User("saves/GOOD.sav"), R"({"type":3,"level":4})");
+    Directory::CreateDirectory(User("mods/big"));
+    File::WriteAllText(User("mods/big/mod.txt"), "name=Big\n");
+    ASSERT_EQ(::truncate(User("mods/big/mod.txt").c_str(), 3LL << 30), 0);
+    Directory::CreateDirectory(User("mods/links/textures/a"));
+    File::WriteAllText(User("mods/links/textures/a/b.png"), "png");
+    File::WriteAllText(User("mods/links/mod.txt"), "name=Links\n");
+    const std::string backslash = User("mods/links/textures") + "/a\\b.png";
+    ASSERT_EQ(::symlink(User("saves/GOOD.sav").c_str(), User("mods/links/textures/out.png").c_str()), 0);
+    if (FILE* file = std::fopen(backslash.c_str(), "w")) {
+        std::fclose(file);
+    }
+    Directory::CreateDirectory(User("mods/hd-textures"));
+    const std::string manifest = "format=1\r\nmodel=realesrgan-x4plus\r\nscale=2\r\n"
+                                 "0123456789abcdef 3 A=B 8 8 1 textures/a.png\r\n"
+                                 "0123456789abcde\r 3 A 8 8 1 textures/b.png\r\n";
+    File::WriteAllText(User("mods/hd-textures/manifest.txt"), manifest);
+
+    // Saved games, Back, then Quit and Yes.
+    const ProgramResult result = Run({"--menu", "--press=Menu.Down@1,Menu.Down@1.3,Menu.Accept@1.6,Menu.Down@2,"
+                                                "Menu.Accept@2.3,Menu.Back@2.7,Menu.Accept@3.1"});
+    ASSERT_TRUE(result.Ended) << result.Out << result.Error;
+    EXPECT_EQ(result.Code, 0u) << result.Out << result.Error;
+    EXPECT_NE(result.Out.find("Look: Original, mods: big, hd-textures, links\n"), std::string::npos) << result.Out;
+    EXPECT_NE(result.Error.find("Mod big: mod.txt is too large\n"), std::string::npos) << result.Error;
+    EXPECT_NE(result.Error.find("Saved game DEEP: nested deeper than 256 levels, not read\n"), std::string::npos)
+        << result.Error;
+    EXPECT_NE(result.Out.find("DEEP  (Invalid) | GOOD  (Level "), std::string::npos) << result.Out;
+    EXPECT_EQ(File::ReadAllText(User("mods/hd-textures/manifest.txt")), manifest) << "the manifest is left alone";
 }
 
 } // namespace

@@ -90,7 +90,7 @@ void BasicObjectMotion<Object>::FormationStep(Object& object) {
     float reach = object.MaxSpeed * Dt;
     if (reach * reach > Vector3::DistanceSquared(object.Position, destination)) {
         object.Position = destination;
-        object.Yaw = ScalarMath::MoveTowards(object.Yaw, leader->Yaw, 6.0f);
+        object.Yaw = ScalarMath::MoveTowardsOrStay(object.Yaw, leader->Yaw, 6.0f);
         return;
     }
     TurnToward(object, destination);
@@ -123,7 +123,7 @@ void BasicObjectMotion<Object>::ChaseStep(Object& object) {
     Vector2 heading = YawVector(object.Yaw);
     object.Position.X += object.Speed * heading.X;
     object.Position.Y += object.Speed * heading.Y;
-    object.Position.Z = ScalarMath::MoveTowards(object.Position.Z, goal.Z, 0.25f * object.Speed);
+    object.Position.Z = ScalarMath::MoveTowardsOrStay(object.Position.Z, goal.Z, 0.25f * object.Speed);
 }
 
 template <class Object>
@@ -241,7 +241,7 @@ void BasicObjectMotion<Object>::FlyStep(Object& object) {
     Vector2 heading = YawVector(object.Yaw);
     object.Push.X += (1 - s) * object.Speed * heading.X;
     object.Push.Y += (1 - s) * object.Speed * heading.Y;
-    object.Push.Z += static_cast<float>(ScalarMath::Sign(d.Z)) * s * object.Speed;
+    object.Push.Z += static_cast<float>(ScalarMath::SignOrZero(d.Z)) * s * object.Speed;
     if (o < 3 && r < 4) {
         if (OnTarget(object)) {
             Arrive(object);
@@ -452,7 +452,7 @@ template <class Object>
 void BasicObjectMotion<Object>::TurnAndJump(Object& object, float turnRate) {
     float heading = object.AngleTo(object.MoveDestination);
     float turn = Wrap180(heading - object.Yaw);
-    int sign = ScalarMath::Sign(turn);
+    int sign = ScalarMath::SignOrZero(turn);
     float step = turnRate * Dt;
     if (std::fabs(turn) > step) {
         object.Yaw = Wrap360(object.Yaw + static_cast<float>(sign) * step);

@@ -148,7 +148,7 @@ void BasicObjectMotion<Object>::Swing(Object& object) {
         }
         object.SwingYaw = object.Yaw + std::clamp(r, -15.0f, 15.0f);
     }
-    object.Yaw = ScalarMath::MoveTowards(object.Yaw, object.SwingYaw, 1.0f / 3.0f);
+    object.Yaw = ScalarMath::MoveTowardsOrStay(object.Yaw, object.SwingYaw, 1.0f / 3.0f);
     object.RopeColor = 1;
     object.RopeMask = 1;
     object.RopePoints[0] = object.Position;
@@ -163,8 +163,8 @@ void BasicObjectMotion<Object>::UpdateCrusher(Object& object) {
             const auto& cow = object.CowTarget;
             Vector3 aim = cow && !cow->Dead ? cow->Position : runtime_.PlayerPosition();
             constexpr float step = 1.6666667f;
-            object.Position.X = ScalarMath::MoveTowards(object.Position.X, aim.X, step);
-            object.Position.Y = ScalarMath::MoveTowards(object.Position.Y, aim.Y, step);
+            object.Position.X = ScalarMath::MoveTowardsOrStay(object.Position.X, aim.X, step);
+            object.Position.Y = ScalarMath::MoveTowardsOrStay(object.Position.Y, aim.Y, step);
             return;
         }
     }

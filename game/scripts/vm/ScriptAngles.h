@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <stdexcept>
 
 namespace Qor::Game::Scripts::ScriptAngles {
 
@@ -45,11 +44,8 @@ inline std::int32_t RoundFrame(float time) {
     return static_cast<std::int32_t>(rounded);
 }
 
-// -1, 0 or 1; a NaN has no sign and is refused.
+// -1, 0 or 1; a NaN has no sign and gives 0, so a turn by it is no turn.
 inline float SignOf(float a) {
-    if (std::isnan(a)) {
-        throw std::domain_error("Function does not accept floating point Not-a-Number values.");
-    }
     return a > 0 ? 1.0f : a < 0 ? -1.0f : 0.0f;
 }
 

@@ -121,27 +121,34 @@ TEST_F(HdManifestTests, ParseLineTakesSevenPlainFields) {
     ASSERT_TRUE(entry);
     EXPECT_EQ(*entry, (HdManifest::Entry{"0123456789abcdef", 3, "ST1.B", 16, 8, 4,
                                          "textures/LEVEL3/ST1.B@0123456789abcdef.png"}));
-    EXPECT_TRUE(HdManifest::ParseLine("k 0 n 0 0 0 images/x.png"));
+    EXPECT_TRUE(HdManifest::ParseLine("0123456789abcdef 0 n 0 0 0 images/x.png"));
 
     const std::vector<std::string> skipped = {
-        "k 0 n 1 1 1 f x",          // eight fields
-        "k 0 n 1 1 f",              // six fields
-        "k 0 n 1 1 -1 f",           // a frame count of -1
-        "k -1 n 1 1 1 f",           // a negative level
-        "k 0 n 1 x 1 f",            // a height that is no number
-        "k  0 n 1 1 1 f",           // a doubled space
-        "k 0 n 1 1 1 ../../victim", // a file outside the mod folder
-        "k 0 n 1 1 1 /tmp/victim",
-        "k 0 n 1 1 1 \\tmp\\victim",
-        "k 0 n 1 1 1 C:/victim",
-        "k 0 n 1 1 1 a\\..\\..\\victim",
-        "k 0 n 1 1 1 textures/../../victim",
-        "k 0 n 1 1 1 textures//a.png",
-        "k 0 n 1 1 1 ./a.png",
-        "k 0 n 1 1 1 textures/.",
-        "k 0 n 1 1 1 textures/",
-        "k 0 n 1 1 1 a\tb.png",
-        "k 0 n 1 1 1 ",
+        "0123456789abcdef 0 n 1 1 1 f x",          // eight fields
+        "0123456789abcdef 0 n 1 1 f",              // six fields
+        "0123456789abcdef 0 n 1 1 -1 f",           // a frame count of -1
+        "0123456789abcdef -1 n 1 1 1 f",           // a negative level
+        "0123456789abcdef 0 n 1 x 1 f",            // a height that is no number
+        "0123456789abcdef  0 n 1 1 1 f",           // a doubled space
+        "0123456789abcdef 0 n 1 1 1 ../../victim", // a file outside the mod folder
+        "0123456789abcdef 0 n 1 1 1 /tmp/victim",
+        "0123456789abcdef 0 n 1 1 1 \\tmp\\victim",
+        "0123456789abcdef 0 n 1 1 1 C:/victim",
+        "0123456789abcdef 0 n 1 1 1 a\\..\\..\\victim",
+        "0123456789abcdef 0 n 1 1 1 textures/../../victim",
+        "0123456789abcdef 0 n 1 1 1 textures//a.png",
+        "0123456789abcdef 0 n 1 1 1 ./a.png",
+        "0123456789abcdef 0 n 1 1 1 textures/.",
+        "0123456789abcdef 0 n 1 1 1 textures/",
+        "0123456789abcdef 0 n 1 1 1 a\tb.png",
+        "0123456789abcdef 0 n 1 1 1 ",
+        "k 0 n 1 1 1 f",                           // a key that is no content key
+        "0123456789abcde 0 n 1 1 1 f",             // fifteen digits
+        "0123456789ABCDEF 0 n 1 1 1 f",            // upper case
+        "0123456789abcdeg 0 n 1 1 1 f",
+        "0123456789abcdef 0 n=m 1 1 1 f",          // read back as a setting line
+        "0123456789abcdef\r 0 n 1 1 1 f",          // split by the line reader
+        "0123456789abcdef 0 n\x01 1 1 1 f",
     };
     for (const std::string& line : skipped) {
         EXPECT_FALSE(HdManifest::ParseLine(line)) << line;
@@ -149,13 +156,15 @@ TEST_F(HdManifestTests, ParseLineTakesSevenPlainFields) {
 }
 
 TEST_F(HdManifestTests, UnreadableLinesAreSkippedAndRepeatedKeysKeepTheirSlot) {
-    WriteManifest({"format=1", "model=realesrgan-x4plus", "scale=2", "aaaa 1 A 1 1 1 a.png", "bbbb 1 B 1 1 1 b.png x",
-                   "cccc 1 C 1 1 -1 c.png", "dddd 1 D 1 1 1 d.png", "aaaa 2 A2 2 2 2 a2.png",
-                   "eeee 1 E=1 1 1 1 e.png"});
+    WriteManifest({"format=1", "model=realesrgan-x4plus", "scale=2", "aaaaaaaaaaaaaaaa 1 A 1 1 1 a.png",
+                   "bbbbbbbbbbbbbbbb 1 B 1 1 1 b.png x", "cccccccccccccccc 1 C 1 1 -1 c.png",
+                   "dddddddddddddddd 1 D 1 1 1 d.png", "aaaaaaaaaaaaaaaa 2 A2 2 2 2 a2.png",
+                   "eeeeeeeeeeeeeeee 1 E=1 1 1 1 e.png"});
     const std::shared_ptr<HdManifest> manifest = HdManifest::Load(m_mod.Path());
     ASSERT_TRUE(manifest);
-    EXPECT_EQ(Keys(*manifest), (std::vector<std::string>{"aaaa", "dddd"}));
-    EXPECT_EQ(manifest->entries.At("aaaa"), (HdManifest::Entry{"aaaa", 2, "A2", 2, 2, 2, "a2.png"}));
+    EXPECT_EQ(Keys(*manifest), (std::vector<std::string>{"aaaaaaaaaaaaaaaa", "dddddddddddddddd"}));
+    EXPECT_EQ(manifest->entries.At("aaaaaaaaaaaaaaaa"),
+              (HdManifest::Entry{"aaaaaaaaaaaaaaaa", 2, "A2", 2, 2, 2, "a2.png"}));
 }
 
 TEST_F(HdManifestTests, EntriesOutsideTheModFolderAreNeverDeleted) {
@@ -166,8 +175,8 @@ TEST_F(HdManifestTests, EntriesOutsideTheModFolderAreNeverDeleted) {
     const std::string mod = m_mod / "mods/hd-textures";
     File::WriteAllText(m_mod / "victim", "keep");
     File::WriteAllLines(Path::Combine(mod, "manifest.txt"),
-                        {"format=1", "model=realesrgan-x4plus", "scale=2", "aaaa 1 A 1 1 1 ../../victim",
-                         "bbbb 1 B 1 1 1 " + victim});
+                        {"format=1", "model=realesrgan-x4plus", "scale=2", "aaaaaaaaaaaaaaaa 1 A 1 1 1 ../../victim",
+                         "bbbbbbbbbbbbbbbb 1 B 1 1 1 " + victim});
     const std::shared_ptr<HdManifest> loaded = HdManifest::Load(mod);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->entries.Count(), 0);
@@ -224,8 +233,28 @@ TEST_F(HdManifestTests, NamesWithBlanksAreSavedSoThatTheyLoadAgain) {
     EXPECT_EQ(loaded->entries.At("00000000000000aa").File, "textures/LEVEL2/ST_1.B.png");
 }
 
+// Entries that would not come back from the file: a name with "=" is written so that it does,
+// and a key that is no content key is not written at all.
+TEST_F(HdManifestTests, EntriesThatWouldNotLoadAgainAreMendedOrLeftOut) {
+    HdManifest manifest;
+    manifest.model = General;
+    manifest.scale = 4;
+    manifest.entries.GetOrAdd("00000000000000aa") = {"00000000000000aa", 2, "A=B", 8, 8, 1, "textures/a.png"};
+    manifest.entries.GetOrAdd("00000000000000b\r") = {"00000000000000b\r", 2, "B", 8, 8, 1, "textures/b.png"};
+    manifest.entries.GetOrAdd("short") = {"short", 2, "C", 8, 8, 1, "textures/c.png"};
+    manifest.Save(m_mod.Path());
+    const std::string text = File::ReadAllText(m_mod / "manifest.txt");
+    EXPECT_EQ(text, "format=1\r\nmodel=realesrgan-x4plus\r\nscale=4\r\n00000000000000aa 2 A_B 8 8 1 textures/a.png\r\n");
+    const std::shared_ptr<HdManifest> loaded = HdManifest::Load(m_mod.Path());
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->entries.Count(), 1);
+    loaded->Save(m_mod.Path());
+    EXPECT_EQ(File::ReadAllText(m_mod / "manifest.txt"), text);
+}
+
 TEST_F(HdManifestTests, ReadsEveryKindOfLineBreak) {
-    File::WriteAllText(m_mod / "manifest.txt", "format=1\nmodel=realesrgan-x4plus\rscale=2\r\naaaa 1 A 1 1 1 a.png\n");
+    File::WriteAllText(m_mod / "manifest.txt",
+                       "format=1\nmodel=realesrgan-x4plus\rscale=2\r\naaaaaaaaaaaaaaaa 1 A 1 1 1 a.png\n");
     const std::shared_ptr<HdManifest> manifest = HdManifest::Load(m_mod.Path());
     ASSERT_TRUE(manifest);
     EXPECT_EQ(manifest->model, General);

@@ -34,6 +34,26 @@ TEST(ModCatalogTests, MissingFolderGivesAnEmptyCatalogueSilently) {
     EXPECT_EQ(console.Error(), "");
 }
 
+// A mod.txt of the largest size is read, one byte more is refused before it is read whole, in a
+// folder and in an archive alike; the mod stays with its defaults.
+TEST(ModCatalogTests, ModTxtBeyondItsLargestSizeIsRefused) {
+    Tests::TempFolder folder;
+    Tests::ScopedConsoleCapture console;
+    const std::string mods = folder / "mods";
+    const std::string largest = "priority=3\n" + std::string(ModInfo::MaxFileSize - 11, '#');
+    Tests::WriteText(mods + "/edge/mod.txt", largest);
+    Tests::WriteText(mods + "/over/mod.txt", largest + "#");
+    Tests::WriteText(folder / "zipped.txt", largest + "#");
+    Tests::WriteText(folder / "edge.txt", largest);
+    Tests::MakeModZip(mods + "/zover.zip", {"mod.txt=@" + folder / "zipped.txt"});
+    Tests::MakeModZip(mods + "/zedge.zip", {"mod.txt=@" + folder / "edge.txt"});
+    const auto catalog = ModCatalog::Load(mods);
+    ASSERT_EQ(Keys(catalog->Mods), (Strings{"edge", "zedge", "over", "zover"}));
+    EXPECT_EQ(catalog->Mods[0].Priority, 3);
+    EXPECT_EQ(catalog->Mods[1].Priority, 3);
+    EXPECT_EQ(console.Error(), "Mod over: mod.txt is too large\nMod zover: mod.txt is too large\n");
+}
+
 TEST(ModCatalogTests, FoldersAndArchivesInPriorityOrder) {
     Tests::TempFolder folder;
     Tests::ScopedConsoleCapture console;

@@ -14,7 +14,6 @@ using Game::Collision::Bsp;
 using namespace Game::Scripts::MoveCommands;
 
 constexpr float Dt = Game::Scripts::TickSeconds;
-constexpr const char* NaNText = "Function does not accept floating point Not-a-Number values.";
 
 std::shared_ptr<Bsp> TreeOf(const std::vector<Collision::Face>& faces) {
     return std::make_shared<Bsp>(Collision::ChainArena("A", faces));
@@ -51,13 +50,9 @@ void ExpectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-4f) {
     EXPECT_NEAR(actual.Z, expected.Z, tolerance);
 }
 
-void ExpectDomainError(const std::function<void()>& action) {
-    try {
-        action();
-        ADD_FAILURE() << "no domain error";
-    } catch (const std::domain_error& e) {
-        EXPECT_STREQ(e.what(), NaNText);
-    }
+// A NaN that reaches a sign takes no step there: the tick goes on without an exception.
+void ExpectNoThrow(const std::function<void()>& action) {
+    EXPECT_NO_THROW(action());
 }
 
 TEST_F(MoveCommandTest, WalkerStopsWithinFiveUnitsWithoutSnapping) {
@@ -92,7 +87,8 @@ TEST_F(MoveCommandTest, FlyerTurnsAndClimbsInShares) {
     EXPECT_NEAR(flyer->Push.X, 30.0f / 70.0f * speed * std::cos(6 * Game::Scripts::Pi / 180), 1e-4f);
 
     ObjectPtr lost = Mover({0, 0, 0}, MoveTo, {1, 1, std::nanf("")});
-    ExpectDomainError([&] { motion.RunMoveCommand(*lost); });
+    ExpectNoThrow([&] { motion.RunMoveCommand(*lost); });
+    EXPECT_EQ(lost->MoveCommand, MoveTo);
 }
 
 // A wall across x = 3 (z 0 to 20) between the start and a destination at x = 10.
@@ -265,7 +261,7 @@ TEST_F(MoveCommandTest, JumpTwentyUnitsDownPeaksTenAboveTheStart) {
     EXPECT_EQ(waiting->MoveCommand, None);
 
     ObjectPtr lost = Mover({0, 0, 0}, None, {std::nanf(""), 0, 0});
-    ExpectDomainError([&] { motion.TurnAndJump(*lost, 90); });
+    ExpectNoThrow([&] { motion.TurnAndJump(*lost, 90); });
 }
 
 TEST_F(MoveCommandTest, JumpEndsOnLandingAfterHalfItsFlight) {
@@ -343,7 +339,9 @@ TEST_F(MoveCommandTest, FormationFollowsTheLeadersFrame) {
 
     wing->Yaw = std::nanf("");
     wing->Position = {100, -10.5f, 15};
-    ExpectDomainError([&] { motion.RunMoveCommand(*wing); });
+    ExpectNoThrow([&] { motion.RunMoveCommand(*wing); });
+    ExpectNear(wing->Position, {100, -10, 15});
+    EXPECT_TRUE(std::isnan(wing->Yaw));
     leader->Dead = true;
     motion.RunMoveCommand(*wing);
     EXPECT_EQ(wing->MoveCommand, None);
@@ -366,7 +364,9 @@ TEST_F(MoveCommandTest, ChaseMovesPerTickWithoutSweeping) {
     EXPECT_EQ(behind->Speed, 1);
 
     runtime.Target = {10, 0, std::nanf("")};
-    ExpectDomainError([&] { motion.RunMoveCommand(*chaser); });
+    const float z = chaser->Position.Z;
+    ExpectNoThrow([&] { motion.RunMoveCommand(*chaser); });
+    EXPECT_EQ(chaser->Position.Z, z) << "no step toward a NaN height";
 }
 
 TEST_F(MoveCommandTest, ProjectileFliesUntilItHitsThePlayerTheWorldOrItsTime) {

@@ -308,16 +308,9 @@ TEST_F(ObjectMotionTest, SwingHangsFromThePivotAndTurnsSlowlyTowardTheTarget) {
     swinger->SwingYaw = std::nanf("");
     swinger->SwingSpeed = 1;
     swinger->Pitch = -60;  // still swinging the same way: no new yaw
-    EXPECT_THROW(
-        {
-            try {
-                motion.Update(*swinger);
-            } catch (const std::domain_error& e) {
-                EXPECT_STREQ(e.what(), "Function does not accept floating point Not-a-Number values.");
-                throw;
-            }
-        },
-        std::domain_error);
+    const float yaw = swinger->Yaw;
+    EXPECT_NO_THROW(motion.Update(*swinger));
+    EXPECT_EQ(swinger->Yaw, yaw) << "no turn toward a NaN yaw";
 }
 
 // Sweeps: the box that stands for the object, seen through where walls and ceilings stop it.

@@ -132,19 +132,15 @@ TEST(ReleaseOpcodes128Sequences, RandomKickDrawsThreeValuesEvenForNoKick) {
     EXPECT_EQ(rig.Runtime.Random.Next(1000000), twin.Next(1000000));
 }
 
-TEST(ReleaseOpcodes128Sequences, ANotANumberAngleThatReachesASignIsADomainError) {
+TEST(ReleaseOpcodes128Sequences, ANotANumberAngleThatReachesASignTakesNoTurn) {
     ScriptAssembler a;
     a.Label("start").Op(207).F32(1).F32(std::numeric_limits<float>::quiet_NaN()).NoAction().EndFrame();
     VmRig rig(a);
     ScriptObject object = rig.ObjectAt("start");
     object.Yaw = 10;
 
-    try {
-        rig.Vm.Step(object);
-        FAIL() << "no error";
-    } catch (const std::domain_error& e) {
-        EXPECT_STREQ(e.what(), "Function does not accept floating point Not-a-Number values.");
-    }
+    EXPECT_NO_THROW(rig.Vm.Step(object));
+    EXPECT_EQ(object.Yaw, 10);
 }
 
 // The smallest valid operands of a kind, given the operands written before it (all zero).
