@@ -3,7 +3,13 @@
 namespace Qor::Authoring {
 namespace {
 
-constexpr std::size_t HeaderSize = 20;
+constexpr std::size_t ReleaseHeaderSize = 20;
+constexpr std::size_t BetaHeaderSize = 4;
+
+struct WrittenCmi {
+    ByteWriter::Bytes Bytes;
+    std::vector<std::int32_t> RecordPositions;
+};
 
 void Prefixed(ByteWriter& w, const std::string& text) {
     w.U8(static_cast<std::uint8_t>(text.size())).Text(text);
@@ -38,11 +44,33 @@ void ScriptRecords(ByteWriter& w, const std::vector<CmiScript>& scripts, const s
     }
 }
 
-} // namespace
+void ArenaRecords(ByteWriter& w, const CmiFile& file, const std::vector<std::size_t>& slots) {
+    if (file.Beta) {
+        for (std::size_t i = 0; i < file.Arenas.size(); ++i) {
+            PointHere(w, slots[i]);
+            Prefixed(w, file.Arenas[i].Music);
+            Prefixed(w, file.Arenas[i].Ambience);
+        }
+        return;
+    }
+    std::vector<std::size_t> controllers;
+    for (std::size_t i = 0; i < file.Arenas.size(); ++i) {
+        PointHere(w, slots[i]);
+        Prefixed(w, file.Arenas[i].Name);
+        Prefixed(w, file.Arenas[i].Music);
+        controllers.push_back(w.Reserve32());
+    }
+    for (std::size_t i = 0; i < file.Arenas.size(); ++i) {
+        if (!file.Arenas[i].Controller.empty()) {
+            PointHere(w, controllers[i]);
+            w.Append(file.Arenas[i].Controller);
+        }
+    }
+}
 
-ByteWriter::Bytes BuildCmi(const CmiFile& file) {
+WrittenCmi Write(const CmiFile& file) {
     ByteWriter w;
-    w.Zeros(HeaderSize);
+    w.Zeros(file.Beta ? BetaHeaderSize : ReleaseHeaderSize);
     const std::vector<std::size_t> objects = ScriptTable(w, file.ObjectScripts);
     w.I32(static_cast<std::int32_t>(file.Templates.size()));
     std::vector<std::size_t> templates;
@@ -64,18 +92,31 @@ ByteWriter::Bytes BuildCmi(const CmiFile& file) {
         }
     }
     ScriptRecords(w, file.SpawnScripts, spawns);
-    std::vector<std::size_t> controllers;
-    for (std::size_t i = 0; i < file.Arenas.size(); ++i) {
-        PointHere(w, arenas[i]);
-        Prefixed(w, file.Arenas[i].Name);
-        Prefixed(w, file.Arenas[i].Music);
-        controllers.push_back(w.Reserve32());
+    ArenaRecords(w, file, arenas);
+    std::vector<std::int32_t> positions;
+    for (const ByteWriter::Bytes& record : file.Records) {
+        w.Align(4);
+        positions.push_back(static_cast<std::int32_t>(w.Size()));
+        w.Append(record);
     }
-    for (std::size_t i = 0; i < file.Arenas.size(); ++i) {
-        if (!file.Arenas[i].Controller.empty()) {
-            PointHere(w, controllers[i]);
-            w.Append(file.Arenas[i].Controller);
-        }
+    return {w.Take(), std::move(positions)};
+}
+
+} // namespace
+
+ByteWriter::Bytes BuildCmi(const CmiFile& file) {
+    return Write(file).Bytes;
+}
+
+std::vector<std::int32_t> CmiRecordPositions(const CmiFile& file) {
+    return Write(file).RecordPositions;
+}
+
+ByteWriter::Bytes BetaPathRecord(const std::vector<Vector3>& points) {
+    ByteWriter w;
+    w.I32(static_cast<std::int32_t>(points.size()));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        WriteVector(w, i == 0 ? points[0] : points[i] - points[i - 1]);
     }
     return w.Take();
 }

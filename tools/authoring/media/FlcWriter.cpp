@@ -21,13 +21,34 @@ Bytes Line(const Bytes& frame, int width, int y) {
     return Bytes(first, first + width);
 }
 
+constexpr int MaxLinePackets = 255; // a line's packet count is one byte
+constexpr int MaxCopy = 127;
+
+// Packets that copy the line from x to its end as it is, without skips.
+int CopyRest(const Bytes& to, int x, int width, ByteWriter& packets) {
+    int count = 0;
+    for (; x < width; x += MaxCopy, ++count) {
+        const int n = std::min(MaxCopy, width - x);
+        packets.U8(0).U8(static_cast<std::uint8_t>(n));
+        for (int i = x; i < x + n; ++i) {
+            packets.U8(to[static_cast<std::size_t>(i)]);
+        }
+    }
+    return count;
+}
+
 // Packets of one line of a byte delta: skip, then a copy (positive count) or a repeat
-// (negative count) of the changed bytes.
+// (negative count) of the changed bytes. When the changes are too scattered for the packet
+// count's byte, the rest of the line is copied whole, unchanged bytes included.
 void BytePackets(const Bytes& from, const Bytes& to, int width, ByteWriter& out) {
     ByteWriter packets;
     int count = 0;
     int x = 0;
     while (x < width) {
+        if (count + (width - x + MaxCopy - 1) / MaxCopy >= MaxLinePackets) {
+            count += CopyRest(to, x, width, packets);
+            break;
+        }
         int skip = 0;
         while (x < width && from[static_cast<std::size_t>(x)] == to[static_cast<std::size_t>(x)] && skip < 255) {
             ++x;
@@ -37,7 +58,7 @@ void BytePackets(const Bytes& from, const Bytes& to, int width, ByteWriter& out)
             break;
         }
         int end = x;
-        while (end < width && end - x < 127 && from[static_cast<std::size_t>(end)] != to[static_cast<std::size_t>(end)]) {
+        while (end < width && end - x < MaxCopy && from[static_cast<std::size_t>(end)] != to[static_cast<std::size_t>(end)]) {
             ++end;
         }
         if (end == x) { // skip reached 255 on an unchanged byte: a packet copying nothing

@@ -217,5 +217,37 @@ Bytes Quadrants(const MveBlock& block) {
     return {block[0], block[4], block[32], block[36]};
 }
 
+Bytes Fill(std::uint8_t colour) {
+    return {colour};
+}
+
+Bytes Checkerboard(std::uint8_t p0, std::uint8_t p1) {
+    return {p0, p1};
+}
+
 } // namespace MveBlockData
+
+MveFrameData EncodeMveFrame(const ByteWriter::Bytes& pixels, int widthBlocks, int heightBlocks) {
+    const int width = widthBlocks * 8;
+    if (widthBlocks < 0 || heightBlocks < 0 || pixels.size() != static_cast<std::size_t>(width * heightBlocks * 8)) {
+        throw std::invalid_argument("frame pixels must cover the blocks exactly");
+    }
+    MveFrameData frame;
+    for (int by = 0; by < heightBlocks; ++by) {
+        for (int bx = 0; bx < widthBlocks; ++bx) {
+            MveBlock block{};
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < 8; ++x) {
+                    block[static_cast<std::size_t>(y * 8 + x)] =
+                        pixels[static_cast<std::size_t>((by * 8 + y) * width + bx * 8 + x)];
+                }
+            }
+            const bool flat = std::all_of(block.begin(), block.end(), [&](std::uint8_t p) { return p == block[0]; });
+            frame.Modes.push_back(flat ? 14 : 11);
+            const Bytes data = flat ? MveBlockData::Fill(block[0]) : MveBlockData::Raw(block);
+            frame.Blocks.insert(frame.Blocks.end(), data.begin(), data.end());
+        }
+    }
+    return frame;
+}
 } // namespace Qor::Authoring

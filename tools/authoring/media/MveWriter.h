@@ -62,6 +62,17 @@ ByteWriter::Bytes FourColourHalves(const MveBlock& block, const std::array<std::
 ByteWriter::Bytes Raw(const MveBlock& block);                                                           // mode 11
 ByteWriter::Bytes Cells(const MveBlock& block);                                                         // mode 12
 ByteWriter::Bytes Quadrants(const MveBlock& block);                                                     // mode 13
+ByteWriter::Bytes Fill(std::uint8_t colour);                                                            // mode 14
+ByteWriter::Bytes Checkerboard(std::uint8_t p0, std::uint8_t p1);                                       // mode 15
 } // namespace MveBlockData
+
+// A whole frame of widthBlocks x heightBlocks blocks (pixels rows from the top) as the decoding
+// map's modes and the video data: blocks of one colour are filled (mode 14), the others raw
+// (mode 11).
+struct MveFrameData {
+    std::vector<int> Modes;
+    ByteWriter::Bytes Blocks;
+};
+MveFrameData EncodeMveFrame(const ByteWriter::Bytes& pixels, int widthBlocks, int heightBlocks);
 
 } // namespace Qor::Authoring

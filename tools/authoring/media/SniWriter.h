@@ -15,8 +15,11 @@ struct SniEntry {
     std::uint16_t Flags = 0;
     std::uint16_t Volume = 0;
     ByteWriter::Bytes Data;
+    // Index of an earlier entry whose data this entry names (offset and size) instead of its own.
+    std::int32_t DataOf = -1;
 };
 
+// The entries' data follow the table in entry order; headerSize 4 gives the beta demo's layout.
 ByteWriter::Bytes BuildSni(const std::vector<SniEntry>& entries, std::size_t headerSize = 20);
 
 } // namespace Qor::Authoring

@@ -15,12 +15,20 @@ Bytes ArchiveFile(const std::vector<ArchiveEntry>& entries, std::size_t nameWidt
     ByteWriter w;
     WriteHeader(w, entries.size());
     std::size_t position = 8 + entries.size() * (nameWidth + 4);
+    std::vector<std::size_t> positions;
     for (const ArchiveEntry& entry : entries) {
-        w.Name(entry.Name, nameWidth).I32(static_cast<std::int32_t>(position - 4));
-        position += entry.Data.size();
+        if (entry.DataOf >= 0) {
+            positions.push_back(positions.at(static_cast<std::size_t>(entry.DataOf)));
+        } else {
+            positions.push_back(position);
+            position += entry.Data.size();
+        }
+        w.Name(entry.Name, nameWidth).I32(static_cast<std::int32_t>(positions.back() - 4));
     }
     for (const ArchiveEntry& entry : entries) {
-        w.Append(entry.Data);
+        if (entry.DataOf < 0) {
+            w.Append(entry.Data);
+        }
     }
     return w.Take();
 }

@@ -16,9 +16,13 @@ inline constexpr std::size_t FtiNameWidth = 8;
 struct ArchiveEntry {
     std::string Name;
     Bytes Data;
+    // Index of an earlier entry whose data this entry's offset names instead of its own Data (an
+    // alias: the reader gives the name that sorts first at a shared position no bytes).
+    std::int32_t DataOf = -1;
 };
 
-// The entries' data back to back after the index, in the given order.
+// The entries' data back to back after the index, in the given order; an empty list gives the
+// 8-byte archive of no entries.
 Bytes ArchiveFile(const std::vector<ArchiveEntry>& entries, std::size_t nameWidth);
 inline Bytes BniFile(const std::vector<ArchiveEntry>& entries) { return ArchiveFile(entries, BniNameWidth); }
 inline Bytes FtiFile(const std::vector<ArchiveEntry>& entries) { return ArchiveFile(entries, FtiNameWidth); }

@@ -35,4 +35,10 @@ struct DeltaFrame {
 Bytes DeltaAnimatedRecord(std::uint16_t width, std::uint16_t height, const Bytes& firstFrame,
                           const std::vector<DeltaFrame>& frames);
 
+// The delta frames that turn each of the given frames (frameSize indices each, back to back) into
+// the next: the groups of 4 pixels that change are copied, the others skipped. A last group that
+// the frame's end cuts short is copied whole, padded with zeros, as the reader keeps only what
+// lies inside the frame.
+std::vector<DeltaFrame> EncodeDeltaFrames(std::size_t frameSize, const Bytes& frames);
+
 } // namespace Qor::Authoring
