@@ -20,7 +20,7 @@
 #include "runtime/io/Path.h"
 
 #include "fixtures/ExternalTool.h"
-#include "fixtures/ScriptAssembler.h"
+#include "tools/authoring/levels/ScriptAssembler.h"
 #include "fixtures/TempFolder.h"
 
 #include <fmt/format.h>
@@ -85,7 +85,7 @@ std::string Nested(const std::string& prefix, int depth, const std::string& suff
 // The runtime level with a spawn script for an XB in HALL that spawns another XB and ends.
 Tests::LevelFixture SelfSpawningLevel() {
     Tests::LevelFixture level = Tests::RuntimeLevel();
-    Tests::ScriptAssembler spawn;
+    Authoring::ScriptAssembler spawn;
     spawn.Label("start").Op(86).F32(1).F32(0).F32(0).Pstr("XB").CodeAt(0).EndFrame();
     level.Scripts.SpawnScripts = {{"HALL$XB", spawn.BuildAt(0)}};
     return level;
@@ -95,7 +95,7 @@ Tests::LevelFixture SelfSpawningLevel() {
 // turns toward a NaN yaw, every tick.
 Tests::LevelFixture NaNTurningLevel() {
     Tests::LevelFixture level = Tests::RuntimeLevel();
-    Tests::ScriptAssembler turns;
+    Authoring::ScriptAssembler turns;
     turns.Label("start").Op(40).Value(NaN).Op(204).Op(207).F32(30).F32(NaN).NoAction().EndFrame();
     level.Scripts.ObjectScripts[0].Code = turns.BuildAt(0);
     return level;

@@ -891,12 +891,12 @@ class ViewerProfileTests : public ViewerTests {
 protected:
     Tests::LevelFixture FixtureLevel() const override {
         Tests::LevelFixture level = ViewerTests::FixtureLevel();
-        for (Tests::CmiScript& script : level.Scripts.ObjectScripts) {
+        for (Authoring::CmiScript& script : level.Scripts.ObjectScripts) {
             if (script.Name != "HALL$GUARD_5")
                 continue;
-            Tests::ByteWriter w;
+            Authoring::ByteWriter w;
             w.U8(5).F32(1);
-            Tests::ByteWriter::Bytes code = w.Take();
+            Authoring::ByteWriter::Bytes code = w.Take();
             code.insert(code.end(), script.Code.begin(), script.Code.end());
             script.Code = std::move(code);
         }
