@@ -232,7 +232,7 @@ TEST_F(ScriptPathTest, PathWithoutKeysEndsAtOnce) {
         SCOPED_TRACE(c.name);
         // Key -1 of a path at 48 would still read bytes inside the data.
         runtime.Script = std::vector<std::uint8_t>(48, 0x11);
-        ByteWriter w;
+        Authoring::ByteWriter w;
         w.U32(0);
         const std::vector<std::uint8_t> count = w.Take();
         runtime.Script.insert(runtime.Script.end(), count.begin(), count.end());
