@@ -25,7 +25,7 @@ void BM_EndLevelStart(benchmark::State& state) {
     std::size_t queued = 0;
     for (auto _ : state) {
         Game::Scripts::EndLevel breakUp;
-        breakUp.Start(*session.Runtime);
+        breakUp.Start(session.Runtime->Services());
         queued = breakUp.queue.size();
         benchmark::DoNotOptimize(queued);
     }

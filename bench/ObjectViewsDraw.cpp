@@ -123,7 +123,7 @@ struct ViewsBench {
         }
         for (int k = 0; k < 20; ++k) {
             const Vector3 start = GridCorner + Vector3(k * 7.0f, 20, 3);
-            auto twister = std::make_shared<Game::Scripts::Twister>(Scripts(), arena, start, 0.0f);
+            auto twister = std::make_shared<Game::Scripts::Twister>(Scripts().Services(), arena, start, 0.0f);
             for (int p = 0; p < 5; ++p) {
                 twister->ribbon->Push(GridCorner + Vector3(k * 7.0f + p, 20, 3 + p * 0.5f));
             }

@@ -88,7 +88,7 @@ ScriptRuntime::ScriptRuntime(std::shared_ptr<Level::LevelData> level, std::share
     Decoder->DecodeReachable(ScriptFile->EntryPoints);
     Vm = std::make_shared<ScriptVm>(*this, Decoder);
     Motion = std::make_shared<ObjectMotion>(*m_motionLink);
-    Behaviors = std::make_shared<ObjectBehaviors>(*this);
+    Behaviors = std::make_shared<ObjectBehaviors>(*m_motionLink);
 
     BuildArenaTrees();
     BuildPortalTable();
@@ -97,7 +97,7 @@ ScriptRuntime::ScriptRuntime(std::shared_ptr<Level::LevelData> level, std::share
 
 void ScriptRuntime::MakeBehaviours() {
     Rides = std::make_shared<Scripts::Rides>(*m_rideLink);
-    Items = std::make_shared<Scripts::Items>(Sprites, *this);
+    Items = std::make_shared<Scripts::Items>(Sprites, *m_motionLink);
     SniperRounds = std::make_shared<Scripts::SniperRounds>(*m_motionLink);
     AirStrike = std::make_shared<Scripts::AirStrike>(*m_motionLink);
     InstallPlayerCallbacks();
@@ -107,6 +107,10 @@ void ScriptRuntime::MakeBehaviours() {
     Fans = std::make_shared<Scripts::Fans>(Level->Dti->ArenaInfos, SharedRandom);
     Debris = std::make_shared<Scripts::Debris>(SharedRandom);
     InstallBehaviourCallbacks();
+}
+
+IBehaviourRuntime& ScriptRuntime::Services() {
+    return *m_motionLink;
 }
 
 ScriptRuntime::~ScriptRuntime() {

@@ -6,11 +6,11 @@
 // objects and keeps the mixer handles of the sounds that follow them.
 //
 // The runtime is what the virtual machine calls back (IScriptRuntime, whose shared banks are the
-// runtime's own GlobalVariables, GlobalFlags, AlarmTicks and Random). The object motion reaches
-// it through a small link object that the runtime owns, because the motion's interface names its
-// queries like the runtime's own members. The callbacks it installs on the player and its hooks
-// never keep the runtime alive; releasing it clears the references between the objects it made,
-// so that nothing of the level outlives it.
+// runtime's own GlobalVariables, GlobalFlags, AlarmTicks and Random). The object motion and the
+// other behaviours reach it through small link objects that the runtime owns, because their
+// interfaces name their queries like the runtime's own members. The callbacks it installs on the
+// player and its hooks never keep the runtime alive; releasing it clears the references between
+// the objects it made, so that nothing of the level outlives it.
 
 #include "formats/geometry/Box.h"
 #include "formats/geometry/Model.h"
@@ -63,6 +63,7 @@
 
 namespace Qor::Game::Scripts {
 
+class IBehaviourRuntime;
 struct SnapshotContext;
 
 class ScriptRuntime final : public IScriptRuntime {
@@ -137,6 +138,10 @@ public:
     ~ScriptRuntime() override;
     ScriptRuntime(const ScriptRuntime&) = delete;
     ScriptRuntime& operator=(const ScriptRuntime&) = delete;
+
+    // The runtime's services as its behaviours reach them (items, twisters, doors, the
+    // end-of-level break-up, the rounds and the object motion).
+    IBehaviourRuntime& Services();
 
     // Construction helpers and small queries.
     static bool IsEnemyType(const std::string& typeName);

@@ -263,7 +263,7 @@ void ScriptRuntime::EndTheLevel() {
             OnGameOver(GameOver::Finished);
         }
     };
-    EndLevel->Start(*this);
+    EndLevel->Start(Services());
 }
 
 void ScriptRuntime::OutOfTime() {

@@ -154,7 +154,7 @@ void ScriptRuntime::ShotHitObject(Object& object, std::int32_t part, const Forma
     object.HitEvent = -1;
     // The older dialect's scripts hear which attach point a whole-object hit came nearest to.
     if (part == -1 && UsesOldScripts()) {
-        if (const std::int32_t nearest = NearestAttachPoint(*this, object, eye); nearest >= 0) {
+        if (const std::int32_t nearest = NearestAttachPoint(Services(), object, eye); nearest >= 0) {
             object.HitEvent = nearest + 1;
         }
     }

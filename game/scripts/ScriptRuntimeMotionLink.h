@@ -1,14 +1,16 @@
 #pragma once
-// How the object motion, the sniper rounds and the air strike reach the script runtime: a link
-// the runtime owns, forwarding each of their queries and services to the runtime's members and
-// operations (the rounds' and the strike's part is in ScriptRuntimeStrike.cpp).
+// How the object motion, the sniper rounds, the air strike and the other behaviours (items,
+// twisters, doors, the end-of-level break-up) reach the script runtime: a link the runtime owns,
+// forwarding each of their queries and services to the runtime's members and operations (the
+// rounds' and the strike's part is in ScriptRuntimeStrike.cpp, the other behaviours' in
+// ScriptRuntimePending.cpp).
 
 #include "game/scripts/ScriptRuntime.h"
-#include "game/scripts/behaviours/IRoundsRuntime.h"
+#include "game/scripts/behaviours/IBehaviourRuntime.h"
 
 namespace Qor::Game::Scripts {
 
-class ScriptRuntime::MotionLink final : public IRoundsRuntime {
+class ScriptRuntime::MotionLink final : public IBehaviourRuntime {
 public:
     explicit MotionLink(ScriptRuntime& runtime) : m_runtime(runtime) {}
 
@@ -61,6 +63,45 @@ public:
                                    Audio::PlayPolicy policy) override;
     std::int32_t LevelPosition() const override;
     std::optional<float> ArenaTop(const std::string& arena) const override;
+
+    Yelt::Yelt* Player() override { return m_runtime.Player.get(); }
+    float PlayerYaw() const override { return m_runtime.PlayerYaw; }
+    Qor::Random& Random() override { return m_runtime.Random; }
+    Level::LevelData* LevelData() override { return m_runtime.Level.get(); }
+    bool IsArenaShown(const std::string& arena) const override;
+    void ShowArena(const std::string& arena) override { m_runtime.ShowArena(arena); }
+    Formats::Box PartWorldBox(const Objects::QorObject& object, const Formats::Box& box) override {
+        return m_runtime.WorldBox(object, box);
+    }
+    std::int32_t WeakPartNumber(const Objects::QorObject& object, std::int32_t part) override {
+        return m_runtime.WeakPartNumber(object, part);
+    }
+    std::int32_t OneHitDamage(const Objects::QorObject& object, std::int32_t amount, std::int32_t health) override {
+        return m_runtime.OneHitDamage(object, amount, health);
+    }
+    bool WatchesGroupHits(const std::string& arena, std::int32_t group) override;
+    std::vector<Vector3> GroupTriangleCentres(const std::string& arena, std::int32_t group) override {
+        return m_runtime.GroupTriangleCentres(arena, group);
+    }
+    void GroupHit(const std::string& arena, std::int32_t group, std::int32_t amount, std::int32_t kindMask,
+                  std::int32_t value) override {
+        m_runtime.GroupHit(arena, group, amount, kindMask, value);
+    }
+    void RaiseShake(float amount) override { m_runtime.RaiseShake(amount); }
+    void SpawnDebrisAt(const std::string& arena, Vector3 point) override { m_runtime.SpawnDebrisAt(arena, point); }
+    AnimationPtr FindArenaAnimation(const std::string& arena, const std::string& name) override {
+        return m_runtime.FindArenaAnimation(arena, name);
+    }
+    AnimationPtr GetAnimation(Objects::QorObject& object, std::int32_t position) override {
+        return m_runtime.GetAnimation(object, position);
+    }
+    ObjectPtr SpawnFrom(const Objects::QorObject& source, const std::string& type, Vector3 position,
+                        float yaw) override {
+        return m_runtime.SpawnObject(source, type, position, yaw, -1, 0, 0);
+    }
+    std::int32_t SetLoopSound(Objects::QorObject& object, const std::string& name) override {
+        return m_runtime.SetLoopSound(object, name);
+    }
 
 private:
     ScriptRuntime& m_runtime;

@@ -105,4 +105,19 @@ void ScriptRuntime::MotionLink::UpdateSpinner(Objects::QorObject& object) {
     m_runtime.Items->UpdateSpinner(object);
 }
 
+// The other behaviours' link: the shown arenas and the triangle groups that watch for hits.
+
+bool ScriptRuntime::MotionLink::IsArenaShown(const std::string& arena) const {
+    return arena == m_runtime.CurrentArena || (m_runtime.SecondActive && arena == m_runtime.SecondArena);
+}
+
+bool ScriptRuntime::MotionLink::WatchesGroupHits(const std::string& arena, std::int32_t group) {
+    const std::shared_ptr<ArenaState> state = m_runtime.ArenaStateOf(arena);
+    if (group < 1 || static_cast<std::size_t>(group) > state->GroupHitFlags.size()) {
+        return false;
+    }
+    const auto g = static_cast<std::size_t>(group - 1);
+    return state->GroupHitFlags[g] != 0 || state->GroupHitScripts[g] != 0;
+}
+
 } // namespace Qor::Game::Scripts

@@ -117,7 +117,7 @@ protected:
         spark->remaining = 10;
         runtime.Effects->effects = {spark};
 
-        auto twister = std::make_shared<Scripts::Twister>(runtime, "HALL", Vector3{-12, -2, -6}, 0.0f);
+        auto twister = std::make_shared<Scripts::Twister>(runtime.Services(), "HALL", Vector3{-12, -2, -6}, 0.0f);
         for (int k = 0; k < 5; ++k) {
             twister->ribbon->Push({-12.0f + 4.0f * static_cast<float>(k), -2, -6});
         }

@@ -1,10 +1,12 @@
 #include "game/scripts/behaviours/EndLevel.h"
 
+#include "game/level/IRenderTarget.h"
+#include "game/level/LevelData.h"
 #include "game/level/MaterialResolver.h"
 #include "game/objects/FrameRounding.h"
-#include "game/scripts/ScriptRuntime.h"
+#include "game/player/Yelt.h"
+#include "game/scripts/behaviours/IBehaviourRuntime.h"
 #include "game/scripts/behaviours/MotionMath.h"
-#include "game/level/IRenderTarget.h"
 #include "runtime/core/Exceptions.h"
 #include "runtime/math/Matrix3x2.h"
 #include "runtime/math/Vector2.h"
@@ -115,25 +117,25 @@ Vector3 Centroid(const Formats::Arena& arena, std::int32_t triangle) {
 
 } // namespace
 
-void EndLevel::Start(ScriptRuntime& owner) {
+void EndLevel::Start(IBehaviourRuntime& owner) {
     runtime = &owner;
     arena.reset();
     name.clear();
     queue.clear();
-    if (owner.Level) {
-        arena = owner.Level->FindArena(owner.CurrentArena);
+    if (Level::LevelData* level = owner.LevelData()) {
+        arena = level->FindArena(owner.CurrentArena());
     }
     if (arena) {
         name = arena->Name;
         queue = ChoosePieces();
     }
-    owner.Player->in_sequence = true;
-    owner.Player->level_ending = true;
+    owner.Player()->in_sequence = true;
+    owner.Player()->level_ending = true;
     owner.RaiseShake(ShakeAtStart);
 }
 
 std::deque<std::int32_t> EndLevel::ChoosePieces() const {
-    Level::LevelData& level = *runtime->Level;
+    Level::LevelData& level = *runtime->LevelData();
     // The session's flags (the triangle groups hide and show triangles); the file's when the
     // arena is not one of the level's list.
     const std::optional<std::size_t> index = level.IndexOf(*arena);
@@ -178,8 +180,8 @@ void EndLevel::Update(float dt) {
     if (done || runtime == nullptr) {
         return;
     }
-    Yelt::Yelt& player = *runtime->Player;
-    TearPieces(runtime->Random.Next(MostTornPerTick));
+    Yelt::Yelt& player = *runtime->Player();
+    TearPieces(runtime->Random().Next(MostTornPerTick));
     UpdatePieces(player.position, dt);
     LiftPlayer(dt);
     if (rise <= TiltRise) {
@@ -232,7 +234,7 @@ void EndLevel::UpdatePieces(Vector3 centre, float dt) {
 }
 
 void EndLevel::LiftPlayer(float dt) {
-    Yelt::Yelt& player = *runtime->Player;
+    Yelt::Yelt& player = *runtime->Player();
     spin = std::min(spin + SpinGain * dt, MostSpin);
     player.yaw -= spin * dt;
     const float slow = rise + RiseGain * dt;
@@ -247,7 +249,7 @@ void EndLevel::LiftPlayer(float dt) {
 float EndLevel::TargetTilt() const {
     float f = DefaultArenaPitch;
     if (arena) {
-        if (const Formats::Dti::ArenaInfo* info = runtime->Level->FindArenaInfo(arena->Name)) {
+        if (const Formats::Dti::ArenaInfo* info = runtime->LevelData()->FindArenaInfo(arena->Name)) {
             f = info->CameraPitch;
         }
     }

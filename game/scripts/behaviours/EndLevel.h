@@ -17,7 +17,7 @@
 
 namespace Qor::Game::Scripts {
 
-class ScriptRuntime;
+class IBehaviourRuntime;
 
 class EndLevel {
 public:
@@ -44,7 +44,7 @@ public:
 
     // Holds the runtime's current arena, queues its triangles to tear, takes the player's
     // control and fixes the camera, and shakes it.
-    void Start(ScriptRuntime& runtime);
+    void Start(IBehaviourRuntime& runtime);
     // One script tick: tear, fly the pieces, lift and turn the player, then tilt, then flash.
     void Update(float dt);
     // The arena being torn apart; empty when the break-up holds none.
@@ -62,7 +62,7 @@ public:
     float tilt = 0;
     std::int32_t takeoffFrames = 0;
     std::deque<std::int32_t> queue;
-    ScriptRuntime* runtime = nullptr;
+    IBehaviourRuntime* runtime = nullptr;
     std::shared_ptr<const Formats::Arena> arena;
     float rise = 0;
     float spin = 0;

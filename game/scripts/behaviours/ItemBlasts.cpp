@@ -5,7 +5,8 @@
 #include "game/scripts/behaviours/Items.h"
 
 #include "game/objects/ScriptGeometry.h"
-#include "game/scripts/ScriptRuntime.h"
+#include "game/player/Yelt.h"
+#include "game/scripts/behaviours/IBehaviourRuntime.h"
 #include "game/scripts/behaviours/MotionMath.h"
 
 #include <algorithm>
@@ -82,7 +83,7 @@ Items::PartHit Items::PartBlast(Object& object, Vector3 point, std::int32_t dama
             runtime.WeakPartNumber(object, part) == 0 || i >= object.PartHealth.size() || !boxes[i].Valid) {
             continue;
         }
-        const Formats::Box box = runtime.WorldBox(object, Formats::Box{boxes[i].Min, boxes[i].Max});
+        const Formats::Box box = runtime.PartWorldBox(object, Formats::Box{boxes[i].Min, boxes[i].Max});
         const Falloff falloff = BoxFalloff(box, point, damage, radius);
         const std::int32_t lost = falloff.Damage;
         if (lost <= 0) {
@@ -106,9 +107,9 @@ Items::PartHit Items::PartBlast(Object& object, Vector3 point, std::int32_t dama
 void Items::ObjectBlast(Vector3 point, std::int32_t damage, float radius, std::int32_t hitType,
                         const ObjectPtr& directHit, std::int32_t flag) {
     // A copy: kills spawn explosions and debris into the list.
-    const std::vector<ObjectPtr> objects = runtime.Objects;
+    const std::vector<ObjectPtr> objects = runtime.Objects();
     for (const ObjectPtr& object : objects) {
-        if (object->Dead || object->Arena != runtime.CurrentArena || object->Health == 0 ||
+        if (object->Dead || object->Arena != runtime.CurrentArena() || object->Health == 0 ||
             (object->Flags & kUntouchable) != 0) {
             continue;
         }
@@ -141,7 +142,7 @@ void Items::ObjectBlast(Vector3 point, std::int32_t damage, float radius, std::i
         object->HitDirection = angle;
         if (!indestructible && object->Health <= 0) {
             if (flag == 0) {
-                runtime.Stats->CountEnemy(object->TypeName, 1);
+                runtime.CountKill(object->TypeName);
             }
             runtime.KillObject(*object, angle + 180.0f);
         }
@@ -150,7 +151,7 @@ void Items::ObjectBlast(Vector3 point, std::int32_t damage, float radius, std::i
 
 void Items::PlayerBlast(Vector3 point, std::int32_t damage, float radius) {
     const Vector3 from = point + kRaise;
-    const Vector3 to = runtime.PlayerPosition + kRaise;
+    const Vector3 to = runtime.PlayerPosition() + kRaise;
     float d = 2.0f * Vector3::Distance(from, to);
     if (runtime.Raycast(from, to)) {
         d = 2.0f * (1.0f + radius);
@@ -161,7 +162,7 @@ void Items::PlayerBlast(Vector3 point, std::int32_t damage, float radius) {
     }
     const std::int32_t amount =
         std::min(RoundHalfAwayToInt32((1.0f - d / radius) * static_cast<float>(damage)), kMostPlayerDamage);
-    Yelt::Yelt& player = *runtime.Player;
+    Yelt::Yelt& player = *runtime.Player();
     player.TakeDamage(amount);
     player.recent_damage *= 2;
 }
@@ -169,12 +170,10 @@ void Items::PlayerBlast(Vector3 point, std::int32_t damage, float radius) {
 void Items::GroupBlast(Vector3 point, std::int32_t damage, float radius, std::int32_t hitType, std::int32_t flag) {
     const std::int32_t kind = flag != 0 ? kFlaggedBlastKind : kBlastKind;
     // Copies: a group's hit script may move the player into another arena.
-    const std::string arena = runtime.CurrentArena;
-    const std::shared_ptr<ScriptRuntime::ArenaState> state = runtime.ArenaStateOf(arena);
+    const std::string arena = runtime.CurrentArena();
     const Vector3 from = point + kRaise;
     for (std::int32_t group = 1; group <= kGroupCount; ++group) {
-        const auto g = static_cast<std::size_t>(group - 1);
-        if (state->GroupHitFlags[g] == 0 && state->GroupHitScripts[g] == 0) {
+        if (!runtime.WatchesGroupHits(arena, group)) {
             continue;
         }
         for (const Vector3& centre : runtime.GroupTriangleCentres(arena, group)) {
@@ -194,11 +193,11 @@ void Items::GroupBlast(Vector3 point, std::int32_t damage, float radius, std::in
     }
 }
 
-std::int32_t NearestAttachPoint(ScriptRuntime& runtime, const Objects::QorObject& object, Vector3 point) {
+std::int32_t NearestAttachPoint(IBehaviourRuntime& runtime, const Objects::QorObject& object, Vector3 point) {
     if (!object.Model) {
         return -1;
     }
-    const Vector2 heading = YawVector(runtime.PlayerYaw);
+    const Vector2 heading = YawVector(runtime.PlayerYaw());
     const std::vector<Objects::PartBox>& boxes = object.PartBoxes();
     std::vector<float> distances(boxes.size(), std::numeric_limits<float>::infinity());
     float nearest = std::numeric_limits<float>::infinity();
@@ -207,7 +206,7 @@ std::int32_t NearestAttachPoint(ScriptRuntime& runtime, const Objects::QorObject
             !boxes[i].Valid) {
             continue;
         }
-        const Vector3 c = Centre(runtime.WorldBox(object, Formats::Box{boxes[i].Min, boxes[i].Max}));
+        const Vector3 c = Centre(runtime.PartWorldBox(object, Formats::Box{boxes[i].Min, boxes[i].Max}));
         // The distance of the part from the line through the point along the player's heading.
         distances[i] = std::fabs((c.X - point.X) * heading.Y - (c.Y - point.Y) * heading.X);
         nearest = std::min(nearest, distances[i]);
@@ -221,7 +220,7 @@ std::int32_t NearestAttachPoint(ScriptRuntime& runtime, const Objects::QorObject
             candidates.push_back(static_cast<std::int32_t>(i));
         }
     }
-    return candidates[static_cast<std::size_t>(runtime.Random.Next(static_cast<std::int32_t>(candidates.size())))];
+    return candidates[static_cast<std::size_t>(runtime.Random().Next(static_cast<std::int32_t>(candidates.size())))];
 }
 
 } // namespace Qor::Game::Scripts

@@ -3,7 +3,8 @@
 
 #include "game/scripts/behaviours/Items.h"
 
-#include "game/scripts/ScriptRuntime.h"
+#include "game/player/Yelt.h"
+#include "game/scripts/behaviours/IBehaviourRuntime.h"
 #include "game/scripts/behaviours/MotionMath.h"
 #include "game/scripts/behaviours/ObjectMotion.h"
 #include "game/scripts/behaviours/Twister.h"
@@ -73,16 +74,16 @@ void Items::ThumperStep(Object& object) {
     }
     object.Parameter = static_cast<float>(b + 1);
     // From the fourth thump on, a player standing on the ground is knocked down.
-    if (b >= 3 && runtime.Player->on_ground) {
-        runtime.Player->recent_damage = 5;
+    if (b >= 3 && runtime.Player()->on_ground) {
+        runtime.Player()->recent_damage = 5;
     }
     runtime.RaiseShake(5);
     Thump(object);
 }
 
 void Items::Thump(Object& thumper) {
-    const std::vector<ObjectPtr> objects = runtime.Objects;
-    const Vector3 player = runtime.PlayerPosition;
+    const std::vector<ObjectPtr> objects = runtime.Objects();
+    const Vector3 player = runtime.PlayerPosition();
     for (const ObjectPtr& object : objects) {
         if (object.get() == &thumper || object->Dead || object->Arena != thumper.Arena ||
             (object->Flags & kNotThumped) != 0) {
@@ -117,10 +118,10 @@ void Items::ArmNuke(Object& object) {
     object.ItemTicks = 900;
     object.PlayAnimation(FindModel("SW_NUKE"), 0);
     object.AnimationTime = 1;
-    Yelt::Yelt& player = *runtime.Player;
+    Yelt::Yelt& player = *runtime.Player();
     player.white_flash = std::max(player.white_flash, 255.0f);
     object.TrackedSound = "NUKE";
-    object.TrackedSoundHandle = runtime.Mixer ? runtime.Mixer->Play("NUKE", Audio::PlayPolicy::Always) : 0;
+    object.TrackedSoundHandle = runtime.PlaySound("NUKE", Audio::PlayPolicy::Always);
 }
 
 void Items::NukeStep(Object& object) {
@@ -133,7 +134,7 @@ void Items::NukeStep(Object& object) {
                 d = 1;
             }
             const float flash = std::nearbyint(static_cast<float>((f - kNukeFlashFrame) * 255) / static_cast<float>(d));
-            Yelt::Yelt& player = *runtime.Player;
+            Yelt::Yelt& player = *runtime.Player();
             player.white_flash = std::max(player.white_flash, flash);
         }
         return;
@@ -141,7 +142,7 @@ void Items::NukeStep(Object& object) {
     const ObjectPtr self = object.shared_from_this();
     const Vector3 point = object.Position;
     const std::string arena = object.Arena;
-    for (const ObjectPtr& door : runtime.Objects) {
+    for (const ObjectPtr& door : runtime.Objects()) {
         if (!door->Dead && (door->Flags & kDoorFlag) != 0 &&
             Vector3::DistanceSquared(door->Position, point) < kNukeReachSquared) {
             door->DoorState = (door->DoorState & 0x1f) | 0x80;

@@ -4,7 +4,7 @@
 
 #include "game/scripts/behaviours/Items.h"
 
-#include "game/scripts/ScriptRuntime.h"
+#include "game/scripts/behaviours/IBehaviourRuntime.h"
 #include "game/scripts/behaviours/MotionMath.h"
 #include "game/scripts/behaviours/ObjectMotion.h"
 
@@ -78,7 +78,7 @@ void Items::ChuteStep(Object& object) {
         return;
     }
     // One parachute per fall, hanging from the pickup's attach point.
-    if (ObjectPtr chute = runtime.SpawnObject(object, "SW_CHUTE", object.Position, object.Yaw, -1, 0, 0)) {
+    if (ObjectPtr chute = runtime.SpawnFrom(object, "SW_CHUTE", object.Position, object.Yaw)) {
         chute->Flags = kChuteFlags;
         chute->Leader = object.shared_from_this();
         chute->AttachPoints = {0, 0};
@@ -90,7 +90,7 @@ void Items::ChuteStep(Object& object) {
 void Items::RunnerStep(Object& object) {
     const AnimationPtr running = FindModel("H150_R");
     const AnimationPtr idle = FindModel("H150_I");
-    const Vector3 player = runtime.PlayerPosition;
+    const Vector3 player = runtime.PlayerPosition();
     if (running && object.Animation == running) {
         const Vector2 heading = YawVector(object.Yaw);
         object.Push += Vector3{heading.X, heading.Y, 0} * kRunnerPush;
@@ -110,15 +110,13 @@ void Items::RunnerStep(Object& object) {
     if (object.Animation && object.AnimationEndFrame != Objects::QorObject::AnimationFinished) {
         return;
     }
-    if (runtime.Random.Next(32768) <= kIdleDraw) {
+    if (runtime.Random().Next(32768) <= kIdleDraw) {
         object.PlayAnimation(idle, 0);
         return;
     }
     if (Vector3::DistanceSquared(player, object.Position) < kRunnerScaredSquared) {
         object.PlayAnimation(running, 1);
-        if (runtime.Mixer) {
-            runtime.Mixer->Play("RUNNER", Audio::PlayPolicy::Single);
-        }
+        runtime.PlaySound("RUNNER", Audio::PlayPolicy::Single);
     }
 }
 

@@ -1,7 +1,8 @@
 #include "game/scripts/behaviours/Items.h"
 
 #include "game/objects/ScriptGeometry.h"
-#include "game/scripts/ScriptRuntime.h"
+#include "game/player/Yelt.h"
+#include "game/scripts/behaviours/IBehaviourRuntime.h"
 #include "game/scripts/behaviours/MotionMath.h"
 #include "game/scripts/behaviours/ObjectMotion.h"
 #include "game/scripts/behaviours/Twister.h"
@@ -30,11 +31,11 @@ constexpr std::uint32_t kTouchable = 0x1000000;
 
 } // namespace
 
-Items::Items(std::shared_ptr<Formats::Bni> archive, ScriptRuntime& runtime)
+Items::Items(std::shared_ptr<Formats::Bni> archive, IBehaviourRuntime& runtime)
     : runtime(runtime), archive(std::move(archive)) {}
 
 void Items::Throw() {
-    const std::shared_ptr<Yelt::Yelt>& player = runtime.Player;
+    Yelt::Yelt* player = runtime.Player();
     if (!player || !player->inventory) {
         return;
     }
@@ -44,13 +45,12 @@ void Items::Throw() {
         return;
     }
     const std::int32_t n = inventory.slots[static_cast<std::size_t>(inventory.selected)].Number;
-    if (n <= 0 || static_cast<std::size_t>(n) >= ItemNames.size() || runtime.CurrentArena.empty()) {
+    if (n <= 0 || static_cast<std::size_t>(n) >= ItemNames.size() || runtime.CurrentArena().empty()) {
         return;
     }
     const float yaw = Wrap360(player->yaw);
-    const auto& spawner = *runtime.ArenaStateOf(runtime.CurrentArena)->Controller;
-    const ObjectPtr item = runtime.SpawnObject(spawner, std::string(ItemNames[static_cast<std::size_t>(n)]),
-                                               player->position + Vector3{0, 0, kThrowHeight}, yaw, -1, 0, 0);
+    const ObjectPtr item = runtime.SpawnOwnedObject(std::string(ItemNames[static_cast<std::size_t>(n)]),
+                                                    player->position + Vector3{0, 0, kThrowHeight}, yaw);
     if (!item) {
         return;
     }
@@ -101,7 +101,7 @@ void Items::UpdateItem(Object& object) {
 bool Items::TouchesObject(Object& item) {
     const std::uint32_t skip = item.ThrownKind == BomberBomb ? kBombNotTouched : kNotTouched;
     const bool anyObject = item.ThrownKind == HomingBomb || item.ThrownKind == BomberBomb;
-    for (const ObjectPtr& object : runtime.Objects) {
+    for (const ObjectPtr& object : runtime.Objects()) {
         if (object.get() == &item || object->Dead || object->Health == 0 || object->Arena != item.Arena ||
             (object->Flags & skip) != 0 || (!anyObject && (object->Flags & kTouchable) == 0)) {
             continue;
@@ -140,9 +140,7 @@ void Items::Activate(Object& object) {
         twisters.push_back(std::make_shared<Twister>(runtime, object.Arena, object.Position, 0.0f));
         object.ItemTicks = 60;
         object.Parameter = 45;
-        if (runtime.Mixer) {
-            runtime.Mixer->Play("TORNADO", Audio::PlayPolicy::Single);
-        }
+        runtime.PlaySound("TORNADO", Audio::PlayPolicy::Single);
         break;
     case Thumper:
         object.PlayAnimation(FindModel("SW_THUMP"), 0);
@@ -208,7 +206,7 @@ void Items::UpdateRibbons() {
     // Twisters made during the pass wait for the next tick.
     const std::vector<std::shared_ptr<Twister>> pass = twisters;
     for (const std::shared_ptr<Twister>& twister : pass) {
-        if (twister->arena != runtime.CurrentArena || twister->Update(twisters)) {
+        if (twister->arena != runtime.CurrentArena() || twister->Update(twisters)) {
             continue;
         }
         if (auto found = std::find(twisters.begin(), twisters.end(), twister); found != twisters.end()) {

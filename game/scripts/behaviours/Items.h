@@ -24,7 +24,7 @@
 
 namespace Qor::Game::Scripts {
 
-class ScriptRuntime;
+class IBehaviourRuntime;
 class Twister;
 
 // The thrown object's type by item number (the inventory's numbers); 0 is no item.
@@ -82,7 +82,7 @@ public:
         std::int32_t Destroyed = 0;
     };
 
-    Items(std::shared_ptr<Formats::Bni> archive, ScriptRuntime& runtime);
+    Items(std::shared_ptr<Formats::Bni> archive, IBehaviourRuntime& runtime);
     Items(const Items&) = delete;
     Items& operator=(const Items&) = delete;
 
@@ -130,7 +130,7 @@ public:
     ObjectPtr decoy;
     Dictionary<std::string, AnimationPtr> animations;
     std::vector<std::shared_ptr<Twister>> twisters;
-    ScriptRuntime& runtime;
+    IBehaviourRuntime& runtime;
     std::shared_ptr<Formats::Bni> archive;
 
 private:
@@ -146,6 +146,6 @@ private:
 
 // The part of the object nearest the line through the point along the player's heading, drawn
 // among those within 1.5 of the nearest; -1 when the object has no visible part with a box.
-std::int32_t NearestAttachPoint(ScriptRuntime& runtime, const Objects::QorObject& object, Vector3 point);
+std::int32_t NearestAttachPoint(IBehaviourRuntime& runtime, const Objects::QorObject& object, Vector3 point);
 
 } // namespace Qor::Game::Scripts

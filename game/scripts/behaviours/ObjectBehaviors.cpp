@@ -1,6 +1,7 @@
 #include "game/scripts/behaviours/ObjectBehaviors.h"
 
-#include "game/scripts/ScriptRuntime.h"
+#include "game/scripts/behaviours/IBehaviourRuntime.h"
+#include "game/scripts/behaviours/MotionMath.h"
 
 namespace Qor::Game::Scripts {
 
@@ -58,18 +59,15 @@ void ObjectBehaviors::PlayDoorSound(Objects::QorObject& door, const std::string&
 }
 
 void ObjectBehaviors::ShowDoorArenas(Objects::QorObject& door) {
-    const auto shown = [this](const std::string& arena) {
-        return arena == runtime.CurrentArena || (runtime.SecondActive && arena == runtime.SecondArena);
-    };
-    if (!door.Connects.empty() && !shown(door.Connects)) {
+    if (!door.Connects.empty() && !runtime.IsArenaShown(door.Connects)) {
         runtime.ShowArena(door.Connects);
-    } else if (!door.Arena.empty() && !shown(door.Arena)) {
+    } else if (!door.Arena.empty() && !runtime.IsArenaShown(door.Arena)) {
         runtime.ShowArena(door.Arena);
     }
 }
 
 void ObjectBehaviors::UpdateDoor(Objects::QorObject& door) {
-    if (door.Arena != runtime.CurrentArena && door.Connects == runtime.CurrentArena) {
+    if (door.Arena != runtime.CurrentArena() && door.Connects == runtime.CurrentArena()) {
         FlipDoor(door);
     }
     std::int32_t s = door.DoorState;
@@ -84,7 +82,7 @@ void ObjectBehaviors::UpdateDoor(Objects::QorObject& door) {
     }
 
     const std::int32_t d = s & 0xFF;
-    const float distance = Vector3::Distance(door.Position, runtime.PlayerPosition);
+    const float distance = Vector3::Distance(door.Position, runtime.PlayerPosition());
     const bool away = door.DoorDistance <= distance;
     if (away && (d & (DoorClosing | DoorClosed | DoorStaysOpen)) == 0) {
         PlayDoorAnimation(door, kClosingAnimation);
@@ -114,7 +112,7 @@ void ObjectBehaviors::CloseDoorNow(Objects::QorObject& door) {
     }
     PlayDoorAnimation(door, kClosingAnimation);
     for (std::int32_t step = 0; step < kMostCloseSteps && !AnimationFinished(door); ++step) {
-        door.AdvanceAnimation(ScriptRuntime::TickSeconds);
+        door.AdvanceAnimation(TickSeconds);
     }
     door.DoorState = (door.DoorState & 0xF0) | DoorClosed;
 }

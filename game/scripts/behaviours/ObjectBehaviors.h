@@ -14,7 +14,7 @@
 
 namespace Qor::Game::Scripts {
 
-class ScriptRuntime;
+class IBehaviourRuntime;
 
 class ObjectBehaviors {
 public:
@@ -32,7 +32,7 @@ public:
     static constexpr std::int32_t DoorKeptWhileClosing = 0x80;
     static constexpr std::int32_t DoorLockHidden = 0x100;
 
-    explicit ObjectBehaviors(ScriptRuntime& runtime) : runtime(runtime) {}
+    explicit ObjectBehaviors(IBehaviourRuntime& runtime) : runtime(runtime) {}
 
     // Once, when a connector is spawned: closed, with its lock and hatch parts found by name.
     void SetUpDoor(Objects::QorObject& door);
@@ -47,7 +47,7 @@ public:
     // Closes the door at once: its closing animation run to the end, no sound, parts unchanged.
     void CloseDoorNow(Objects::QorObject& door);
 
-    ScriptRuntime& runtime;
+    IBehaviourRuntime& runtime;
 
 private:
     // Plays the door animation of that slot from its start, not looping.

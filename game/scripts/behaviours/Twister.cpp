@@ -1,6 +1,6 @@
 #include "game/scripts/behaviours/Twister.h"
 
-#include "game/scripts/ScriptRuntime.h"
+#include "game/scripts/behaviours/IBehaviourRuntime.h"
 #include "game/scripts/behaviours/MotionMath.h"
 
 #include <cmath>
@@ -35,7 +35,7 @@ bool Touchable(const Objects::QorObject& object, const std::string& arena) {
 
 } // namespace
 
-Twister::Twister(ScriptRuntime& runtime, std::string arena, Vector3 centre, float baseAngle)
+Twister::Twister(IBehaviourRuntime& runtime, std::string arena, Vector3 centre, float baseAngle)
     : arena(std::move(arena)), position(centre), ribbon(std::make_shared<Ribbon>()), runtime(runtime),
       baseAngle(baseAngle), centre(centre) {}
 
@@ -97,7 +97,7 @@ void Twister::MoveTo(Vector3 goal) {
 
 void Twister::Split(List& list) {
     bool first = true;
-    for (const ObjectPtr& object : runtime.Objects) {
+    for (const ObjectPtr& object : runtime.Objects()) {
         if (!Touchable(*object, arena)) {
             continue;
         }
@@ -117,7 +117,7 @@ void Twister::Split(List& list) {
 }
 
 void Twister::HitObjects() {
-    const std::vector<ObjectPtr> objects = runtime.Objects;
+    const std::vector<ObjectPtr> objects = runtime.Objects();
     for (const ObjectPtr& object : objects) {
         if (!Touchable(*object, arena) || object->Health == 0) {
             continue;
@@ -127,7 +127,7 @@ void Twister::HitObjects() {
             continue;
         }
         const Vector3 c = Centre(box);
-        const Vector3 player = runtime.PlayerPosition;
+        const Vector3 player = runtime.PlayerPosition();
         const float angle = ToDegrees(std::atan2(c.Y - player.Y, c.X - player.X));
         if (object->Health <= kIndestructible) {
             object->Health -= runtime.OneHitDamageFor(*object, kTwisterDamage);

@@ -15,7 +15,7 @@
 
 namespace Qor::Game::Scripts {
 
-class ScriptRuntime;
+class IBehaviourRuntime;
 
 class Twister {
 public:
@@ -29,7 +29,7 @@ public:
     static constexpr float SpiralSize = 15.0f;
     static constexpr std::int32_t Life = 150;
 
-    Twister(ScriptRuntime& runtime, std::string arena, Vector3 centre, float baseAngle);
+    Twister(IBehaviourRuntime& runtime, std::string arena, Vector3 centre, float baseAngle);
 
     // One tick: false when the twister is finished. New twisters of a split go onto the list.
     bool Update(List& list);
@@ -37,7 +37,7 @@ public:
     std::string arena;
     Vector3 position;
     std::shared_ptr<Ribbon> ribbon;
-    ScriptRuntime& runtime;
+    IBehaviourRuntime& runtime;
     float baseAngle = 0;
     Vector3 centre;
     float spiralAngle = 0;

@@ -191,7 +191,7 @@ TEST(EffectsViewTests, ItemsComeAsDebrisEffectsBoxObjectsAndRibbonsWithTheirFarF
     box->Position = {5, 0, 16};
     runtime.BoxObjects = {box};
     runtime.TickCount = 10;
-    auto twister = std::make_shared<Scripts::Twister>(runtime, "YARD", Vector3{}, 0.0f);
+    auto twister = std::make_shared<Scripts::Twister>(runtime.Services(), "YARD", Vector3{}, 0.0f);
     twister->ribbon = RibbonOf(5);
     runtime.Items->twisters = {twister};
 

@@ -214,7 +214,7 @@ TEST(BlastTest, TheNearestAttachPointIsDrawnAmongThePartsCloseToTheShotLine) {
         runtime.PlayerYaw = c.Yaw;
         object->HiddenParts = c.Hidden;
         Qor::Random predicted = runtime.Random;
-        const std::int32_t part = NearestAttachPoint(runtime, *object, {0, 0, 0});
+        const std::int32_t part = NearestAttachPoint(runtime.Services(), *object, {0, 0, 0});
         if (c.Candidates.empty()) {
             EXPECT_EQ(part, -1);
             continue;
@@ -223,7 +223,7 @@ TEST(BlastTest, TheNearestAttachPointIsDrawnAmongThePartsCloseToTheShotLine) {
         EXPECT_EQ(part, c.Candidates[static_cast<std::size_t>(pick)]);
     }
     object->Model = nullptr;
-    EXPECT_EQ(NearestAttachPoint(runtime, *object, {}), -1);
+    EXPECT_EQ(NearestAttachPoint(runtime.Services(), *object, {}), -1);
 }
 
 } // namespace

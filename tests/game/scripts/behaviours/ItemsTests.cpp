@@ -215,7 +215,7 @@ TEST(ItemsTest, ForgetEmptiesTheSlotsHoldingTheObject) {
 TEST(ItemsTest, ItemModelsAreReadOnceFromTheLevelArchiveAndMissesAreCached) {
     ItemsRig rig;
     {
-        Items bare(nullptr, rig.R());
+        Items bare(nullptr, rig.R().Services());
         EXPECT_TRUE(bare.Models().empty()) << "without an archive";
         EXPECT_FALSE(bare.bomb);
         EXPECT_FALSE(bare.decoy);
@@ -225,7 +225,7 @@ TEST(ItemsTest, ItemModelsAreReadOnceFromTheLevelArchiveAndMissesAreCached) {
     const Authoring::ByteWriter::Bytes animation = Authoring::AnimationBytes(fixture);
     auto bytes = std::make_shared<Formats::ByteVector>(
         Authoring::BniFile({{"SW_INTER", animation}, {"OTHER", {1, 2, 3, 4}}, {"H150_I", animation}}));
-    Items items(Formats::Bni::FromBytes(bytes), rig.R());
+    Items items(Formats::Bni::FromBytes(bytes), rig.R().Services());
 
     std::vector<Items::AnimationPtr> models = items.Models();
     ASSERT_EQ(models.size(), 2u);

@@ -16,7 +16,7 @@ namespace Qor::Game::Scripts::RuntimeTests {
 namespace {
 
 std::shared_ptr<Twister> AddTwister(ItemsRig& rig, const std::string& arena, Vector3 centre) {
-    auto twister = std::make_shared<Twister>(rig.R(), arena, centre, 0.0f);
+    auto twister = std::make_shared<Twister>(rig.R().Services(), arena, centre, 0.0f);
     rig.R().Items->twisters.push_back(twister);
     return twister;
 }

@@ -515,7 +515,7 @@ TEST(ScriptRuntimeEventTests, TheTakeOffShowsForItsFramesAndWithoutThemTheFloatF
     for (const Case& c : cases) {
         EventRig rig;
         EndLevel breakUp(c.takeoffFrames);
-        breakUp.Start(*rig.Runtime);
+        breakUp.Start(rig.Runtime->Services());
         std::vector<std::string> names;
         for (int tick = 0; tick < 3; ++tick) {
             breakUp.Update(1);
