@@ -29,6 +29,7 @@
 #include "game/objects/ScriptGeometry.h"
 #include "game/scripts/behaviours/Items.h"
 #include "game/scripts/behaviours/MotionMath.h"
+#include "game/scripts/behaviours/Rides.h"
 #include "game/scripts/behaviours/Twister.h"
 #include "game/scripts/vm/ScriptVm.h"
 #include "game/viewer/FollowCamera.h"
@@ -904,7 +905,7 @@ protected:
     }
 };
 
-TEST_F(ViewerProfileTests, TheProfileCountsTwistersRibbonsRopesAndUnhandledOpcodes) {
+TEST_F(ViewerProfileTests, TheProfileCountsTwistersRibbonsRopesTheRideAndUnhandledOpcodes) {
     options.Profile = true;
     auto viewer = MakeRunning();
     Scripts::ScriptRuntime& runtime = *viewer->Runtime();
@@ -919,6 +920,10 @@ TEST_F(ViewerProfileTests, TheProfileCountsTwistersRibbonsRopesAndUnhandledOpcod
     guard->RopePoints = {Vector3{2, 5, 0}, Vector3{2, 5, -10}, Vector3{}, Vector3{}};
     guard->RopeColor = 7;
     runtime.Items->twisters.push_back(std::make_shared<Scripts::Twister>(runtime, "HALL", Vector3{5, 5, 1}, 0.0f));
+    // The player rides another guard, which the ride status line names.
+    const auto ride = runtime.SpawnObject(*runtime.ArenaStateOf("HALL")->Controller, "GUARD", {5, 5, 0}, 0, -1, 0, 0);
+    ASSERT_NE(ride, nullptr);
+    runtime.Rides->Mount(*ride);
 
     ScopedOutCapture out;
     for (int i = 0; i < 120 && !out.Has("Profile 2s"); ++i)
@@ -936,9 +941,12 @@ TEST_F(ViewerProfileTests, TheProfileCountsTwistersRibbonsRopesAndUnhandledOpcod
     ASSERT_TRUE(runtime.Vm->UnhandledCounts().TryGetValue(5, raises));
     EXPECT_GT(raises, 0);
     EXPECT_TRUE(out.Has(fmt::format("  unimplemented opcodes: 5x{}\n", raises))) << out.Text();
-    // The lines stand in the order of the profile: ropes after twisters, opcodes after textures.
+    EXPECT_TRUE(out.Has("riding GUARD\n")) << out.Text();
+    // The lines stand in the order of the profile: ropes after twisters, the ride status before
+    // the opcodes.
     EXPECT_LT(out.Text().find("  twisters "), out.Text().find("  rope "));
-    EXPECT_LT(out.Text().find("  rope "), out.Text().find("  unimplemented opcodes: "));
+    EXPECT_LT(out.Text().find("  rope "), out.Text().find("riding GUARD"));
+    EXPECT_LT(out.Text().find("riding GUARD"), out.Text().find("  unimplemented opcodes: "));
     EXPECT_LT(out.Text().find("  unimplemented opcodes: "), out.Text().find("  sky "));
 }
 
