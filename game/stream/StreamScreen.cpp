@@ -92,16 +92,19 @@ StreamScreen::StreamScreen(Menu::Ui& ui, std::int32_t level, std::int32_t health
     std::shared_ptr<const Formats::TextureArchive> textures =
         Formats::ReadGameFile(*m_ui.Data, StreamNames::TextureArchive,
                               [](const std::string& path) { return Formats::TextureArchive::Load(path, false); });
-    // The view decodes the archive's pictures and models.
+    // The view and the animations' timing decode the archive's pictures and models.
+    AnimationTiming yelt;
+    AnimationTiming zibbo;
+    AnimationTiming chased;
     Formats::WithGameFile(StreamNames::BitmapArchive, [&] {
         const std::shared_ptr<const Formats::Palette> palette =
             BuildPalette(system, m_archive->GetBytes(StreamNames::Palette));
         m_view = std::make_unique<StreamView>(m_ui.GetRenderer(), m_archive, palette, std::move(textures),
                                               m_ui.ModImages());
+        yelt = AnimationTimingOf(Text(StreamNames::PlayerFlying));
+        zibbo = AnimationTimingOf(Text(StreamNames::Rescue));
+        chased = AnimationTimingOf(m_chasedAnimation);
     });
-    const AnimationTiming yelt = AnimationTimingOf(Text(StreamNames::PlayerFlying));
-    const AnimationTiming zibbo = AnimationTimingOf(Text(StreamNames::Rescue));
-    const AnimationTiming chased = AnimationTimingOf(m_chasedAnimation);
     m_sim = std::make_unique<StreamSim>(tube, pelmar ? 1 : 0, difficulty, std::move(random), health, yelt, zibbo,
                                         chased);
     // The wind loops until the next screen change stops every sound.
