@@ -100,8 +100,6 @@ public:
     void PlayerDied();
     void ShowStream(std::int32_t health);
     void AfterStream();
-    // Play's loading screen and level session, which may fail on a game file.
-    void PlayLevel();
 
     // Reports the display state when it differs from the last report.
     void ReportStatus();
@@ -173,6 +171,8 @@ private:
     // The console's parts; returns the developer keys that the overlay views draw the console of.
     std::shared_ptr<DevTools::DevUi> BuildDevTools();
     void InstallOverlay(const std::shared_ptr<DevTools::DevUi>& devUi);
+    // Play's loading screen and level session, which may fail on a game file.
+    void PlayLevel();
     // Reports a start that failed on a game file and opens the main menu with the line.
     void StartFailed(std::string_view what, const std::exception& failure);
     // The screen makers of the event table; the main menu's shows the line when there is one.
