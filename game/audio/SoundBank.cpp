@@ -1,5 +1,6 @@
 #include "game/audio/SoundBank.h"
 
+#include "formats/data/GameFile.h"
 #include "formats/data/GameFiles.h"
 #include "game/audio/VolumeToGain.h"
 #include "game/audio/WaveSound.h"
@@ -12,6 +13,16 @@ namespace {
 using Engine::Audio::Sound;
 
 constexpr std::int32_t LoopFlag = 1;
+
+// Whether the entry is a WAV sound; an entry whose first bytes lie past the end of a damaged
+// archive counts as a damaged sound.
+bool IsWaveOrDamaged(const Formats::Sni& sni, const Formats::Sni::Entry& entry) {
+    try {
+        return sni.IsWave(entry);
+    } catch (const std::out_of_range&) {
+        return true;
+    }
+}
 
 std::optional<SoundMixer::Entry> EntryOf(std::shared_ptr<const Sound> sound, std::int32_t volume) {
     if (!sound) {
@@ -26,9 +37,12 @@ std::shared_ptr<SoundBank> SoundBank::LoadWithSounds(const Formats::QorData& dat
                                                      const std::vector<const SoundTable*>& arenaSounds) {
     namespace Files = Formats::GameFiles;
     Archives archives;
-    archives.push_back(Formats::Sni::Load(data.GetPath(Files::SharedSoundArchive)));
-    archives.push_back(Formats::Sni::Load(data.GetPath(Files::LevelFile(level, Files::LevelSoundsSuffix))));
-    archives.push_back(Formats::Sni::Load(data.GetPath(Files::LevelFile(level, Files::LevelObjectsSuffix))));
+    for (const std::string& name : {std::string(Files::SharedSoundArchive),
+                                    Files::LevelFile(level, Files::LevelSoundsSuffix),
+                                    Files::LevelFile(level, Files::LevelObjectsSuffix)}) {
+        archives.push_back(
+            Formats::ReadGameFile(data, name, [](const std::string& path) { return Formats::Sni::Load(path); }));
+    }
     return Build(std::move(archives), CollectArenaSounds(arenaSounds));
 }
 
@@ -91,7 +105,7 @@ std::optional<SoundMixer::Entry> SoundBank::Resolve(const std::string& name) con
             if (entry.Name != name) {
                 continue;
             }
-            if (!sni.IsWave(entry)) {
+            if (!IsWaveOrDamaged(sni, entry)) {
                 break; // a sprite animation of that name: the previous archive may have the sound
             }
             // The first WAV entry of the name decides, damaged or not.
@@ -114,7 +128,7 @@ std::optional<SoundMixer::Entry> SoundBank::Resolve(const std::string& name) con
 void SoundBank::Preload() {
     for (const auto& archive : m_archives) {
         for (const Formats::Sni::Entry& entry : archive->Entries()) {
-            if (archive->IsWave(entry)) {
+            if (IsWaveOrDamaged(*archive, entry)) {
                 Find(entry.Name);
             }
         }

@@ -4,6 +4,7 @@
 #include "engine/platform/Input.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
+#include "formats/data/GameFile.h"
 #include "formats/data/QorData.h"
 #include "formats/geometry/TextureArchive.h"
 #include "formats/media/Sni.h"
@@ -66,23 +67,30 @@ FallScreen::FallScreen(Menu::Ui& ui, Flow::GameState& runState, ViewerOptions op
     const std::int32_t index = FallIndexOf(m_runState.Level);
     const std::int32_t n = index + 1;
     const Formats::QorData& data = *m_ui.Data;
-    std::shared_ptr<Formats::Bni> archive = Formats::Bni::Load(data.GetPath(FallNames::BitmapArchive));
-    std::shared_ptr<const Formats::TextureArchive> textures = Formats::TextureArchive::Load(
-        data.GetPath(fmt::format(fmt::runtime(FallNames::TextureArchive), n)), false);
+    std::shared_ptr<Formats::Bni> archive = Formats::ReadGameFile(
+        data, FallNames::BitmapArchive, [](const std::string& path) { return Formats::Bni::Load(path); });
+    std::shared_ptr<const Formats::TextureArchive> textures =
+        Formats::ReadGameFile(data, fmt::format(fmt::runtime(FallNames::TextureArchive), n),
+                              [](const std::string& path) { return Formats::TextureArchive::Load(path, false); });
+    m_sounds = Audio::SoundBank::Build({Formats::ReadGameFile(data, FallNames::SoundArchive, [](const std::string& path) {
+                                           return Formats::Sni::Load(path);
+                                       })},
+                                       {});
 
-    m_view = std::make_unique<FallView>(m_ui.GetRenderer(), archive, std::move(textures), index, m_ui.MenuArchive,
-                                        m_ui.ModImages(m_runState.Level));
-    m_sounds = Audio::SoundBank::Build({Formats::Sni::Load(data.GetPath(FallNames::SoundArchive))}, {});
-    m_pauseMenu = std::make_shared<Menu::PauseMenu>(m_ui);
-
+    // The view and the set-up decode the archive's pictures, palettes and models.
     FallSetup setup;
+    Formats::WithGameFile(FallNames::BitmapArchive, [&] {
+        m_view = std::make_unique<FallView>(m_ui.GetRenderer(), archive, std::move(textures), index,
+                                            m_ui.MenuArchive, m_ui.ModImages(m_runState.Level));
+        setup.PickupNames = PickupNames(*archive, fmt::format(fmt::runtime(FallNames::PickupList), n));
+        FallModels& models = *m_view->Models();
+        setup.Fall = TimingOf(models, FallNames::PlayerFalling);
+        setup.Hit = TimingOf(models, FallNames::PlayerHit);
+        setup.Zibbo = TimingOf(models, FallNames::ZibboFalling);
+    });
+    m_pauseMenu = std::make_shared<Menu::PauseMenu>(m_ui);
     setup.FallIndex = index;
     setup.Difficulty = static_cast<std::int32_t>(m_ui.GetSettings().Difficulty);
-    setup.PickupNames = PickupNames(*archive, fmt::format(fmt::runtime(FallNames::PickupList), n));
-    FallModels& models = *m_view->Models();
-    setup.Fall = TimingOf(models, FallNames::PlayerFalling);
-    setup.Hit = TimingOf(models, FallNames::PlayerHit);
-    setup.Zibbo = TimingOf(models, FallNames::ZibboFalling);
 
     m_sim = std::make_unique<FallSim>(setup, random ? std::move(random) : std::make_shared<Qor::Random>());
     m_sim->OnSound = [this](const std::string& name) { PlaySound(name); };

@@ -46,8 +46,8 @@ public:
     static constexpr std::int32_t MessageKind = 1;
 
     // Reads the fall of the run state's level and builds the view, sounds, pause menu and
-    // simulation; a missing or unreadable file or a missing required entry throws the reader's
-    // exception. The simulation draws from the generator given, else from one seeded by the clock.
+    // simulation; a missing or damaged file or a missing required entry throws
+    // Formats::GameFileException naming the file. The simulation draws from the generator given, else from one seeded by the clock.
     FallScreen(Menu::Ui& ui, Flow::GameState& runState, ViewerOptions options,
                std::shared_ptr<Qor::Random> random = nullptr);
     ~FallScreen() override;

@@ -1,5 +1,6 @@
 #include "game/flow/Game.h"
 
+#include "formats/data/GameFile.h"
 #include "game/run/Event.h"
 #include "game/run/LevelOrder.h"
 #include "game/run/LoadProgress.h"
@@ -42,6 +43,17 @@ std::int32_t StartEvent(std::int32_t startScreen) {
 constexpr std::int32_t LastAutosavedLevel = 960;
 constexpr std::int32_t FullHealth = 100;
 constexpr std::int32_t TownShift = 29;
+
+// What the start of a screen is called in the line of a start that failed.
+constexpr std::string_view MainMenuName = "the main menu";
+constexpr std::string_view BriefingName = "the briefing";
+constexpr std::string_view StatisticsName = "the statistics";
+constexpr std::string_view EndMovieName = "the end movie";
+constexpr std::string_view FallName = "the free fall";
+constexpr std::string_view StreamName = "the stream ride";
+constexpr std::string_view SavePromptName = "the save prompt";
+constexpr std::string_view LevelName = "level {}";
+constexpr std::string_view StartFailedText = "Could not start {}: {}";
 
 } // namespace
 
@@ -108,16 +120,16 @@ void Game::Handle(std::int32_t event) {
         SetScreen({});
         break;
     case Event::MainMenu:
-        SetScreen(MainMenuMaker());
+        StartScreen(MainMenuMaker(), MainMenuName);
         break;
     case Event::Play:
         Play();
         break;
     case Event::Briefing:
-        SetScreen([this] { return Screens->Statistics(StatsPages::Briefing, std::nullopt); });
+        StartScreen([this] { return Screens->Statistics(StatsPages::Briefing, std::nullopt); }, BriefingName);
         break;
     case Event::Statistics:
-        SetScreen(StatisticsMaker(FirstScreen ? Options.Phase : std::nullopt));
+        StartScreen(StatisticsMaker(FirstScreen ? Options.Phase : std::nullopt), StatisticsName);
         break;
     case Event::LevelFinished:
         LevelOver(false);
@@ -129,11 +141,11 @@ void Game::Handle(std::int32_t event) {
         PlayerDied();
         break;
     case Event::EndMovie:
-        SetScreen([this] { return Screens->EndMovie(); });
+        StartScreen([this] { return Screens->EndMovie(); }, EndMovieName);
         RunState->ShowSplash = true;
         break;
     case Event::Fall:
-        SetScreen([this, options = ScreenViewerOptions()] { return Screens->Fall(options); });
+        StartScreen([this, options = ScreenViewerOptions()] { return Screens->Fall(options); }, FallName);
         break;
     case Event::Stream:
         ShowStream(Options.Health.value_or(FullHealth));
@@ -161,8 +173,29 @@ void Game::SetScreen(const ScreenMaker& make) {
     }
 }
 
-ScreenMaker Game::MainMenuMaker() {
-    return [this, page = FirstScreen ? Options.MenuPage : 0] { return Screens->MainMenu(page); };
+void Game::StartScreen(const ScreenMaker& make, std::string_view what) {
+    try {
+        SetScreen(make);
+    } catch (const Formats::GameFileException& failure) {
+        StartFailed(what, failure);
+    }
+}
+
+void Game::StartFailed(std::string_view what, const std::exception& failure) {
+    const std::string line = fmt::format(StartFailedText, what, failure.what());
+    Qor::Console::Error().WriteLine(line);
+    if (what == MainMenuName) {
+        ExitCode = 1;
+        SetScreen({});
+        return;
+    }
+    StartScreen(MainMenuMaker(line), MainMenuName);
+}
+
+ScreenMaker Game::MainMenuMaker(std::string line) {
+    return [this, page = FirstScreen ? Options.MenuPage : 0, line = std::move(line)] {
+        return Screens->MainMenu(page, line);
+    };
 }
 
 ScreenMaker Game::StatisticsMaker(std::optional<std::int32_t> phase) {
@@ -195,6 +228,16 @@ std::int32_t Game::StreamSeed() const {
 
 void Game::Play() {
     SetScreen({});
+    try {
+        PlayLevel();
+    } catch (const Formats::GameFileException& failure) {
+        // The level, its loading picture or a file they share: the run and the saves stay as they
+        // were, and the player lands on the main menu.
+        StartFailed(fmt::format(fmt::runtime(LevelName), RunState->Level), failure);
+    }
+}
+
+void Game::PlayLevel() {
     std::unique_ptr<ILoadingScreen> loading = Screens->Loading(RunState->Level);
     loading->Draw(0);
     ViewerOptions options = ScreenViewerOptions();
@@ -210,7 +253,7 @@ void Game::Play() {
         // An edited or damaged saved game must not end the program: report it and go back to
         // the menu.
         Qor::Console::Error().WriteLine(failure.what());
-        SetScreen(MainMenuMaker());
+        StartScreen(MainMenuMaker(), MainMenuName);
         return;
     }
     if (PerfRecorder) {
@@ -230,9 +273,9 @@ void Game::LevelOver(bool ended) {
     }
     const std::int32_t after = LevelOrder::AfterLevel(RunState->Level, ended);
     if (after == LevelOrder::StreamThenStatistics || after == LevelOrder::StreamThenSavePrompt) {
-        SetScreen(StreamMaker(LevelSession ? LevelSession->YeltHealth() : FullHealth));
+        StartScreen(StreamMaker(LevelSession ? LevelSession->YeltHealth() : FullHealth), StreamName);
     } else {
-        SetScreen(MainMenuMaker());
+        StartScreen(MainMenuMaker(), MainMenuName);
     }
 }
 
@@ -241,11 +284,11 @@ void Game::PlayerDied() {
         SavedGames->Write(SaveGames::LastGame, SaveGame::FromState(*RunState, SaveGame::LevelStart));
     }
     RunState->ShowSplash = true;
-    SetScreen(MainMenuMaker());
+    StartScreen(MainMenuMaker(), MainMenuName);
 }
 
 void Game::ShowStream(std::int32_t health) {
-    SetScreen(StreamMaker(health));
+    StartScreen(StreamMaker(health), StreamName);
 }
 
 void Game::AfterStream() {
@@ -253,14 +296,16 @@ void Game::AfterStream() {
     if (after == LevelOrder::StreamThenSavePrompt) {
         auto* ride = dynamic_cast<IStreamScreen*>(CurrentScreen.get());
         RunState->AdvanceLevel(ride ? ride->RemainingHealth() : FullHealth);
-        SetScreen([this] {
-            const SaveGame save = SaveGame::FromState(*RunState, SaveGame::LevelStart);
-            return Screens->SavePrompt(save, LevelOrder::NumberText(RunState->Level));
-        });
+        StartScreen(
+            [this] {
+                const SaveGame save = SaveGame::FromState(*RunState, SaveGame::LevelStart);
+                return Screens->SavePrompt(save, LevelOrder::NumberText(RunState->Level));
+            },
+            SavePromptName);
     } else if (after == LevelOrder::StreamThenStatistics) {
-        SetScreen(StatisticsMaker(std::nullopt));
+        StartScreen(StatisticsMaker(std::nullopt), StatisticsName);
     } else {
-        SetScreen(MainMenuMaker());
+        StartScreen(MainMenuMaker(), MainMenuName);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "runtime/io/Directory.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -87,6 +88,10 @@ public:
     void Handle(std::int32_t event);
     // Replaces the current screen with what the maker returns.
     void SetScreen(const ScreenMaker& make);
+    // SetScreen for the start of what ("the briefing", "level 3"): a game file that is missing or
+    // damaged is reported as "Could not start {what}: {}" and the main menu opens with the line;
+    // when the main menu itself cannot start, the run ends with ExitCode 1. Nothing is saved.
+    void StartScreen(const ScreenMaker& make, std::string_view what);
 
     // The level flow: play the run state's level, take the end of a level (finished or ended),
     // the death of the player, the stream ride with a health, and what follows the ride.
@@ -149,6 +154,8 @@ public:
     std::shared_ptr<IDevOverlay> DevUiView;
     std::shared_ptr<ISystemReport> Report;
     std::optional<DisplayStatus> LastStatus;
+    // The program's exit code once the run has ended: 1 when the main menu could not start.
+    std::int32_t ExitCode = 0;
     // A program run's own: the user folder, the real devices and menu services behind the links, the
     // command registry and the views the overlay callback draws.
     std::string UserFolder;
@@ -164,8 +171,12 @@ private:
     // The console's parts; returns the developer keys that the overlay views draw the console of.
     std::shared_ptr<DevTools::DevUi> BuildDevTools();
     void InstallOverlay(const std::shared_ptr<DevTools::DevUi>& devUi);
-    // The screen makers of the event table.
-    ScreenMaker MainMenuMaker();
+    // Play's loading screen and level session, which may fail on a game file.
+    void PlayLevel();
+    // Reports a start that failed on a game file and opens the main menu with the line.
+    void StartFailed(std::string_view what, const std::exception& failure);
+    // The screen makers of the event table; the main menu's shows the line when there is one.
+    ScreenMaker MainMenuMaker(std::string line = {});
     ScreenMaker StatisticsMaker(std::optional<std::int32_t> phase);
     ScreenMaker StreamMaker(std::int32_t health);
     // The options of a level or fall screen: the command line's for the run's first screen only.

@@ -2,6 +2,8 @@
 
 #include "game/flow/OptionError.h"
 #include "game/flow/OptionList.h"
+#include "game/menu/MainMenu.h"
+#include "game/run/LevelOrder.h"
 #include "game/run/ValueText.h"
 #include "runtime/core/Console.h"
 #include "runtime/core/Environment.h"
@@ -19,6 +21,7 @@ namespace {
 
 constexpr std::string_view OptionPrefix = "--";
 constexpr std::array<std::string_view, 2> QualityNames = {"Full", "Mobile"};
+constexpr std::string_view NotALevel = "--{}: {} is not a level; levels 3 to 8, or 961, 963 and 966 of the 1996 demo";
 
 class Reader {
 public:
@@ -78,14 +81,26 @@ Qor::Engine::Render::Quality ReadQuality(const std::string& value) {
     return static_cast<Qor::Engine::Render::Quality>(*number);
 }
 
-// The level options in the order they are looked at; the first present one gives the level.
+// A level of the play order, or one of the 1996 beta demo's.
+bool IsLevel(std::int32_t level) {
+    return LevelOrder::IndexOf(level) >= 0 ||
+           Menu::MainMenu::BetaLevelNames().ContainsKey(level - Menu::MainMenu::BetaLevelBase);
+}
+
+// The level options in the order they are looked at; the first present one gives the level. A
+// number that is not a level, in any of them, throws ArgumentException naming the option.
 std::int32_t ReadLevel(const Reader& options) {
+    std::optional<std::int32_t> first;
     for (const char* name : {"level", "stats", "briefing", "stream", "fall"}) {
         if (options.Has(name)) {
-            return *options.Int(name);
+            const std::int32_t level = *options.Int(name);
+            if (!IsLevel(level)) {
+                throw Qor::ArgumentException(fmt::format(NotALevel, name, level));
+            }
+            first = first.value_or(level);
         }
     }
-    return 7;
+    return first.value_or(LevelOrder::Levels[0]);
 }
 
 void ReadAt(const Reader& options, ViewerOptions& viewer) {

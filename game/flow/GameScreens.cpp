@@ -20,9 +20,10 @@ GameScreens::GameScreens(Menu::Ui& ui, std::shared_ptr<GameState> runState, Menu
     : m_ui(ui), m_runState(std::move(runState)), m_saves(ui.UserFolder), m_presenter(presenter),
       m_level(std::move(level)) {}
 
-std::shared_ptr<IScreen> GameScreens::MainMenu(std::int32_t page) {
-    return std::make_shared<Menu::MainMenu>(m_ui, *m_runState, m_saves, static_cast<Menu::MenuPage>(page),
-                                            [this](const std::string* capture) { m_presenter.Present(capture); });
+std::shared_ptr<IScreen> GameScreens::MainMenu(std::int32_t page, std::string line) {
+    return std::make_shared<Menu::MainMenu>(
+        m_ui, *m_runState, m_saves, static_cast<Menu::MenuPage>(page),
+        [this](const std::string* capture) { m_presenter.Present(capture); }, std::move(line));
 }
 
 std::shared_ptr<IScreen> GameScreens::Statistics(StatsPages pages, std::optional<std::int32_t> phase) {

@@ -26,7 +26,7 @@ public:
     GameScreens(Menu::Ui& ui, std::shared_ptr<GameState> runState, Menu::FramePresenter& presenter,
                 LevelMaker level);
 
-    std::shared_ptr<IScreen> MainMenu(std::int32_t page) override;
+    std::shared_ptr<IScreen> MainMenu(std::int32_t page, std::string line) override;
     std::shared_ptr<IScreen> Statistics(StatsPages pages, std::optional<std::int32_t> phase) override;
     std::shared_ptr<IScreen> EndMovie() override;
     std::shared_ptr<IScreen> Fall(const ViewerOptions& options) override;

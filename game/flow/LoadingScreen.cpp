@@ -2,6 +2,7 @@
 
 #include "engine/render/Renderer.h"
 #include "formats/beta/BetaDemo.h"
+#include "formats/data/GameFile.h"
 #include "formats/data/GameFiles.h"
 #include "formats/data/QorData.h"
 #include "formats/pictures/Palette.h"
@@ -61,7 +62,8 @@ LoadingScreen::LoadingScreen(Menu::Ui& ui, std::int32_t level) : m_ui(ui), m_tar
     const std::shared_ptr<const Formats::Palette> palette = Formats::Palette::FromRgb(rgb);
     const Formats::ByteSpan rest(bytes.data() + PaletteBytes, bytes.size() - PaletteBytes);
     const std::shared_ptr<const Formats::Texture> image =
-        Formats::Texture::Read(fmt::format(fmt::runtime(PictureName), level), rest, 0);
+        Formats::WithGameFile(fmt::format(fmt::runtime(Formats::GameFiles::LoadingPicture), level),
+                              [&] { return Formats::Texture::Read(fmt::format(fmt::runtime(PictureName), level), rest, 0); });
     const Engine::Render::ReplacementImageSource mods = ui.ModImages();
     m_picture = Menu::PalettedImage::FromImage(m_target, *image, rgb, mods);
     m_font = Menu::Fonts(m_target, *ui.MenuArchive, palette, mods).Big;

@@ -1,11 +1,14 @@
 #include "game/flow/ProgramRun.h"
 
 #include "formats/beta/BetaDemo.h"
+#include "formats/data/GameFile.h"
 #include "formats/data/QorData.h"
 #include "game/flow/Game.h"
 #include "game/flow/OneShotModes.h"
 #include "game/flow/ProgramEntry.h"
 #include "runtime/core/Console.h"
+
+#include <fmt/format.h>
 
 #include <exception>
 #include <memory>
@@ -18,12 +21,21 @@ constexpr std::int32_t FirstBetaDemoLevel = 961;
 constexpr std::string_view BetaDemoNotFound =
     "The 1996 beta demo not found: set QOR_BETA_DIR, or name it as beta in qor_paths.cfg next to the program.";
 
+constexpr std::string_view GameNotStarted = "Could not start the game: {}";
+
 // Constructs, runs and destroys the game. Nothing escapes: a failure of the devices ends the
-// process at once through the terminate handler, so its line still reaches the log.
+// process at once through the terminate handler, so its line still reaches the log. A game file
+// that the construction cannot read (the font archive of the menu services) is reported and gives
+// 1, as does a main menu that cannot start.
 int PlayToEnd(const std::shared_ptr<const Formats::QorData>& data, const GameOptions& options) noexcept {
-    Game game(data, options);
-    game.Run();
-    return 0;
+    try {
+        Game game(data, options);
+        game.Run();
+        return game.ExitCode;
+    } catch (const Formats::GameFileException& failure) {
+        Console::Error().WriteLine(fmt::format(GameNotStarted, failure.what()));
+        return 1;
+    }
 }
 
 } // namespace

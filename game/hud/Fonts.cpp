@@ -1,5 +1,6 @@
 #include "game/hud/Fonts.h"
 
+#include "formats/data/GameFile.h"
 #include "formats/data/GameFiles.h"
 #include "formats/pictures/Font.h"
 #include "game/level/IRenderTarget.h"
@@ -23,11 +24,14 @@ std::shared_ptr<const Hud::FontView> MakeFont(Level::IRenderTarget& target, cons
 Fonts::Fonts(Level::IRenderTarget& target, const Formats::Fti& archive,
              std::shared_ptr<const Formats::Palette> palette, const Engine::Render::ReplacementImageSource& mods) {
     using namespace Formats::GameFiles;
-    if (!palette) {
-        palette = Formats::Palette::FromRgb(archive.GetBytes(SystemPaletteEntry));
-    }
-    Big = MakeFont(target, archive, BigFontEntry, BigFontDefaultAdvance, *palette, mods);
-    Small = MakeFont(target, archive, SmallFontEntry, SmallFontDefaultAdvance, *palette, mods);
+    // The fonts are always the font archive's.
+    Formats::WithGameFile(FontArchive, [&] {
+        if (!palette) {
+            palette = Formats::Palette::FromRgb(archive.GetBytes(SystemPaletteEntry));
+        }
+        Big = MakeFont(target, archive, BigFontEntry, BigFontDefaultAdvance, *palette, mods);
+        Small = MakeFont(target, archive, SmallFontEntry, SmallFontDefaultAdvance, *palette, mods);
+    });
 }
 
 } // namespace Qor::Game::Menu

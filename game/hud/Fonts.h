@@ -18,8 +18,8 @@ namespace Qor::Game::Menu {
 
 class Fonts {
 public:
-    // A missing "FONTBIG", "FONTSML" or (without a palette) "SYS_PAL" throws the key-not-found
-    // exception.
+    // A missing "FONTBIG", "FONTSML" or (without a palette) "SYS_PAL", or an entry that does not
+    // decode, throws Formats::GameFileException naming the font archive.
     Fonts(Level::IRenderTarget& target, const Formats::Fti& archive,
           std::shared_ptr<const Formats::Palette> palette, const Engine::Render::ReplacementImageSource& mods);
 

@@ -1,6 +1,7 @@
 #include "game/level/LevelData.h"
 
 #include "formats/beta/BetaDemo.h"
+#include "formats/data/GameFile.h"
 #include "formats/data/GameFiles.h"
 #include "formats/data/QorData.h"
 #include "formats/media/Sni.h"
@@ -25,18 +26,24 @@ constexpr std::int32_t PortalSpotKind = 6;
 
 LevelData::LevelData(const Formats::QorData& data, std::int32_t level) : Level(level) {
     Palettes.max_load_factor(1.0f);
-    auto described = Formats::Dti::Read(data.GetPath(Files::LevelFile(level, Files::LevelDescriptionSuffix)));
+    const std::string description = Files::LevelFile(level, Files::LevelDescriptionSuffix);
+    auto described = Formats::ReadGameFile(data, description, [](const std::string& path) { return Formats::Dti::Read(path); });
 
     // Entries 1 to 63 of the level palette are the system colours.
-    const Formats::ByteVector system = Formats::Fti::Load(data.GetPath(Files::FontArchive))->GetBytes(Files::SystemPaletteEntry);
+    const Formats::ByteVector system = Formats::ReadGameFile(data, Files::FontArchive, [](const std::string& path) {
+        return Formats::Fti::Load(path)->GetBytes(Files::SystemPaletteEntry);
+    });
     auto merged = std::make_shared<Formats::Dti>(*described);
     merged->Palette = Formats::Palette::WithLowColours(described->Palette->Colours, system);
     Dti = std::move(merged);
 
-    Mto = Formats::Mto::Load(data.GetPath(Files::LevelFile(level, Files::LevelArenasSuffix)));
-    Textures = Formats::TextureArchive::Load(data.GetPath(Files::LevelFile(level, Files::LevelTexturesSuffix)), true);
-    AddArchiveArenas();
-    AddObjectArchiveArenas(data.GetPath(Files::LevelFile(level, Files::LevelObjectsSuffix)));
+    const std::string arenas = Files::LevelFile(level, Files::LevelArenasSuffix);
+    Mto = Formats::ReadGameFile(data, arenas, [](const std::string& path) { return Formats::Mto::Load(path); });
+    Textures = Formats::ReadGameFile(data, Files::LevelFile(level, Files::LevelTexturesSuffix),
+                                     [](const std::string& path) { return Formats::TextureArchive::Load(path, true); });
+    Formats::WithGameFile(arenas, [this] { AddArchiveArenas(); });
+    Formats::ReadGameFile(data, Files::LevelFile(level, Files::LevelObjectsSuffix),
+                          [this](const std::string& path) { AddObjectArchiveArenas(path); });
 }
 
 LevelData::LevelData(const Formats::BetaDemo& beta, std::int32_t level) : Level(level) {

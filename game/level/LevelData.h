@@ -31,7 +31,8 @@ public:
     static constexpr std::int32_t FirstBetaLevel = 960;
 
     // A level of the installed game: description, system colours, arenas, textures and the extra
-    // arena geometry of the level's object sound archive. Throws what the file readers throw.
+    // arena geometry of the level's object sound archive. A missing or damaged file
+    // throws Formats::GameFileException naming it.
     LevelData(const Formats::QorData& data, std::int32_t level);
     // A level of the beta demo (961 and up), converted into the same structures. Prints a warning
     // line for every arena whose collision tree has nodes that do not hold their triangles.

@@ -3,6 +3,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/AudioFormat.h"
 #include "engine/platform/Input.h"
+#include "formats/data/GameFile.h"
 #include "formats/data/QorData.h"
 #include "formats/pictures/Bni.h"
 #include "game/run/Event.h"
@@ -53,7 +54,8 @@ EndMovie::EndMovie(Ui& ui, FramePresenter& presenter) : m_ui(ui), m_presenter(pr
     m_video = std::make_shared<VideoPlayer>(ui);
     const std::string finish = ui.Data->GetPath(MovieFiles::FinishArchive);
     if (Qor::File::Exists(finish)) {
-        m_finish = Formats::Bni::Load(finish);
+        m_finish = Formats::ReadGameFile(*ui.Data, MovieFiles::FinishArchive,
+                                         [](const std::string& path) { return Formats::Bni::Load(path); });
     }
     m_video->FrameCallback = [this](std::int32_t frame) { OnFrame(frame); };
     m_video->EndCallback = [this] { PlayMovie(); };

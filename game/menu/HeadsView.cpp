@@ -2,6 +2,7 @@
 
 #include "engine/render/Vertex.h"
 #include "engine/render/View.h"
+#include "formats/data/GameFile.h"
 #include "formats/pictures/Texture.h"
 #include "game/views/CameraView.h"
 #include "game/level/IRenderTarget.h"
@@ -46,7 +47,7 @@ HeadsView::HeadsView(Level::IRenderTarget& renderer, const Formats::Bni& archive
     const Formats::ByteVector headColours = Formats::Bytes::Slice(bytes, index.Find(PaletteEntry).Offset, PaletteBytes);
     const std::shared_ptr<const Formats::Palette> palette = Formats::Palette::FromRgb(paletteFilter(headColours));
     const std::shared_ptr<const Formats::TextureArchive> textures =
-        Formats::TextureArchive::Load(data.GetPath(TextureFile), false);
+        Formats::ReadGameFile(data, TextureFile, [](const std::string& path) { return Formats::TextureArchive::Load(path, false); });
     m_mesh = BuildMesh(*model, *palette, *textures);
 }
 

@@ -47,8 +47,8 @@ public:
         friend bool operator==(const Item&, const Item&) = default;
     };
 
-    // Without "XGHEAD" or "PAL" in the archive the view stays empty and draws nothing. A missing
-    // texture file throws the file reader's exception; a palette entry with fewer than 768 bytes
+    // Without "XGHEAD" or "PAL" in the archive the view stays empty and draws nothing. A missing or
+    // damaged texture file throws Formats::GameFileException; a palette entry with fewer than 768 bytes
     // left in the archive the out-of-range exception.
     HeadsView(Level::IRenderTarget& renderer, const Formats::Bni& archive, const PaletteFilter& paletteFilter,
               const Formats::QorData& data);

@@ -4,6 +4,7 @@
 #include "engine/audio/AudioFormat.h"
 #include "engine/diagnostics/BuildInfo.h"
 #include "engine/platform/Input.h"
+#include "formats/data/GameFile.h"
 #include "formats/data/GameFiles.h"
 #include "formats/data/QorData.h"
 #include "formats/pictures/Bni.h"
@@ -115,7 +116,8 @@ std::string_view MainMenu::PageName(PageKind page) {
     return "Other";
 }
 
-MainMenu::MainMenu(Ui& ui, Flow::GameState& state, Flow::SaveGames& saves, MenuPage start, Presenter present)
+MainMenu::MainMenu(Ui& ui, Flow::GameState& state, Flow::SaveGames& saves, MenuPage start, Presenter present,
+                   std::string line)
     : m_ui(ui), m_state(state), m_saves(saves), m_target(ui.GetRenderer()), m_present(std::move(present)) {
     namespace Files = Formats::GameFiles;
     const auto images = ui.ModImages();
@@ -125,20 +127,26 @@ MainMenu::MainMenu(Ui& ui, Flow::GameState& state, Flow::SaveGames& saves, MenuP
     m_slideshow = std::make_shared<Slideshow>(ui, *m_video);
     m_video->EndCallback = [slideshow = m_slideshow.get()] { slideshow->Start(); };
 
-    const std::shared_ptr<Formats::Bni> archive = Formats::Bni::Load(ui.Data->GetPath(MovieFiles::OptionsArchive));
-    if (archive->Contains(Files::OptionsPictureEntry)) {
-        const Formats::ByteVector bytes = archive->GetBytes(Files::OptionsPictureEntry);
-        const std::shared_ptr<const Formats::Texture> picture =
-            Formats::Texture::Read(std::string(Files::OptionsPictureEntry), bytes, Files::PictureRgbSize);
-        m_background = PalettedImage::FromImage(
-            m_target, *picture, Formats::ByteSpan(bytes).first(static_cast<std::size_t>(Files::PictureRgbSize)),
-            images);
-    }
-    if (state.ShowSplash) {
-        m_splash = std::make_shared<IntroSplash>(ui, *archive);
-    }
+    const std::shared_ptr<Formats::Bni> archive = Formats::ReadGameFile(
+        *ui.Data, MovieFiles::OptionsArchive, [](const std::string& path) { return Formats::Bni::Load(path); });
+    // A menu opened to show a line leaves the intro splash out, so that the line is seen.
+    const bool splash = state.ShowSplash && line.empty();
     state.ShowSplash = false;
-    m_music = Ui::LoadSound(*archive, MovieFiles::TitleMusicEntry, 1);
+    Formats::WithGameFile(MovieFiles::OptionsArchive, [&] {
+        if (archive->Contains(Files::OptionsPictureEntry)) {
+            const Formats::ByteVector bytes = archive->GetBytes(Files::OptionsPictureEntry);
+            const std::shared_ptr<const Formats::Texture> picture =
+                Formats::Texture::Read(std::string(Files::OptionsPictureEntry), bytes, Files::PictureRgbSize);
+            m_background = PalettedImage::FromImage(
+                m_target, *picture, Formats::ByteSpan(bytes).first(static_cast<std::size_t>(Files::PictureRgbSize)),
+                images);
+        }
+        if (splash) {
+            m_splash = std::make_shared<IntroSplash>(ui, *archive);
+        }
+        m_music = Ui::LoadSound(*archive, MovieFiles::TitleMusicEntry, 1);
+    });
+    m_line.Show(std::move(line));
     m_musicVoice = PlayMusic();
     m_levelIndex = std::max(0, Flow::LevelOrder::IndexOf(state.Level));
     ShowMain();
@@ -203,6 +211,8 @@ std::int32_t MainMenu::Update(float dt, const std::string* capture) {
     m_video->Draw();
     m_items->Draw();
     DrawVersion();
+    m_line.Update(dt);
+    m_line.Draw(*m_ui.View, *m_fonts->Small);
     Present(capture);
     return m_result;
 }

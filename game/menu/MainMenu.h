@@ -6,6 +6,7 @@
 // The row actions change the run state for a new game, a loaded game or a beta level and the
 // screen returns the event that starts it; once set, that event is returned on every later frame.
 
+#include "game/menu/TimedLine.h"
 #include "game/run/IScreen.h"
 #include "game/views/RendererTarget.h"
 #include "runtime/text/Dictionary.h"
@@ -68,11 +69,13 @@ public:
     static constexpr float VersionRight = 594;
     static constexpr float VersionBaseline = 354;
 
-    // Builds the screen and opens the start page. A missing or unreadable "MISC/OPTIONS.BNI"
-    // throws the archive reader's exception; a missing picture, music or splash entry only leaves
+    // Builds the screen and opens the start page. A missing or damaged "MISC/OPTIONS.BNI" or
+    // font archive throws Formats::GameFileException; a missing picture, music or splash entry only leaves
     // that part out. The splash flag of the run state is cleared in every case. Without a
-    // presenter frames go to Ui::Present.
-    MainMenu(Ui& ui, Flow::GameState& state, Flow::SaveGames& saves, MenuPage start, Presenter present = {});
+    // presenter frames go to Ui::Present. A line (a start that failed) is shown for a few seconds
+    // over the pages, and the intro splash is then left out.
+    MainMenu(Ui& ui, Flow::GameState& state, Flow::SaveGames& saves, MenuPage start, Presenter present = {},
+             std::string line = {});
     ~MainMenu() override;
     MainMenu(const MainMenu&) = delete;
     MainMenu& operator=(const MainMenu&) = delete;
@@ -118,6 +121,7 @@ public:
     const Slideshow& Slides() const { return *m_slideshow; }
     const std::shared_ptr<IntroSplash>& Splash() const { return m_splash; }
     const std::shared_ptr<PalettedImage>& Background() const { return m_background; }
+    const TimedLine& Line() const { return m_line; }
 
 private:
     // The save of that name when it reads and its level can be played here; none otherwise.
@@ -149,6 +153,7 @@ private:
     std::int32_t m_result = 0;
     bool m_videoStarted = false;
     Presenter m_present;
+    TimedLine m_line;
 };
 
 } // namespace Qor::Game::Menu

@@ -3,6 +3,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/Window.h"
+#include "formats/data/GameFile.h"
 #include "formats/data/GameFiles.h"
 #include "formats/media/Sni.h"
 #include "game/hdtextures/HdProgress.h"
@@ -72,13 +73,17 @@ std::shared_ptr<const Engine::Audio::Sound> FindSound(const Formats::Sni& archiv
 MenuItems::MenuItems(Ui& ui, std::shared_ptr<Fonts> fonts, float pushGain)
     : m_ui(ui), m_fonts(std::move(fonts)), m_pushGain(pushGain) {
     namespace Files = Formats::GameFiles;
-    m_pushSound = Ui::DecodeSound(Ui::SoundBytes(*ui.MenuArchive, Files::PushSoundEntry), 0);
+    m_pushSound = Formats::WithGameFile(Files::FontArchive, [&] {
+        return Ui::DecodeSound(Ui::SoundBytes(*ui.MenuArchive, Files::PushSoundEntry), 0);
+    });
     ui.SetArrowCursor();
     const std::string soundPath = ui.Data->GetPath(Files::MenuSoundArchive);
     if (File::Exists(soundPath)) {
-        const std::shared_ptr<Formats::Sni> sounds = Formats::Sni::Load(soundPath);
-        OptionsMusic = FindSound(*sounds, Files::OptionsMusicEntry, 1);
-        OptionSound = FindSound(*sounds, Files::OptionSoundEntry, 0);
+        Formats::ReadGameFile(*ui.Data, Files::MenuSoundArchive, [this](const std::string& path) {
+            const std::shared_ptr<Formats::Sni> sounds = Formats::Sni::Load(path);
+            OptionsMusic = FindSound(*sounds, Files::OptionsMusicEntry, 1);
+            OptionSound = FindSound(*sounds, Files::OptionSoundEntry, 0);
+        });
     }
 }
 

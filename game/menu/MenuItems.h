@@ -87,7 +87,7 @@ public:
         EntryPtr ButtonRow;
     };
 
-    // Reads "SND_PUSH" from the menu archive (a missing entry throws the key-not-found error),
+    // Reads "SND_PUSH" from the menu archive (a missing entry throws Formats::GameFileException naming the archive),
     // installs the arrow cursor and, when "MISC/QORSOUND.SNI" exists, takes the looped options
     // music "OPTSONG" and the option sound "OPTBUTT" from it (the first entry of exactly that
     // name; none when absent).

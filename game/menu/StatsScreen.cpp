@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/platform/Input.h"
+#include "formats/data/GameFile.h"
 #include "formats/pictures/Texture.h"
 #include "game/run/GameState.h"
 #include "game/run/LevelOrder.h"
@@ -74,18 +75,20 @@ std::deque<std::int32_t> PhaseQueueOf(StatsPages pages) {
 StatsScreen::StatsScreen(Ui& ui, Flow::GameState& state, Flow::SaveGames& saves, StatsPages pages,
                          std::optional<Phase> start, Presenter present)
     : m_ui(ui), m_state(state), m_saves(saves), m_present(std::move(present)), m_target(ui.GetRenderer()) {
-    m_archive = Formats::Bni::Load(ui.Data->GetPath(ArchiveFile));
+    m_archive = Formats::ReadGameFile(*ui.Data, ArchiveFile, [](const std::string& path) { return Formats::Bni::Load(path); });
     m_palette.assign(PaletteBytes, 0);
     if (ui.MenuArchive->Contains(SystemPalette)) {
         const Formats::ByteVector rgb = ui.MenuArchive->GetBytes(SystemPalette);
         std::copy_n(rgb.begin(), std::min(rgb.size(), PaletteBytes), m_palette.begin());
     }
     m_fonts = std::make_shared<Fonts>(m_target, *ui.MenuArchive, nullptr, ui.ModImages());
-    m_heads = std::make_shared<HeadsView>(
-        m_target, *m_archive, [this](Formats::ByteSpan palette) { return MergePalette(palette); }, *ui.Data);
-    for (const SoundEntry& sound : SoundTable) {
-        m_sounds.emplace(sound.Name, Ui::LoadSound(*m_archive, sound.Name, sound.Looping ? 1 : 0));
-    }
+    Formats::WithGameFile(ArchiveFile, [&] {
+        m_heads = std::make_shared<HeadsView>(
+            m_target, *m_archive, [this](Formats::ByteSpan palette) { return MergePalette(palette); }, *ui.Data);
+        for (const SoundEntry& sound : SoundTable) {
+            m_sounds.emplace(sound.Name, Ui::LoadSound(*m_archive, sound.Name, sound.Looping ? 1 : 0));
+        }
+    });
     m_levelIndex = std::max(0, Flow::LevelOrder::IndexOf(state.Level));
     m_phaseQueue = PhaseQueueOf(pages);
     if (start) {

@@ -74,7 +74,7 @@ public:
         float HeadTimer = 0;
     };
 
-    // Loads "MISC/STATS.BNI" (a missing file throws the file reader's exception), the fonts, the
+    // Loads "MISC/STATS.BNI" (a missing or damaged file throws Formats::GameFileException), the fonts, the
     // heads and the sounds, and starts the first page: the one of the start phase when the pages'
     // queue holds it, else the last page. Without a presenter frames go to Ui::Present.
     StatsScreen(Ui& ui, Flow::GameState& state, Flow::SaveGames& saves, StatsPages pages,

@@ -4,6 +4,7 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "formats/beta/BetaDemo.h"
+#include "formats/data/GameFile.h"
 #include "formats/data/GameFiles.h"
 #include "formats/pictures/IndexedArchive.h"
 #include "game/audio/WaveSound.h"
@@ -30,13 +31,21 @@ T& Required(T* service) {
 
 } // namespace
 
-Ui::Ui(std::shared_ptr<const Formats::QorData> data)
-    : MenuArchive(Formats::Fti::Load(data->GetPath(Formats::GameFiles::FontArchive))), Data(std::move(data)) {}
+namespace {
+
+std::shared_ptr<const Formats::Fti> LoadMenuArchive(const Formats::QorData& data) {
+    return Formats::ReadGameFile(data, Formats::GameFiles::FontArchive,
+                                 [](const std::string& path) { return Formats::Fti::Load(path); });
+}
+
+} // namespace
+
+Ui::Ui(std::shared_ptr<const Formats::QorData> data) : MenuArchive(LoadMenuArchive(*data)), Data(std::move(data)) {}
 
 Ui::Ui(std::shared_ptr<const Formats::QorData> data, Engine::Platform::Window& window,
        Engine::Render::Renderer& renderer, Engine::Audio::AudioEngine& audio, Engine::Platform::Input& input,
        Flow::Settings& settings, std::string userFolder)
-    : MenuArchive(Formats::Fti::Load(data->GetPath(Formats::GameFiles::FontArchive))),
+    : MenuArchive(LoadMenuArchive(*data)),
       View(std::make_shared<ScreenView>(renderer)), BetaDemo(Formats::BetaDemo::Locate(data)),
       Dev(DevTools::DevSession::Create()),
       Mods(Mods::ModCatalog::Load(Mods::ModCatalog::Folder(userFolder))), Data(std::move(data)),

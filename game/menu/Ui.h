@@ -54,8 +54,8 @@ class Ui {
 public:
     using SoundPtr = std::shared_ptr<const Engine::Audio::Sound>;
 
-    // Reads the font archive under the data folder; a missing archive throws
-    // Qor::FileNotFoundException.
+    // Reads the font archive under the data folder; a missing or damaged archive throws
+    // Formats::GameFileException.
     explicit Ui(std::shared_ptr<const Formats::QorData> data);
     // The full services, made in this order: the archive, the canvas at scale 1 and offsets 0,
     // the beta demo found beside the data folder (none when absent), a developer session and the

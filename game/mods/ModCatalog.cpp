@@ -21,6 +21,7 @@ namespace {
 namespace Message {
 constexpr const char* FolderWins = "Mod {}: the folder wins over {}";
 constexpr const char* Unreadable = "Mod {}: {}";
+constexpr const char* NameNotUtf8 = "Mods: a name that is not UTF-8 was left out";
 } // namespace Message
 
 constexpr std::uint8_t ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
@@ -44,8 +45,12 @@ std::shared_ptr<ModCatalog> ModCatalog::Load(std::string_view modsFolder) {
     if (!Directory::Exists(modsFolder)) {
         return catalog;
     }
-    catalog->AddFolders(modsFolder);
-    catalog->AddZips(modsFolder);
+    bool skipped = false;
+    catalog->AddFolders(modsFolder, skipped);
+    catalog->AddZips(modsFolder, skipped);
+    if (skipped) {
+        Console::Error().WriteLine(Message::NameNotUtf8);
+    }
     for (const auto& [key, source] : catalog->Sources) {
         catalog->Mods.push_back(ReadInfo(*source));
     }
@@ -58,8 +63,11 @@ std::shared_ptr<ModCatalog> ModCatalog::Load(std::string_view modsFolder) {
     return catalog;
 }
 
-void ModCatalog::AddFolders(std::string_view modsFolder) {
-    for (const std::string& folder : Directory::GetDirectories(modsFolder, "*")) {
+void ModCatalog::AddFolders(std::string_view modsFolder, bool& skipped) {
+    const std::vector<std::string> folders = ListUtf8Names(
+        [modsFolder](Directory::NamesWithoutUtf8 names) { return Directory::GetDirectories(modsFolder, "*", names); },
+        skipped);
+    for (const std::string& folder : folders) {
         if (!IsHidden(folder)) {
             const std::string key = Path::GetFileName(folder);
             if (!Sources.contains(key)) {
@@ -69,9 +77,12 @@ void ModCatalog::AddFolders(std::string_view modsFolder) {
     }
 }
 
-void ModCatalog::AddZips(std::string_view modsFolder) {
+void ModCatalog::AddZips(std::string_view modsFolder, bool& skipped) {
     std::vector<std::string> zips;
-    for (const std::string& file : Directory::GetFiles(modsFolder, "*", false)) {
+    const std::vector<std::string> files = ListUtf8Names(
+        [modsFolder](Directory::NamesWithoutUtf8 names) { return Directory::GetFiles(modsFolder, "*", false, names); },
+        skipped);
+    for (const std::string& file : files) {
         if (!IsHidden(file) && String::EndsWithIgnoreCase(file, ModNames::ZipExtension)) {
             zips.push_back(file);
         }

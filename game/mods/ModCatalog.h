@@ -52,8 +52,9 @@ public:
     std::map<std::string, ModFilesPtr, IgnoreCaseLess> Sources;
 
 private:
-    void AddFolders(std::string_view modsFolder);
-    void AddZips(std::string_view modsFolder);
+    // Each sets skipped when it left out a name without a UTF-8 form.
+    void AddFolders(std::string_view modsFolder, bool& skipped);
+    void AddZips(std::string_view modsFolder, bool& skipped);
 };
 
 } // namespace Qor::Game::Mods

@@ -1,5 +1,6 @@
 #include "game/mods/ModFiles.h"
 
+#include "runtime/core/Console.h"
 #include "runtime/core/Exceptions.h"
 #include "runtime/io/Directory.h"
 #include "runtime/io/File.h"
@@ -36,6 +37,7 @@ bool IsWithin(const std::filesystem::path& folder, const std::filesystem::path& 
     }
     return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first == folder.end();
 }
+constexpr const char* NameNotUtf8 = "Mod {}: a name that is not UTF-8 was left out";
 
 } // namespace
 
@@ -86,7 +88,13 @@ std::vector<std::string> FolderFiles::List(std::string_view folder) const {
     const std::string prefix = Root.ends_with('/') ? Root : Root + "/";
     const std::filesystem::path root = Resolved(Root);
     std::vector<std::string> paths;
-    for (const std::string& file : Directory::GetFiles(full, "*", true)) {
+    bool skipped = false;
+    const std::vector<std::string> files = ListUtf8Names(
+        [&full](Directory::NamesWithoutUtf8 names) { return Directory::GetFiles(full, "*", true, names); }, skipped);
+    if (skipped && !m_reportedNames.exchange(true)) {
+        Console::Error().WriteLine(fmt::format(NameNotUtf8, Key));
+    }
+    for (const std::string& file : files) {
         if (!String::StartsWith(file, prefix)) {
             continue;
         }
@@ -133,6 +141,18 @@ Formats::ByteVector FolderFiles::ReadAtMost(std::string_view path, std::size_t l
         throw InvalidDataException(fmt::format(TooLarge, path));
     }
     return bytes;
+}
+
+std::vector<std::string> ListUtf8Names(
+    const std::function<std::vector<std::string>(Directory::NamesWithoutUtf8)>& list, bool& skipped) {
+    try {
+        return list(Directory::NamesWithoutUtf8::Throw);
+    } catch (const DirectoryNotFoundException&) {
+        throw;
+    } catch (const std::runtime_error&) { // the conversion of a name without a UTF-8 form
+        skipped = true;
+        return list(Directory::NamesWithoutUtf8::Skip);
+    }
 }
 
 std::string FolderFiles::FullPath(std::string_view path) const {

@@ -3,8 +3,11 @@
 // paths relative to the mod's root, and one file of one mod as a value.
 
 #include "runtime/io/Bytes.h"
+#include "runtime/io/Directory.h"
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,7 +81,14 @@ private:
     // The full path of a relative path of the mod; FileNotFoundException when it names no file
     // of the mod.
     std::string Readable(std::string_view path) const;
+    // A name without a UTF-8 form is reported once per source.
+    mutable std::atomic<bool> m_reportedNames{false};
 };
+
+// The names a listing gives, without those that have no UTF-8 form; skipped is set when one was
+// left out (and kept otherwise).
+std::vector<std::string> ListUtf8Names(
+    const std::function<std::vector<std::string>(Directory::NamesWithoutUtf8)>& list, bool& skipped);
 
 // Whether a relative path stays inside its mod: not empty, not rooted, no backslash, no ":",
 // no control character, and no empty, "." or ".." component.

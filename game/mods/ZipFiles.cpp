@@ -23,6 +23,7 @@ constexpr const char* Refused = "Mod {}: {}";
 constexpr const char* NotOpened = "Could not open '{}'";
 constexpr const char* TooManyEntries = "Mod {}: over {} entries, ignored";
 constexpr const char* Outside = "Mod {}: {} entries outside the mod ignored";
+constexpr const char* NameNotUtf8 = "Mod {}: a name that is not UTF-8 was left out";
 constexpr const char* EntryRefused = "Mod {}: {} {}, ignored";
 constexpr const char* TooLarge = "is {} MB unpacked, over {} MB";
 constexpr const char* Ratio = "unpacks over {} times its size";
@@ -245,8 +246,13 @@ std::optional<ZipFiles::Index> ZipFiles::BuildIndex(std::string_view displayName
     std::vector<const Entry*> kept;
     std::vector<std::string_view> keptNames;
     std::int64_t unsafe = 0;
+    bool notUtf8 = false;
     for (const Entry& entry : entries) {
         if (String::EndsWith(entry.StoredName, "/")) {
+            continue;
+        }
+        if (!Path::TryFromNative(NativePath(entry.StoredName))) {
+            notUtf8 = true;
             continue;
         }
         if (!IsSafeName(entry.StoredName)) {
@@ -255,6 +261,9 @@ std::optional<ZipFiles::Index> ZipFiles::BuildIndex(std::string_view displayName
         }
         kept.push_back(&entry);
         keptNames.push_back(entry.StoredName);
+    }
+    if (notUtf8) {
+        Console::Error().WriteLine(fmt::format(Message::NameNotUtf8, displayName));
     }
     if (unsafe > 0) {
         Console::Error().WriteLine(fmt::format(Message::Outside, displayName, unsafe));

@@ -55,7 +55,8 @@ class IScreenFactory {
 public:
     virtual ~IScreenFactory() = default;
 
-    virtual std::shared_ptr<IScreen> MainMenu(std::int32_t page) = 0;
+    // The main menu on that page; a line that is not empty is shown over it for a few seconds.
+    virtual std::shared_ptr<IScreen> MainMenu(std::int32_t page, std::string line) = 0;
     virtual std::shared_ptr<IScreen> Statistics(StatsPages pages, std::optional<std::int32_t> phase) = 0;
     virtual std::shared_ptr<IScreen> EndMovie() = 0;
     virtual std::shared_ptr<IScreen> Fall(const ViewerOptions& options) = 0;

@@ -4,6 +4,7 @@
 #include "engine/platform/Input.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
+#include "formats/data/GameFile.h"
 #include "formats/data/GameFiles.h"
 #include "formats/data/QorData.h"
 #include "formats/geometry/TextureArchive.h"
@@ -79,21 +80,31 @@ StreamScreen::StreamScreen(Menu::Ui& ui, std::int32_t level, std::int32_t health
     const std::int32_t streamIndex = StreamIndexOf(level);
     const bool pelmar = IsPelmarRide(level);
     const auto difficulty = static_cast<std::int32_t>(m_ui.GetSettings().Difficulty);
-    m_archive = Formats::Bni::Load(m_ui.Data->GetPath(StreamNames::BitmapArchive));
+    m_archive = Formats::ReadGameFile(*m_ui.Data, StreamNames::BitmapArchive,
+                                      [](const std::string& path) { return Formats::Bni::Load(path); });
     m_chasedModel = Text(pelmar ? StreamNames::Pelmar : StreamNames::PowerUp);
     m_chasedAnimation = Text(pelmar ? StreamNames::PelmarAnimation : StreamNames::PowerUpAnimation);
     // The tube generates its first segments at once, drawing from the shared generator.
     auto tube = std::make_shared<StreamTube>(streamIndex, difficulty, pelmar ? 1 : 0, random);
-    const std::shared_ptr<const Formats::Palette> palette =
-        BuildPalette(m_ui.MenuArchive->GetBytes(Formats::GameFiles::SystemPaletteEntry),
-                     m_archive->GetBytes(StreamNames::Palette));
+    const Formats::ByteVector system = Formats::WithGameFile(Formats::GameFiles::FontArchive, [this] {
+        return m_ui.MenuArchive->GetBytes(Formats::GameFiles::SystemPaletteEntry);
+    });
     std::shared_ptr<const Formats::TextureArchive> textures =
-        Formats::TextureArchive::Load(m_ui.Data->GetPath(StreamNames::TextureArchive), false);
-    m_view = std::make_unique<StreamView>(m_ui.GetRenderer(), m_archive, palette, std::move(textures),
-                                          m_ui.ModImages());
-    const AnimationTiming yelt = AnimationTimingOf(Text(StreamNames::PlayerFlying));
-    const AnimationTiming zibbo = AnimationTimingOf(Text(StreamNames::Rescue));
-    const AnimationTiming chased = AnimationTimingOf(m_chasedAnimation);
+        Formats::ReadGameFile(*m_ui.Data, StreamNames::TextureArchive,
+                              [](const std::string& path) { return Formats::TextureArchive::Load(path, false); });
+    // The view and the animations' timing decode the archive's pictures and models.
+    AnimationTiming yelt;
+    AnimationTiming zibbo;
+    AnimationTiming chased;
+    Formats::WithGameFile(StreamNames::BitmapArchive, [&] {
+        const std::shared_ptr<const Formats::Palette> palette =
+            BuildPalette(system, m_archive->GetBytes(StreamNames::Palette));
+        m_view = std::make_unique<StreamView>(m_ui.GetRenderer(), m_archive, palette, std::move(textures),
+                                              m_ui.ModImages());
+        yelt = AnimationTimingOf(Text(StreamNames::PlayerFlying));
+        zibbo = AnimationTimingOf(Text(StreamNames::Rescue));
+        chased = AnimationTimingOf(m_chasedAnimation);
+    });
     m_sim = std::make_unique<StreamSim>(tube, pelmar ? 1 : 0, difficulty, std::move(random), health, yelt, zibbo,
                                         chased);
     // The wind loops until the next screen change stops every sound.

@@ -8,6 +8,8 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "formats/beta/BetaDemo.h"
+#include "formats/data/GameFile.h"
+#include "formats/data/GameFiles.h"
 #include "formats/levels/Cmi.h"
 #include "formats/levels/Dti.h"
 #include "game/audio/LevelMusic.h"
@@ -146,9 +148,10 @@ void Viewer::Build(Flow::LoadProgress& progress) {
     m_mixer = std::make_shared<Audio::SoundMixer>(
         m_audio, [bank = m_soundBank.get()](const std::string& name) { return bank->Find(name); });
 
+    namespace Files = Formats::GameFiles;
     m_scriptFile = m_betaDemo ? Formats::BetaDemo::LoadCmi(m_betaDemo->Root(), number - 960)
-                              : Formats::Cmi::Load(m_ui.Data->GetPath(
-                                    fmt::format("TRAVERSE/LEVEL{}/LEVEL{}.CMI", number, number)));
+                              : Formats::ReadGameFile(*m_ui.Data, Files::LevelFile(number, Files::LevelScriptsSuffix),
+                                                      [](const std::string& path) { return Formats::Cmi::Load(path); });
 
     const auto table = [](const auto& names) {
         Audio::LevelMusic::ArenaSoundTable tracks;
@@ -173,7 +176,8 @@ void Viewer::Build(Flow::LoadProgress& progress) {
             m_arenaSpace->Add(m_level->Arenas[i], &m_level->FlagsOf(i));
     }
 
-    m_sprites = Formats::Bni::Load(m_ui.Data->GetPath("TRAVERSE/TRAVSPRT.BNI"));
+    m_sprites = Formats::ReadGameFile(*m_ui.Data, Files::SpriteArchive,
+                                      [](const std::string& path) { return Formats::Bni::Load(path); });
     if (m_betaDemo)
         Formats::BetaDemo::AddSprites(m_betaDemo->Root(), m_sprites);
     // The look value of the player's sprite and the effects view: the unlit Enhanced path
@@ -181,7 +185,9 @@ void Viewer::Build(Flow::LoadProgress& progress) {
     const std::int32_t look = ViewerObjectViews::LookFor(enhanced);
     auto* ownViews = dynamic_cast<ViewerObjectViews*>(m_objectViews.get());
     if (ownViews)
-        ownViews->MakePlayerSprite(m_sprites, m_level->Dti, look, m_modImages, *m_soundBank);
+        Formats::WithGameFile(Files::SpriteArchive, [&] {
+            ownViews->MakePlayerSprite(m_sprites, m_level->Dti, look, m_modImages, *m_soundBank);
+        });
     progress.Report(0.86f);
 
     ILevelObjectViews* views = m_objectViews.get();
@@ -213,7 +219,9 @@ void Viewer::Build(Flow::LoadProgress& progress) {
     InstallHooks();
     m_followCamera->PitchOffset = m_options.Look;
 
-    m_hud = std::make_shared<Hud::HudView>(*m_target, *m_sprites, m_level->Dti, m_ui.MenuArchive, m_modImages);
+    m_hud = Formats::WithGameFile(Files::SpriteArchive, [&] {
+        return std::make_shared<Hud::HudView>(*m_target, *m_sprites, m_level->Dti, m_ui.MenuArchive, m_modImages);
+    });
     progress.Report(0.89f);
     m_runtime->Messages = m_hud->GetMessages();
 

@@ -75,6 +75,10 @@ std::vector<std::string> List(std::string_view folder, std::string_view pattern,
     if (recursive) {
         fs::recursive_directory_iterator entries(root, fs::directory_options::skip_permission_denied, error);
         for (; !error && entries != fs::recursive_directory_iterator(); ++entries) {
+            if (names == Directory::NamesWithoutUtf8::Skip && !Path::TryFromNative(entries->path().filename())) {
+                entries.disable_recursion_pending();
+                continue;
+            }
             Collect(*entries, root, folderText, pattern, kind, names, kept);
         }
     } else {
@@ -108,8 +112,9 @@ void Directory::Delete(std::string_view path, bool recursive) {
     }
 }
 
-std::vector<std::string> Directory::GetFiles(std::string_view folder, std::string_view pattern, bool recursive) {
-    return List(folder, pattern, EntryKind::File, recursive);
+std::vector<std::string> Directory::GetFiles(std::string_view folder, std::string_view pattern, bool recursive,
+                                             NamesWithoutUtf8 names) {
+    return List(folder, pattern, EntryKind::File, recursive, names);
 }
 
 std::vector<std::string> Directory::GetDirectories(std::string_view folder, std::string_view pattern,

@@ -21,14 +21,16 @@ public:
     // folder (or a file). Errors are ignored.
     static void Delete(std::string_view path, bool recursive = false);
 
+    // What a listing does with an entry whose name has no UTF-8 form: throw the conversion's
+    // std::runtime_error, or leave the entry out (a folder with everything below it).
+    enum class NamesWithoutUtf8 { Throw, Skip };
+
     // The regular files in the folder (and, with recursive, in every folder below it, links to
     // folders not followed) whose names match the pattern. DirectoryNotFoundException when the
     // folder is not an existing folder.
     static std::vector<std::string> GetFiles(std::string_view folder, std::string_view pattern = "*",
-                                             bool recursive = false);
-    // What a listing does with an entry whose name has no UTF-8 form: throw the conversion's
-    // std::runtime_error, or leave the entry out.
-    enum class NamesWithoutUtf8 { Throw, Skip };
+                                             bool recursive = false,
+                                             NamesWithoutUtf8 names = NamesWithoutUtf8::Throw);
 
     // The folders directly in the folder whose names match the pattern.
     static std::vector<std::string> GetDirectories(std::string_view folder, std::string_view pattern = "*",

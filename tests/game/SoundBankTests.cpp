@@ -1,4 +1,5 @@
 #include "game/audio/SoundBank.h"
+#include "formats/data/GameFile.h"
 #include "runtime/core/Exceptions.h"
 
 #include "fixtures/BetaFolderBuilder.h"
@@ -102,6 +103,30 @@ TEST(SoundBankTests, EveryCutOfAWaveEntryGivesASoundOrNothing) {
     });
 }
 
+TEST(SoundBankTests, EveryCutOfAnArchiveLeavesItsEntriesSoundsOrNothing) {
+    // The index survives the cut, the entries' bytes do not: a cut file holds entries whose first
+    // bytes lie past its end.
+    const Bytes file = Authoring::BuildSni({{"first", 0, 100, Wave(11025)}, {"second", 0, 100, Wave(22050)}});
+    const std::size_t index = 24 + 2 * 24;
+    for (std::size_t length = index; length < file.size(); ++length) {
+        SCOPED_TRACE(length);
+        std::shared_ptr<const Formats::Sni> cut;
+        try {
+            cut = Formats::Sni::Read(std::make_shared<const Bytes>(file.begin(), file.begin() + length), 20);
+        } catch (const std::out_of_range&) {
+            continue; // refused by the reader itself
+        }
+        auto bank = SoundBank::Build({cut}, {});
+        ASSERT_NO_THROW(bank->Preload());
+        for (const char* name : {"first", "second"}) {
+            const auto found = bank->Find(name);
+            if (found) {
+                EXPECT_EQ(found->Sound->Rate, std::string(name) == "first" ? 11025 : 22050);
+            }
+        }
+    }
+}
+
 TEST(SoundBankTests, ArenaSoundsComeLastAtFullVolumeAndTheFirstArenaWins) {
     SoundBank::SoundTable first;
     first.Add("drip", Wave(11025));
@@ -178,7 +203,14 @@ TEST(SoundBankTests, LoadReadsTheSharedAndTheLevelArchivesWithoutRegardToCase) {
     EXPECT_EQ(bank->Find("amb")->Volume, 2);
     EXPECT_EQ(RateOf(bank->Find("drip")), 11025);
 
-    EXPECT_THROW(SoundBank::Load(folder, 4, std::vector<std::shared_ptr<const Formats::Arena>>{}), FileNotFoundException);
+    // A missing archive names itself.
+    try {
+        SoundBank::Load(folder, 4, std::vector<std::shared_ptr<const Formats::Arena>>{});
+        ADD_FAILURE() << "level 4 has no sounds";
+    } catch (const Formats::GameFileException& failure) {
+        EXPECT_EQ(std::string(failure.what()).rfind("TRAVERSE/LEVEL4/LEVEL4S.SNI: Could not find file '", 0), 0u)
+            << failure.what();
+    }
     EXPECT_EQ(SoundBank::Load(folder, 3, std::vector<std::shared_ptr<const Formats::Arena>>{})->ArenaSounds().Count(), 0);
 }
 

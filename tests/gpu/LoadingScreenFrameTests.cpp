@@ -16,8 +16,10 @@
 #include "game/run/Settings.h"
 #include "game/menu/ScreenView.h"
 #include "game/menu/Ui.h"
+#include "runtime/core/Exceptions.h"
 #include "runtime/io/Path.h"
 
+#include "fixtures/Expect.h"
 #include "fixtures/BetaFolderBuilder.h"
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/PilImage.h"
@@ -180,7 +182,8 @@ TEST_F(LoadingScreenFrameTests, TruncatedPictureGivesTheReadersError) {
     Authoring::Bytes cut = LoadingPicture();
     cut.resize(768 + 4 + 50);
     data.File("misc/LOAD_6.LBB", cut);
-    EXPECT_THROW(LoadingScreen(*ui, 6), std::out_of_range);
+    Tests::ExpectGameFileFailure([&] { LoadingScreen(*ui, 6); },
+                                 std::string("MISC/LOAD_6.LBB: ") + Qor::Messages::OutOfRange);
 }
 
 TEST_F(LoadingScreenFrameTests, CanvasIsCroppedOnlyOnA4By3SafeArea) {

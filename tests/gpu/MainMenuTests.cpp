@@ -29,6 +29,7 @@
 #include "runtime/io/File.h"
 #include "runtime/io/Path.h"
 
+#include "fixtures/Expect.h"
 #include "fixtures/BetaFolderBuilder.h"
 #include "fixtures/MovieFixtures.h"
 #include "tools/authoring/pictures/PictureWriter.h"
@@ -309,7 +310,7 @@ TEST_F(MainMenuTests, MissingEntriesAreLeftOutAndAMissingArchiveLeavesTheConstru
     File::Delete(data.PathOf("MISC/OPTIONS.BNI"));
     state.ShowSplash = true;
     menu.reset();
-    EXPECT_THROW(Make(), Qor::FileNotFoundException);
+    Tests::ExpectGameFileFailure([&] { Make(); }, "MISC/OPTIONS.BNI: Could not find file '");
 }
 
 TEST_F(MainMenuTests, TheSlideshowsFirstPictureHidesTheRowsAndAnyInputMovesItOn) {

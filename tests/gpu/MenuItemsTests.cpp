@@ -14,6 +14,7 @@
 #include "runtime/io/File.h"
 
 #include "fixtures/CaptureFile.h"
+#include "fixtures/Expect.h"
 #include "fixtures/PilImage.h"
 
 #include <fmt/format.h>
@@ -136,12 +137,8 @@ TEST_F(MenuItemsTests, MissingPushSoundEndsTheConstruction) {
     devices->data.File("misc/QorFont.FTI", Tests::DataFolderBuilder::FontArchiveBytes());
     Ui ui(std::make_shared<const Formats::QorData>(devices->data.Root()), *devices->window, *devices->renderer,
           *devices->audio, devices->input, devices->settings, devices->user.Path());
-    try {
-        MenuItems items(ui, devices->MakeFonts(), 1.0f);
-        ADD_FAILURE() << "made without a push sound";
-    } catch (const std::out_of_range& error) {
-        EXPECT_STREQ(error.what(), "The given key was not present in the dictionary.");
-    }
+    Tests::ExpectGameFileFailure([&] { MenuItems items(ui, devices->MakeFonts(), 1.0f); },
+                                 "MISC/QORFONT.FTI: The given key was not present in the dictionary.");
 }
 
 TEST_F(MenuItemsTests, LayoutOfPlainPages) {

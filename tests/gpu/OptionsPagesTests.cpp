@@ -576,7 +576,7 @@ private:
 class OptionsHostFactory : public Flow::IScreenFactory {
 public:
     OptionsHostFactory(Ui& ui, std::function<std::int32_t(MenuItems&)> turn) : m_ui(ui), m_turn(std::move(turn)) {}
-    std::shared_ptr<Flow::IScreen> MainMenu(std::int32_t) override {
+    std::shared_ptr<Flow::IScreen> MainMenu(std::int32_t, std::string) override {
         return std::make_shared<OptionsHost>(m_ui, m_turn);
     }
     std::shared_ptr<Flow::IScreen> Statistics(Flow::StatsPages, std::optional<std::int32_t>) override {

@@ -28,6 +28,7 @@
 #include "runtime/io/Directory.h"
 #include "runtime/io/File.h"
 
+#include "fixtures/Expect.h"
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/ExternalTool.h"
 #include "fixtures/PilImage.h"
@@ -401,9 +402,9 @@ TEST_F(StatsScreenTests, PicturesKeepTheMenuColoursAndShortEntriesShowNone) {
 
 TEST_F(StatsScreenTests, MissingFilesFailTheConstruction) {
     File::Delete(data.Root() + "/misc/Stats.mti");
-    EXPECT_THROW(Make(StatsPages::Briefing), Qor::FileNotFoundException);
+    Tests::ExpectGameFileFailure([&] { Make(StatsPages::Briefing); }, "MISC/STATS.MTI: Could not find file '");
     File::Delete(data.Root() + "/misc/Stats.bni");
-    EXPECT_THROW(Make(StatsPages::Briefing), Qor::FileNotFoundException);
+    Tests::ExpectGameFileFailure([&] { Make(StatsPages::Briefing); }, "MISC/STATS.BNI: Could not find file '");
     // Without the head's entries the texture archive is not read; missing pictures, texts and
     // sounds give none.
     data.File("misc/Stats.bni", Authoring::BniFile({{"OTHER", {1, 2, 3}}}));

@@ -26,6 +26,7 @@
 #include "runtime/text/NumberFormatting.h"
 
 #include "fixtures/DataFolderBuilder.h"
+#include "fixtures/Expect.h"
 #include "fixtures/PilImage.h"
 #include "fixtures/StatsFixtures.h"
 #include "fixtures/StatsScreenFixtures.h"
@@ -348,47 +349,40 @@ TEST_F(StreamScreenTests, AFrameTimeThatIsNotAFiniteNumberLeavesTheRideWhereItSt
 }
 
 TEST_F(StreamScreenTests, MissingFilesAndEntriesFailTheConstruction) {
-    // A missing entry: the key-not-found exception.
+    // A missing entry: the key-not-found exception, naming the stream's archive.
+    const std::string archive = "STREAM/STREAM.BNI: ";
     for (const std::string name : {"PAL", "YELTANIM", "ZIBBOANIM", "SWHANM", "SC_STAT"}) {
+        SCOPED_TRACE(name);
         screen.reset();
         ui.reset();
         MakeUi({}, {name});
-        try {
-            Make(7);
-            ADD_FAILURE() << name;
-        } catch (const std::out_of_range& e) {
-            EXPECT_STREQ(e.what(), Messages::KeyNotFound) << name;
-        }
+        Tests::ExpectGameFileFailure([&] { Make(7); }, archive + Messages::KeyNotFound);
     }
     // The Pelmar ride needs its own animation, the Normal ride not.
     ui.reset();
     MakeUi({}, {"PELMANIM"});
     EXPECT_NO_THROW(Make(7));
-    EXPECT_THROW(Make(8), std::out_of_range);
+    Tests::ExpectGameFileFailure([&] { Make(8); }, archive + Messages::KeyNotFound);
 
     // A palette shorter than its 768 bytes: the byte reader's out-of-range exception.
     screen.reset();
     ui.reset();
     MakeUi({{"PAL", Authoring::Bytes(700, 1)}});
-    try {
-        Make(7);
-        ADD_FAILURE() << "short palette";
-    } catch (const std::out_of_range& e) {
-        EXPECT_STREQ(e.what(), "Specified argument was out of the range of valid values.");
-    }
+    Tests::ExpectGameFileFailure([&] { Make(7); }, archive + Messages::OutOfRange);
     EXPECT_THROW(StreamScreen::BuildPalette(Authoring::Bytes(191, 0), Authoring::Bytes(768, 0)), std::out_of_range);
     const auto palette = StreamScreen::BuildPalette(Authoring::Bytes(192, 9), Authoring::Bytes(768, 200));
     EXPECT_EQ(palette->Colours[63 * 4], 9);
     EXPECT_EQ(palette->Colours[64 * 4], 200);
     EXPECT_EQ(palette->Colours[255 * 4 + 3], 255);
 
-    // Missing files: the file exception.
-    for (const std::string file : {"Stream/Stream.bni", "Stream/Stream.mti"}) {
+    // Missing files: the file exception, naming the file.
+    for (const std::string file : {"STREAM/STREAM.BNI", "STREAM/STREAM.MTI"}) {
+        SCOPED_TRACE(file);
         screen.reset();
         ui.reset();
         MakeUi();
-        std::remove(data.PathOf(file).c_str());
-        EXPECT_THROW(Make(7), FileNotFoundException) << file;
+        std::remove(Formats::QorData(data.Root()).GetPath(file).c_str());
+        Tests::ExpectGameFileFailure([&] { Make(7); }, file + ": Could not find file '");
     }
 }
 

@@ -139,8 +139,9 @@ class FakeScreenFactory final : public IScreenFactory {
 public:
     explicit FakeScreenFactory(RigRecord& record) : Record(record) {}
 
-    std::shared_ptr<IScreen> MainMenu(std::int32_t page) override {
-        return Made(fmt::format("MainMenu {}", page), "MainMenu");
+    std::shared_ptr<IScreen> MainMenu(std::int32_t page, std::string line) override {
+        return Made(line.empty() ? fmt::format("MainMenu {}", page) : fmt::format("MainMenu {} ({})", page, line),
+                    "MainMenu");
     }
     std::shared_ptr<IScreen> Statistics(StatsPages pages, std::optional<std::int32_t> phase) override {
         return Made(fmt::format("Statistics {} {}", static_cast<std::int32_t>(pages),
@@ -183,6 +184,8 @@ public:
     // Events of the next screen of that name ("MainMenu", "Statistics", ...).
     std::map<std::string, std::deque<std::int32_t>> NextEvents;
     std::function<void()> LevelFailure;
+    // Runs as a plain fake screen of that kind is about to be made; may throw.
+    std::map<std::string, std::function<void()>> Failures;
     // Runs on every plain fake screen as it is made.
     std::function<void(FakeScreen&)> OnMade;
     std::shared_ptr<FakeScreen> LastScreen;
@@ -191,6 +194,9 @@ public:
 
 private:
     std::shared_ptr<IScreen> Made(std::string line, const std::string& kind) {
+        if (auto failure = Failures.find(kind); failure != Failures.end()) {
+            failure->second();
+        }
         Record.Made.push_back(std::move(line));
         auto screen = std::make_shared<FakeScreen>(kind, Record);
         if (auto found = NextEvents.find(kind); found != NextEvents.end()) {

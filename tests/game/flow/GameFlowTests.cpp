@@ -3,10 +3,12 @@
 
 #include "game/flow/GameDoubles.h"
 #include "fixtures/TempFolder.h"
+#include "formats/data/GameFile.h"
 #include "game/run/Event.h"
 #include "game/run/SaveGames.h"
 #include "game/viewer/SnapshotRestoreException.h"
 #include "runtime/core/Exceptions.h"
+#include "runtime/io/Directory.h"
 #include "runtime/io/File.h"
 
 #include <gmock/gmock.h>
@@ -242,6 +244,96 @@ TEST(GameFlowTests, FailedSnapshotRestoreEndsOnTheMainMenu) {
 
     rig.Factory->LevelFailure = [] { throw Qor::InvalidDataException("damaged level"); };
     EXPECT_THROW(rig.G().Handle(E(Event::Play)), Qor::InvalidDataException);
+}
+
+TEST(GameFlowTests, AScreenThatCannotReadAGameFileLandsOnTheMainMenuWithTheLine) {
+    const std::string damage = "MISC/STATS.BNI: Specified argument was out of the range of valid values.";
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Arguments;
+        const char* Failing; // the kind of fake screen that fails
+        std::vector<std::int32_t> Events; // handled after the first event
+        std::string What;
+    };
+    const Case cases[] = {
+        {"briefing", {"--briefing=4"}, "Statistics", {}, "the briefing"},
+        {"statistics", {"--stats=4"}, "Statistics", {}, "the statistics"},
+        {"statistics after a ride", {"--level=7"}, "Statistics", {E(Event::LevelFinished), E(Event::AfterStream)},
+         "the statistics"},
+        {"free fall", {"--fall=4"}, "Fall", {}, "the free fall"},
+        {"end movie", {"--end"}, "EndMovie", {}, "the end movie"},
+        {"save prompt", {"--level=8"}, "SavePrompt", {E(Event::LevelFinished), E(Event::AfterStream)},
+         "the save prompt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempFolder user;
+        GameRig rig(c.Arguments, user.Path());
+        rig.Factory->Failures[c.Failing] = [&] { throw Formats::GameFileException("MISC/STATS.BNI", Messages::OutOfRange); };
+        const std::int32_t first = rig.G().FirstEvent();
+        const GameState before = *rig.G().RunState;
+        rig.G().Handle(first);
+        for (std::int32_t event : c.Events) {
+            rig.G().Handle(event);
+        }
+        const std::string line = fmt::format("Could not start {}: {}", c.What, damage);
+        EXPECT_EQ(rig.Output.Error(), line + "\n");
+        EXPECT_EQ(Road(rig.Record).back(), fmt::format("MainMenu 0 ({})", line));
+        EXPECT_EQ(rig.G().ExitCode, 0);
+        EXPECT_TRUE(Directory::GetFiles(user.Path(), "*", true).empty()) << "nothing is saved on the way out";
+        if (c.Events.empty()) {
+            EXPECT_EQ(rig.G().RunState->Level, before.Level);
+            EXPECT_EQ(rig.G().RunState->Deaths, before.Deaths);
+        }
+    }
+}
+
+TEST(GameFlowTests, ALevelThatCannotReadAGameFileLandsOnTheMainMenuAndOnlyThatClassIsCaught) {
+    TempFolder user;
+    GameRig rig({"--level=3", "--save=mine"}, user.Path());
+    rig.Factory->LevelFailure = [] {
+        throw Formats::GameFileException("TRAVERSE/LEVEL3/LEVEL3.DTI", Messages::OutOfRange);
+    };
+    rig.G().Handle(rig.G().FirstEvent());
+    const std::string line =
+        "Could not start level 3: TRAVERSE/LEVEL3/LEVEL3.DTI: Specified argument was out of the range of valid values.";
+    EXPECT_EQ(rig.Output.Error(), line + "\n");
+    EXPECT_THAT(Road(rig.Record), ElementsAre("Level 3", fmt::format("MainMenu 0 ({})", line)));
+    EXPECT_EQ(rig.G().LevelSession, nullptr);
+    EXPECT_EQ(rig.G().RunState->Level, 3);
+    EXPECT_FALSE(File::Exists(user / "saves/mine.sav"));
+
+    // A read past the end of the program's own is a fault of the program.
+    rig.Factory->LevelFailure = [] { throw std::out_of_range(Messages::OutOfRange); };
+    EXPECT_THROW(rig.G().Handle(E(Event::Play)), std::out_of_range);
+}
+
+TEST(GameFlowTests, AMainMenuThatCannotReadAGameFileEndsTheRunWithExitCodeOne) {
+    const std::string failure = "MISC/OPTIONS.BNI: Could not find file '/data/MISC/OPTIONS.BNI'.";
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Arguments;
+        std::string Lines;
+    };
+    const Case cases[] = {
+        {"the first screen", {"--menu"}, "Could not start the main menu: " + failure + "\n"},
+        // The level fails, and so does the menu it would land on: two lines, no loop.
+        {"after a level", {"--level=3"},
+         "Could not start level 3: " + failure + "\nCould not start the main menu: " + failure + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GameRig rig(c.Arguments);
+        const auto fail = [] {
+            throw Formats::GameFileException("MISC/OPTIONS.BNI", "Could not find file '/data/MISC/OPTIONS.BNI'.");
+        };
+        rig.Factory->Failures["MainMenu"] = fail;
+        rig.Factory->LevelFailure = fail;
+        rig.G().Handle(rig.G().FirstEvent());
+        EXPECT_EQ(rig.Output.Error(), c.Lines);
+        EXPECT_EQ(rig.G().CurrentScreen, nullptr);
+        EXPECT_EQ(rig.G().ExitCode, 1);
+    }
 }
 
 TEST(GameFlowTests, FirstEventPresetsTheStatistics) {

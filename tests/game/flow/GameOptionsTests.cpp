@@ -265,6 +265,39 @@ TEST(GameOptionsTests, BadValuesAndTheirMessages) {
     }
 }
 
+TEST(GameOptionsTests, ALevelOutsideThePlayOrderIsRefusedNamingItsOption) {
+    const std::string levels = " is not a level; levels 3 to 8, or 961, 963 and 966 of the 1996 demo";
+    struct Case {
+        std::vector<std::string> Arguments;
+        std::string Message;
+    };
+    const Case cases[] = {
+        {{"--level=0"}, "--level: 0" + levels},
+        {{"--level=2"}, "--level: 2" + levels},
+        {{"--level=9"}, "--level: 9" + levels},
+        {{"--level=999"}, "--level: 999" + levels},
+        {{"--level=960"}, "--level: 960" + levels},
+        {{"--level=962"}, "--level: 962" + levels},
+        {{"--level=-3"}, "--level: -3" + levels},
+        {{"--stats=1"}, "--stats: 1" + levels},
+        {{"--briefing=10"}, "--briefing: 10" + levels},
+        {{"--stream=2"}, "--stream: 2" + levels},
+        {{"--fall=9"}, "--fall: 9" + levels},
+        // Every level option is looked at, not only the one that gives the level.
+        {{"--level=3", "--fall=9"}, "--fall: 9" + levels},
+        // Accepted.
+        {{"--level=3"}, ""},
+        {{"--level=8"}, ""},
+        {{"--level=961"}, ""},
+        {{"--level=963"}, ""},
+        {{"--level=966"}, ""},
+        {{"--stats=5", "--level=3"}, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ErrorOf(c.Arguments), c.Message) << ::testing::PrintToString(c.Arguments);
+    }
+}
+
 TEST(GameOptionsTests, ARejectedStereoValueStopsBeforeTheOtherOptions) {
     Qor::Tests::ScopedConsoleCapture console;
     EXPECT_FALSE(GameOptions::FromArguments(GameOptions::ReadArguments({"--stereo=bogus", "--walk=bogus"})));

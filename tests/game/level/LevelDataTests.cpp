@@ -1,6 +1,7 @@
 #include "game/level/LevelData.h"
 
 #include "formats/beta/BetaDemo.h"
+#include "formats/data/GameFile.h"
 #include "formats/data/QorData.h"
 #include "formats/levels/Cmi.h"
 #include "formats/pictures/Palette.h"
@@ -16,6 +17,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -210,25 +212,45 @@ TEST(LevelDataTests, SolidArenasAreTheStartArenaPortalArenasAndUnlistedOnes) {
     }
 }
 
-TEST(LevelDataTests, MissingFilesAndEntriesFailTheConstruction) {
-    LevelFolder folder;
-    EXPECT_THROW(folder.Load(4), FileNotFoundException) << "no level 4";
+// The text of the GameFileException that loading the folder's level throws, or what else it threw.
+std::string FailureOf(const std::function<void()>& load) {
+    try {
+        load();
+    } catch (const Formats::GameFileException& failure) {
+        return failure.what();
+    } catch (const std::exception& failure) {
+        return std::string("not named: ") + failure.what();
+    }
+    return "nothing thrown";
+}
 
-    const std::vector<const char*> files = {"Traverse/Level3/level3o.mto", "Traverse/Level3/level3s.mti",
-                                            "Traverse/Level3/level3o.sni", "misc/QorFont.FTI"};
-    for (const char* file : files) {
+TEST(LevelDataTests, MissingFilesAndEntriesFailTheConstructionNamingTheFile) {
+    LevelFolder folder;
+    EXPECT_EQ(FailureOf([&] { folder.Load(4); }).rfind("TRAVERSE/LEVEL4/LEVEL4.DTI: Could not find file '", 0), 0u)
+        << "no level 4";
+
+    struct Missing {
+        const char* File;
+        const char* Named;
+    };
+    const Missing files[] = {{"Traverse/Level3/level3o.mto", "TRAVERSE/LEVEL3/LEVEL3O.MTO"},
+                             {"Traverse/Level3/level3s.mti", "TRAVERSE/LEVEL3/LEVEL3S.MTI"},
+                             {"Traverse/Level3/level3o.sni", "TRAVERSE/LEVEL3/LEVEL3O.SNI"},
+                             {"misc/QorFont.FTI", "MISC/QORFONT.FTI"}};
+    for (const Missing& file : files) {
         LevelFolder partial;
-        std::filesystem::remove(partial.Builder.PathOf(file));
-        EXPECT_THROW(partial.Load(), FileNotFoundException) << file;
+        std::filesystem::remove(partial.Builder.PathOf(file.File));
+        EXPECT_EQ(FailureOf([&] { partial.Load(); }).rfind(std::string(file.Named) + ": Could not find file '", 0), 0u)
+            << file.File;
     }
 
     LevelFolder noSystemColours;
     noSystemColours.Builder.File(Tests::DataFolderBuilder::MixedCaseFontArchive, Authoring::FtiFile({{"FONTBIG", {1}}}));
-    Tests::ExpectOutOfRange([&] { noSystemColours.Load(); }, Messages::KeyNotFound);
+    EXPECT_EQ(FailureOf([&] { noSystemColours.Load(); }), std::string("MISC/QORFONT.FTI: ") + Messages::KeyNotFound);
 
     LevelFolder cut;
     cut.Builder.File("Traverse/Level3/level3o.mto", Authoring::Bytes(30, 0xFF));
-    EXPECT_THROW(cut.Load(), std::out_of_range);
+    EXPECT_EQ(FailureOf([&] { cut.Load(); }), std::string("TRAVERSE/LEVEL3/LEVEL3O.MTO: ") + Messages::OutOfRange);
 }
 
 TEST(LevelDataTests, BetaLevelsListTheConvertedArenasThenTheCollisionArenas) {

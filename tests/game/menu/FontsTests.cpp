@@ -1,6 +1,7 @@
 #include "game/hud/Fonts.h"
 #include "game/menu/Ui.h"
 
+#include "formats/data/GameFile.h"
 #include "formats/data/QorData.h"
 #include "formats/pictures/Palette.h"
 #include "runtime/core/Exceptions.h"
@@ -32,7 +33,14 @@ TEST(UiTests, TheMenuArchiveIsReadFromTheDataFolder) {
     EXPECT_EQ(ui.Data->Root(), folder.Root());
 
     Tests::DataFolderBuilder empty;
-    EXPECT_THROW(Ui{DataIn(empty)}, Qor::FileNotFoundException);
+    // A missing archive names itself.
+    try {
+        const Ui missing(DataIn(empty));
+        ADD_FAILURE() << "a missing font archive was read";
+    } catch (const Formats::GameFileException& failure) {
+        EXPECT_EQ(std::string(failure.what()).rfind("MISC/QORFONT.FTI: Could not find file '", 0), 0u)
+            << failure.what();
+    }
 }
 
 TEST(FontsTests, BothFontsAreUploadedUnderTheirNamesWithTheSystemPalette) {
@@ -70,7 +78,13 @@ TEST(FontsTests, AMissingEntryThrows) {
         const auto archive =
             Formats::Fti::FromBytes(std::make_shared<const Formats::ByteVector>(Authoring::FtiFile(entries)));
         Tests::RecordingRenderTarget target;
-        Tests::ExpectOutOfRange([&] { Fonts(target, *archive, nullptr, nullptr); }, Qor::Messages::KeyNotFound);
+        // The fonts are always the font archive's, so that archive is named.
+        try {
+            Fonts(target, *archive, nullptr, nullptr);
+            ADD_FAILURE() << missing << " was not missed";
+        } catch (const Formats::GameFileException& failure) {
+            EXPECT_EQ(failure.what(), std::string("MISC/QORFONT.FTI: ") + Qor::Messages::KeyNotFound) << missing;
+        }
     }
 }
 

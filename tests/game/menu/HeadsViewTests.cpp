@@ -11,6 +11,7 @@
 #include "runtime/core/Exceptions.h"
 
 #include "fixtures/DataFolderBuilder.h"
+#include "fixtures/Expect.h"
 #include "fixtures/RecordingRenderTarget.h"
 #include "fixtures/StatsFixtures.h"
 
@@ -143,7 +144,8 @@ TEST_F(HeadsViewTests, BadFilesGiveTheirReadersExceptions) {
     Tests::DataFolderBuilder empty;
     const auto bni = Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(Tests::StatsArchive()));
     const Formats::QorData noTextures(empty.Root());
-    EXPECT_THROW(HeadsView(target, *bni, Filter(), noTextures), Qor::FileNotFoundException);
+    Tests::ExpectGameFileFailure([&] { HeadsView(target, *bni, Filter(), noTextures); },
+                                 "MISC/STATS.MTI: Could not find file '");
 
     // A palette entry with fewer than 768 bytes before the archive's end.
     Authoring::Bytes shortPalette = Authoring::BniFile({{"XGHEAD", Authoring::ModelBytes(Tests::HeadModel())},

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace Qor::Game::Mods {
 namespace {
 
@@ -76,6 +79,37 @@ TEST(ModCatalogTests, FoldersAndArchivesInPriorityOrder) {
     EXPECT_TRUE(catalog->Sources.at("castle")->Exists("mod.txt"));
     EXPECT_EQ(catalog->Sources.at("alpha")->List("textures"), Strings{"textures/w.png"});
     EXPECT_EQ(console.Error(), "Mod bad.zip: Not a zip archive\nMod castle: the folder wins over castle.zip\n");
+}
+
+TEST(ModCatalogTests, NamesWithoutUtf8AreLeftOutWithOneLineAndTheOtherModsLoad) {
+    Tests::TempFolder folder;
+    Tests::ScopedConsoleCapture console;
+    const std::string mods = folder / "mods";
+    Tests::WriteText(mods + "/good/mod.txt", "priority=1");
+    Tests::WriteText(mods + "/inner/textures/a.png", "");
+    Tests::WriteText(mods + "/inner/textures/b.png", "");
+    Tests::MakeModZip(mods + "/Packed.zip", {"textures/ok.png=x", "--not-utf8", "textures/~.png=x"});
+    // Names that are bytes, not text: a mod folder, a file beside the mods, a folder inside a mod.
+    const std::filesystem::path native(mods);
+    std::filesystem::create_directories(native / "\xff" / "textures");
+    std::ofstream(native / "\xfe.zip") << "not a zip";
+    std::filesystem::create_directories(native / "inner" / "textures" / "\xff");
+    std::ofstream(native / "inner" / "textures" / "\xff" / "c.png") << "";
+    std::ofstream(native / "inner" / "textures" / "d\xff.png") << "";
+
+    const auto catalog = ModCatalog::Load(mods);
+    EXPECT_EQ(Keys(catalog->Mods), (Strings{"good", "inner", "Packed"}));
+    EXPECT_EQ(console.Error(),
+              "Mod Packed.zip: a name that is not UTF-8 was left out\n"
+              "Mods: a name that is not UTF-8 was left out\n");
+    EXPECT_EQ(catalog->Sources.at("packed")->List("textures"), Strings{"textures/ok.png"});
+
+    // Inside a folder mod: the names that read, and the line once however often the mod is listed.
+    const std::size_t seen = console.Error().size();
+    const ModFiles& inner = *catalog->Sources.at("inner");
+    EXPECT_EQ(inner.List("textures"), (Strings{"textures/a.png", "textures/b.png"}));
+    EXPECT_EQ(inner.List(""), (Strings{"textures/a.png", "textures/b.png"}));
+    EXPECT_EQ(console.Error().substr(seen), "Mod inner: a name that is not UTF-8 was left out\n");
 }
 
 TEST(ModCatalogTests, EnabledModsFollowTheSettings) {

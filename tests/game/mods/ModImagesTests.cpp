@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -155,6 +156,38 @@ TEST_F(ModImagesTests, BrokenFileIsReportedOnceUntilReleased) {
     EXPECT_FALSE(Find(images, "huge", m_still));
     EXPECT_NE(console.Error().find("8193"), std::string::npos) << console.Error();
     EXPECT_TRUE(images->Replaced().empty());
+}
+
+TEST_F(ModImagesTests, ADamagedReplacementIsOneLineAndLeftOutOrDecodedWholeAtEveryCut) {
+    Tests::MakePngs({Mod("whole/textures/wall.png=6x5:20406080")});
+    const std::vector<std::uint8_t> png = File::ReadAllBytes(Mod("whole/textures/wall.png"));
+    // Every cut of the file, and the whole file with a byte of its image data inverted.
+    std::vector<std::vector<std::uint8_t>> damaged;
+    for (std::size_t length = 0; length < png.size(); ++length) {
+        damaged.emplace_back(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(length));
+    }
+    damaged.push_back(png);
+    damaged.back()[png.size() - 20] ^= 0xFF;
+    for (std::size_t i = 0; i < damaged.size(); ++i) {
+        SCOPED_TRACE(i);
+        Tests::ScopedConsoleCapture console;
+        const std::string mod = fmt::format("cut{}", i);
+        Directory::CreateDirectory(Mod(mod + "/textures"));
+        File::WriteAllBytes(Mod(mod + "/textures/wall.png"), damaged[i]);
+        std::shared_ptr<ModImages> images;
+        ASSERT_NO_THROW(images = ModImages::Load({Folder(mod)}, 1));
+        std::optional<ModImage> found;
+        ASSERT_NO_THROW(found = Find(images, "wall", m_still));
+        if (found) {
+            // Cut only in what follows the picture's data.
+            EXPECT_EQ(found->Width, 6);
+            EXPECT_EQ(console.Error(), "");
+            continue;
+        }
+        const std::string line = fmt::format("Mod image {}: ", Mod(mod + "/textures/wall.png"));
+        EXPECT_TRUE(console.Error().starts_with(line)) << console.Error();
+        EXPECT_EQ(std::count(console.Error().begin(), console.Error().end(), '\n'), 1) << console.Error();
+    }
 }
 
 TEST_F(ModImagesTests, ReplacedNamesAndTheRenderersAnswer) {
