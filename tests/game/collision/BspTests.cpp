@@ -235,6 +235,20 @@ TEST(BspSweepContacts, TheBoxMustOverlapATriangleWhereItMeetsThePlane) {
     }
 }
 
+// A floor split over two nodes: the part under the box where its bottom meets the floor plane is
+// met first, the part under it where its centre would reach the plane next. That second contact
+// lies further along and must not replace the first, or the box sinks through the floor to the
+// wall beyond (triangles 0 and 1; the walk meets the chain's faces deepest first).
+TEST(BspSweepContacts, AContactWhereTheCentreMeetsThePlaneKeepsANearerOne) {
+    Bsp bsp(ChainArena("SPLIT", {WallFacingMinusX(3, -5, 5, -5, 5), Floor(2, -2, 6, 2, 0), Floor(-2, -2, 1.5f, 2, 0)}));
+    Vector3 end;
+    std::int32_t node = -1;
+    const std::int32_t triangle = bsp.Sweep({0, 0, 3.5f}, {4, 0, -0.5f}, PlayerBox, 0, 0, end, node);
+    EXPECT_GE(triangle, 4);
+    EXPECT_EQ(node, 2);
+    ExpectNear(end, {1, 0, 2.5f});
+}
+
 TEST(BspQueries, MarkedTrianglesNeverStopARayOrASweep) {
     // The floor node lists only a triangle whose corner lies outside the vertex list.
     Tests::GeometryFixture geometry = ChainGeometry({Floor(0, 0, 10, 10, 0)});
