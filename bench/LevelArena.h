@@ -83,7 +83,20 @@ public:
         return geometry;
     }
 
-    Tests::GeometryFixture Geometry() const { return Geometry(*Arena); }
+    // The compiled level's geometry block, moved by the offset (its vertices and its planes).
+    Tests::GeometryFixture Geometry(Vector3 offset = {}) const {
+        Tests::GeometryFixture geometry = Geometry(*Arena);
+        for (Vector3& v : geometry.Vertices) {
+            v = v + offset;
+        }
+        for (Tests::NodeFixture& node : geometry.Nodes) {
+            node.D -= Vector3::Dot(node.Normal, offset);
+        }
+        return geometry;
+    }
+
+    // A point as the level description writer takes it.
+    static std::array<float, 3> Point(Vector3 p) { return {p.X, p.Y, p.Z}; }
 
     // Runs the benchmarks chosen on the command line, the arenas' figures in the header.
     static int Run(int argc, char** argv, const std::vector<std::pair<std::string, const Formats::Arena*>>& arenas) {
