@@ -9,10 +9,9 @@
 
 #include "formats/geometry/Arena.h"
 #include "runtime/math/Vector3.h"
+#include "tools/authoring/geometry/MtoWriter.h"
 #include "tools/authoring/level/LevelCompiler.h"
 #include "tools/authoring/level/LevelLayouts.h"
-
-#include "fixtures/MtoWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -50,13 +49,13 @@ public:
     }
 
     // The arena as a geometry block for a level's files (16-bit indices, which it fits).
-    static Tests::GeometryFixture Geometry(const Formats::Arena& arena) {
-        Tests::GeometryFixture geometry;
+    static Authoring::GeometryFixture Geometry(const Formats::Arena& arena) {
+        Authoring::GeometryFixture geometry;
         geometry.Materials = arena.Materials;
         geometry.Vertices = arena.Vertices;
         for (std::int32_t t = 0; t < arena.TriangleCount(); ++t) {
             const auto k = static_cast<std::size_t>(t);
-            Tests::TriangleFixture triangle;
+            Authoring::TriangleFixture triangle;
             triangle.A = static_cast<std::int16_t>(arena.Indices[3 * k]);
             triangle.B = static_cast<std::int16_t>(arena.Indices[3 * k + 1]);
             triangle.C = static_cast<std::int16_t>(arena.Indices[3 * k + 2]);
@@ -69,7 +68,7 @@ public:
             geometry.Triangles.push_back(triangle);
         }
         for (const Formats::Arena::Node& node : arena.Nodes) {
-            Tests::NodeFixture written;
+            Authoring::NodeFixture written;
             written.Normal = node.Normal;
             written.D = node.D;
             written.Front = static_cast<std::int16_t>(node.Front);
@@ -84,12 +83,12 @@ public:
     }
 
     // The compiled level's geometry block, moved by the offset (its vertices and its planes).
-    Tests::GeometryFixture Geometry(Vector3 offset = {}) const {
-        Tests::GeometryFixture geometry = Geometry(*Arena);
+    Authoring::GeometryFixture Geometry(Vector3 offset = {}) const {
+        Authoring::GeometryFixture geometry = Geometry(*Arena);
         for (Vector3& v : geometry.Vertices) {
             v = v + offset;
         }
-        for (Tests::NodeFixture& node : geometry.Nodes) {
+        for (Authoring::NodeFixture& node : geometry.Nodes) {
             node.D -= Vector3::Dot(node.Normal, offset);
         }
         return geometry;

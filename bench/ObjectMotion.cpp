@@ -11,7 +11,7 @@
 #include "game/scripts/behaviours/ObjectMotion.h"
 #include "runtime/math/Random.h"
 
-#include "fixtures/ByteWriter.h"
+#include "tools/authoring/io/ByteWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,7 +91,7 @@ BENCHMARK(WalkersInALevel)->Unit(benchmark::kMicrosecond);
 
 void FollowersOfAPath(benchmark::State& state) {
     BenchRuntime runtime;
-    Tests::ByteWriter w;
+    Authoring::ByteWriter w;
     constexpr int keys = 16;
     w.U32(keys);
     for (int k = 0; k < keys; ++k) {

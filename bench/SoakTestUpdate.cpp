@@ -52,7 +52,7 @@ Tests::LevelFixture SoakBenchLevel() {
     level.Scripts.SpawnScripts = {};
     for (std::int32_t row = 0; row < GridRows; ++row) {
         for (std::int32_t column = 0; column < GridColumns; ++column) {
-            Tests::ArenaFixture arena;
+            Authoring::ArenaFixture arena;
             arena.Name = ArenaName(column, row);
             arena.Colours = Tests::DataFolderBuilder::ArenaColours(static_cast<std::uint8_t>(level.Arenas.size()));
             arena.Geometry = LevelArena::Get().Geometry(ArenaOffset(column, row));
