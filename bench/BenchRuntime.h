@@ -1,11 +1,12 @@
 #pragma once
 // A level session of the script runtime for the benchmarks: the runtime test level with HALL's
-// floor replaced by the shared benchmark arena (BenchArena.h), written to a data folder and read
-// back like any level, a muted mixer, and the player standing at the given point, so that HALL
-// is the runtime's current arena. The caller adds what its level needs (templates) to the
-// fixture that BenchLevel returns.
+// floor replaced by the benchmarks' compiled level (LevelArena.h, CompiledLevel) or by the tiled
+// arena (BenchArena.h, BenchLevel), written to a data folder and read back like any level, a
+// muted mixer, and the player standing at the given point, so that HALL is the runtime's current
+// arena. The caller adds what its level needs (templates) to the fixture that either returns.
 
 #include "bench/BenchArena.h"
+#include "bench/LevelArena.h"
 #include "engine/audio/AudioEngine.h"
 #include "formats/data/QorData.h"
 #include "formats/levels/Cmi.h"
@@ -23,6 +24,18 @@ struct BenchRuntime {
     static Tests::LevelFixture BenchLevel() {
         Tests::LevelFixture fixture = Tests::RuntimeLevel();
         fixture.Arenas[0].Geometry = BenchArena::Geometry(BenchArena::DefaultColumns, BenchArena::DefaultRows);
+        return fixture;
+    }
+
+    // HALL is the compiled level with all its triangles of HALL's first material, FLOOR.
+    static Tests::LevelFixture CompiledLevel() {
+        Tests::LevelFixture fixture = Tests::RuntimeLevel();
+        Authoring::GeometryFixture geometry = LevelArena::Get().Geometry();
+        geometry.Materials = fixture.Arenas[0].Geometry.Materials;
+        for (Authoring::TriangleFixture& triangle : geometry.Triangles) {
+            triangle.Material = 0;
+        }
+        fixture.Arenas[0].Geometry = std::move(geometry);
         return fixture;
     }
 

@@ -235,6 +235,20 @@ TEST(BspSweepContacts, TheBoxMustOverlapATriangleWhereItMeetsThePlane) {
     }
 }
 
+// A floor split over two nodes: the part under the box where its bottom meets the floor plane is
+// met first, the part under it where its centre would reach the plane next. That second contact
+// lies further along and must not replace the first, or the box sinks through the floor to the
+// wall beyond (triangles 0 and 1; the walk meets the chain's faces deepest first).
+TEST(BspSweepContacts, AContactWhereTheCentreMeetsThePlaneKeepsANearerOne) {
+    Bsp bsp(ChainArena("SPLIT", {WallFacingMinusX(3, -5, 5, -5, 5), Floor(2, -2, 6, 2, 0), Floor(-2, -2, 1.5f, 2, 0)}));
+    Vector3 end;
+    std::int32_t node = -1;
+    const std::int32_t triangle = bsp.Sweep({0, 0, 3.5f}, {4, 0, -0.5f}, PlayerBox, 0, 0, end, node);
+    EXPECT_GE(triangle, 4);
+    EXPECT_EQ(node, 2);
+    ExpectNear(end, {1, 0, 2.5f});
+}
+
 TEST(BspQueries, MarkedTrianglesNeverStopARayOrASweep) {
     // The floor node lists only a triangle whose corner lies outside the vertex list.
     Authoring::GeometryFixture geometry = ChainGeometry({Floor(0, 0, 10, 10, 0)});
@@ -435,7 +449,8 @@ TEST(BenchArena, HasTheAgreedShape) {
     ASSERT_EQ(arena->Nodes.size(), 5000u);
     EXPECT_EQ(arena->Materials, std::vector<std::string>{"FLOOR"});
     Bsp bsp(arena);
-    // Depth and order: every node's triangles are 4k to 4k + 3, front subtrees lie higher.
+    // Depth and order: every node's triangles are 4k to 4k + 3, all facing up along the node's
+    // normal (range 0, none in range 1), front subtrees lie higher.
     std::vector<std::pair<std::int32_t, int>> stack{{0, 1}};
     int depth = 0;
     std::vector<float> heights;
@@ -446,8 +461,7 @@ TEST(BenchArena, HasTheAgreedShape) {
         const Formats::Arena::Node& node = arena->Nodes[static_cast<std::size_t>(k)];
         EXPECT_EQ(node.First.Start, 4 * k);
         EXPECT_EQ(node.First.Count, 4);
-        EXPECT_EQ(node.Second.Start, 4 * k);
-        EXPECT_EQ(node.Second.Count, 4);
+        EXPECT_EQ(node.Second.Count, 0);
         heights.push_back(-node.D);
         for (std::int32_t child : {bsp.FrontOf(k), bsp.BackOf(k)}) {
             if (child >= 0) {
