@@ -919,7 +919,7 @@ TEST_F(ViewerProfileTests, TheProfileCountsTwistersRibbonsRopesTheRideAndUnhandl
     guard->RopeMask = 1;
     guard->RopePoints = {Vector3{2, 5, 0}, Vector3{2, 5, -10}, Vector3{}, Vector3{}};
     guard->RopeColor = 7;
-    runtime.Items->twisters.push_back(std::make_shared<Scripts::Twister>(runtime, "HALL", Vector3{5, 5, 1}, 0.0f));
+    runtime.Items->twisters.push_back(std::make_shared<Scripts::Twister>(runtime.Services(), "HALL", Vector3{5, 5, 1}, 0.0f));
     // The player rides another guard, which the ride status line names.
     const auto ride = runtime.SpawnObject(*runtime.ArenaStateOf("HALL")->Controller, "GUARD", {5, 5, 0}, 0, -1, 0, 0);
     ASSERT_NE(ride, nullptr);
