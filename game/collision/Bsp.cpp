@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <span>
 #include <utility>
 
 namespace Qor::Game::Collision {
@@ -34,7 +36,55 @@ std::int32_t Item(std::int32_t node, std::int32_t step) {
 }
 
 float Component(Vector3 v, int axis) {
-    return axis == 0 ? v.X : (axis == 1 ? v.Y : v.Z);
+    return PlaneIndex::Component(v, axis);
+}
+
+// The listed triangles a first-node table may count, per triangle of the arena.
+constexpr std::int64_t ListedPerTriangle = 16;
+
+const Range& RangeOf(const Node& node, int range) {
+    return range == 0 ? node.First : node.Second;
+}
+
+// The rectangle of a box (a point for zero half sizes) in the projection's coordinates, with
+// room for rounding; nothing when a coordinate is not a finite number.
+std::optional<Rect2> AreaOf(Vector3 centre, Vector3 halfExtents, PlaneIndex::Axes axes) {
+    const float u = Component(centre, axes.U);
+    const float v = Component(centre, axes.V);
+    const float hu = std::fabs(Component(halfExtents, axes.U));
+    const float hv = std::fabs(Component(halfExtents, axes.V));
+    if (!std::isfinite(u) || !std::isfinite(v) || !std::isfinite(hu) || !std::isfinite(hv)) {
+        return std::nullopt;
+    }
+    const float room = PlaneIndex::RoomAt(std::max({std::fabs(u), std::fabs(v), hu, hv}));
+    return Rect2{u - hu, v - hv, u + hu, v + hv}.Grown(room);
+}
+
+// The first triangle of the range, in index order, that passes the test: among those the grid
+// lists near the area when there are both, else among all.
+template <typename Test>
+std::int32_t FirstPassing(const Range& range, const RectGrid* grid, const std::optional<Rect2>& area, Test&& test) {
+    if (grid == nullptr || !area) {
+        for (std::int32_t t = range.Begin; t < range.End; ++t) {
+            if (test(t)) {
+                return t;
+            }
+        }
+        return -1;
+    }
+    std::int32_t best = range.End - range.Begin;
+    grid->ForEachCell(*area, [&](std::span<const std::int32_t> places) {
+        for (const std::int32_t place : places) {
+            if (place >= best) {
+                return;
+            }
+            if (test(range.Begin + place)) {
+                best = place;
+                return;
+            }
+        }
+    });
+    return best == range.End - range.Begin ? -1 : range.Begin + best;
 }
 
 // The 2D overlap of a projected triangle with the rectangle |u| <= hu, |v| <= hv.
@@ -73,7 +123,7 @@ bool Overlaps(const float (&u)[3], const float (&v)[3], float hu, float hv) {
 
 } // namespace
 
-Bsp::Bsp(std::shared_ptr<const Formats::Arena> arena, const std::vector<std::int32_t>* flags)
+Bsp::Bsp(std::shared_ptr<const Formats::Arena> arena, const std::vector<std::int32_t>* flags, Search search)
     : arena_(std::move(arena)), flags_(flags != nullptr ? flags : &arena_->TriangleFlags) {
     if (flags_->size() != arena_->TriangleFlags.size()) {
         throw ArgumentException("The triangle flags do not match the arena's triangles.");
@@ -85,6 +135,10 @@ Bsp::Bsp(std::shared_ptr<const Formats::Arena> arena, const std::vector<std::int
         back_.push_back(node.BackChild());
     }
     DropLoopingChildren();
+    if (search == Search::Indexed) {
+        index_ = PlaneIndex(*arena_);
+        ListFirstNodes();
+    }
     // A sweep leaves at most three items per level of the path pending, a ray cast one.
     stack_.reserve(3 * arena_->Nodes.size() + 8);
 }
@@ -116,6 +170,25 @@ void Bsp::DropLoopingChildren() {
         } else if (state[static_cast<std::size_t>(child)] == Unseen) {
             state[static_cast<std::size_t>(child)] = OnPath;
             path.emplace_back(child, 0);
+        }
+    }
+}
+
+void Bsp::ListFirstNodes() {
+    std::int64_t listed = 0;
+    for (const Node& node : arena_->Nodes) {
+        listed += (node.First.End - node.First.Begin) + (node.Second.End - node.Second.Begin);
+    }
+    const std::int64_t triangles = arena_->TriangleCount();
+    if (listed > ListedPerTriangle * (triangles + 64)) {
+        return;
+    }
+    firstNode_.assign(static_cast<std::size_t>(triangles), -1);
+    for (std::int32_t i = NodeCount() - 1; i >= 0; --i) {
+        for (const Range* range : {&NodeAt(i).First, &NodeAt(i).Second}) {
+            for (std::int32_t t = range->Begin; t < range->End; ++t) {
+                firstNode_[static_cast<std::size_t>(t)] = i;
+            }
         }
     }
 }
@@ -235,11 +308,11 @@ void Bsp::TestNode(std::int32_t i, float s0, float radius) {
         return;
     }
     Vector3 q = passStart_ + passMove_ * t;
-    const Range& range = s0 < 0 ? n.Second : n.First;
-    std::int32_t triangle = FirstTouching(range, n, q);
+    const int range = s0 < 0 ? 1 : 0;
+    std::int32_t triangle = FirstTouching(i, range, q);
     if (triangle < 0) {
         float t2 = std::min(-s0 / g, 1.0f);
-        triangle = FirstTouching(range, n, passStart_ + passMove_ * t2);
+        triangle = FirstTouching(i, range, passStart_ + passMove_ * t2);
         if (triangle < 0) {
             return;
         }
@@ -255,13 +328,10 @@ void Bsp::TestNode(std::int32_t i, float s0, float radius) {
     best_ = t;
 }
 
-std::int32_t Bsp::FirstTouching(const Range& range, const Node& node, Vector3 centre) const {
-    for (std::int32_t t = range.Begin; t < range.End; ++t) {
-        if ((FlagsOf(t) & NotSolid) == 0 && IsUsable(t) && Touches(t, node, centre)) {
-            return t;
-        }
-    }
-    return -1;
+std::int32_t Bsp::FirstTouching(std::int32_t node, int range, Vector3 centre) const {
+    const Node& n = NodeAt(node);
+    return FirstPassing(RangeOf(n, range), index_.GridOf(node, range), AreaOf(centre, extents_, PlaneIndex::AxesOf(n.Normal)),
+                        [&](std::int32_t t) { return (FlagsOf(t) & NotSolid) == 0 && IsUsable(t) && Touches(t, n, centre); });
 }
 
 // Projects the triangle onto the coordinate planes across every axis the normal has a fair part
@@ -349,7 +419,7 @@ std::int32_t Bsp::WalkRay(Vector3 from, Vector3 to, int mode, Vector3& hit) {
             continue;
         }
         Vector3 point;
-        std::int32_t triangle = PlaneHit(n, from, to, sFrom, mode, point);
+        std::int32_t triangle = PlaneHit(i, from, to, sFrom, mode, point);
         if (triangle >= 0) {
             hit = point;
             return triangle;
@@ -362,7 +432,8 @@ std::int32_t Bsp::WalkRay(Vector3 from, Vector3 to, int mode, Vector3& hit) {
     return -1;
 }
 
-std::int32_t Bsp::PlaneHit(const Node& node, Vector3 from, Vector3 to, float sFrom, int mode, Vector3& hit) const {
+std::int32_t Bsp::PlaneHit(std::int32_t i, Vector3 from, Vector3 to, float sFrom, int mode, Vector3& hit) const {
+    const Node& node = NodeAt(i);
     if (mode == FloorMode && std::fabs(node.Normal.Z) < FloorSlope) {
         return -1;
     }
@@ -371,53 +442,46 @@ std::int32_t Bsp::PlaneHit(const Node& node, Vector3 from, Vector3 to, float sFr
     float t = q == 0 ? 1.0f : -sFrom / q;
     hit = from + segment * t;
     if (mode == FloorMode) {
-        return TriangleAt(node.Normal.Z < FloorSlope ? node.Second : node.First, node, hit);
+        return TriangleAt(i, node.Normal.Z < FloorSlope ? 1 : 0, hit);
     }
-    std::int32_t triangle = TriangleAt(node.First, node, hit);
-    return triangle >= 0 ? triangle : TriangleAt(node.Second, node, hit);
+    std::int32_t triangle = TriangleAt(i, 0, hit);
+    return triangle >= 0 ? triangle : TriangleAt(i, 1, hit);
 }
 
-// Point in triangle by counting the edges that cross the line v = 0 on the side u > 0, in the
-// coordinate plane across the normal's largest part.
-std::int32_t Bsp::TriangleAt(const Range& range, const Node& node, Vector3 point) const {
-    float ax = std::fabs(node.Normal.X);
-    float ay = std::fabs(node.Normal.Y);
-    float az = std::fabs(node.Normal.Z);
-    int ua = 0;
-    int va = 1;
-    if (ax >= ay && ax >= az) {
-        ua = 1;
-        va = 2;
-    } else if (ay >= az) {
-        va = 2;
+std::int32_t Bsp::TriangleAt(std::int32_t node, int range, Vector3 point) const {
+    const PlaneIndex::Axes axes = PlaneIndex::AxesOf(NodeAt(node).Normal);
+    return FirstPassing(RangeOf(NodeAt(node), range), index_.GridOf(node, range), AreaOf(point, {}, axes), [&](std::int32_t t) {
+        return (FlagsOf(t) & mask_) == 0 && IsUsable(t) && Contains(t, axes, point);
+    });
+}
+
+// Point in triangle by counting the edges that cross the line v = 0 on the side u > 0.
+bool Bsp::Contains(std::int32_t triangle, PlaneIndex::Axes axes, Vector3 point) const {
+    float u[3];
+    float v[3];
+    for (int k = 0; k < 3; ++k) {
+        auto index = static_cast<std::size_t>(arena_->Indices[static_cast<std::size_t>(3 * triangle + k)]);
+        Vector3 corner = arena_->Vertices[index] - point;
+        u[k] = Component(corner, axes.U);
+        v[k] = Component(corner, axes.V);
     }
-    for (std::int32_t t = range.Begin; t < range.End; ++t) {
-        if ((FlagsOf(t) & mask_) != 0 || !IsUsable(t)) {
-            continue;
-        }
-        float u[3];
-        float v[3];
-        for (int k = 0; k < 3; ++k) {
-            auto index = static_cast<std::size_t>(arena_->Indices[static_cast<std::size_t>(3 * t + k)]);
-            Vector3 corner = arena_->Vertices[index] - point;
-            u[k] = Component(corner, ua);
-            v[k] = Component(corner, va);
-        }
-        int crossings = 0;
-        for (int i = 0; i < 3; ++i) {
-            int j = (i + 1) % 3;
-            if ((v[i] >= 0) != (v[j] >= 0) && u[i] - (u[j] - u[i]) * v[i] / (v[j] - v[i]) > 0) {
-                ++crossings;
-            }
-        }
-        if (crossings % 2 == 1) {
-            return t;
+    int crossings = 0;
+    for (int i = 0; i < 3; ++i) {
+        int j = (i + 1) % 3;
+        if ((v[i] >= 0) != (v[j] >= 0) && u[i] - (u[j] - u[i]) * v[i] / (v[j] - v[i]) > 0) {
+            ++crossings;
         }
     }
-    return -1;
+    return crossings % 2 == 1;
 }
 
 std::int32_t Bsp::NodeOfTriangle(std::int32_t triangle) const {
+    if (!firstNode_.empty()) {
+        if (triangle < 0 || static_cast<std::size_t>(triangle) >= firstNode_.size()) {
+            return 0;
+        }
+        return std::max(firstNode_[static_cast<std::size_t>(triangle)], 0);
+    }
     auto holds = [triangle](const Range& range) { return range.Begin <= triangle && triangle < range.End; };
     for (std::int32_t i = 0; i < NodeCount(); ++i) {
         if (holds(NodeAt(i).First) || holds(NodeAt(i).Second)) {
