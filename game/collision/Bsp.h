@@ -100,6 +100,15 @@ private:
     float Distance(const Formats::Arena::Node& node, Vector3 p) const;
 
     void ListFirstNodes();
+    // The box of the points where a ray can hit a triangle of the node's own ranges.
+    struct Bounds {
+        Vector3 Min;
+        Vector3 Max;
+    };
+    Bounds HitBoundsOf(const Formats::Arena::Node& node) const;
+    void BoundSubtrees();
+    // True when the segment can reach the box of the points where rays hit the node's subtree.
+    bool MayHitSubtree(std::int32_t node, Vector3 from, Vector3 to) const;
 
     void WalkSweep();
     void TestNode(std::int32_t node, float s0, float radius);
@@ -109,6 +118,11 @@ private:
     void Slide(const Formats::Arena::Node& node, float t, float g, float radius);
 
     std::int32_t WalkRay(Vector3 from, Vector3 to, int mode, Vector3& hit);
+    // prune: skip the subtrees whose hit boxes the segment misses.
+    std::int32_t WalkRayFrom(std::int32_t root, Vector3 from, Vector3 to, int mode, Vector3& hit, int depth, bool prune);
+    // The first hit behind either side of a plane that holds the segment, the nearer of two.
+    std::int32_t NearerOfBothSides(std::int32_t node, Vector3 from, Vector3 to, int mode, Vector3& hit, int depth,
+                                   bool prune);
     std::int32_t PlaneHit(std::int32_t node, Vector3 from, Vector3 to, float sFrom, int mode, Vector3& hit) const;
     // The first triangle of the node's range (0 or 1) that the point lies in and the mask lets
     // through.
@@ -123,6 +137,11 @@ private:
     PlaneIndex index_;
     // The first node listing each triangle; empty when the ranges list too many to count.
     std::vector<std::int32_t> firstNode_;
+    // Per node, the box of the points where a ray can hit a triangle of its subtree; empty when
+    // the index is not built.
+    std::vector<Bounds> subtreeBounds_;
+    // Room for rounding around the points of the last ray cast.
+    float rayRoom_ = 0;
     std::uint32_t mask_ = NotSolid;
 
     // Working state of the running sweep.
