@@ -1,11 +1,12 @@
 #pragma once
 // A level session of the script runtime for the benchmarks: the runtime test level with HALL's
-// floor replaced by the shared benchmark arena (BenchArena.h), written to a data folder and read
-// back like any level, a muted mixer, and the player standing at the given point, so that HALL
-// is the runtime's current arena. The caller adds what its level needs (templates) to the
-// fixture that BenchLevel returns.
+// floor replaced by the benchmarks' compiled level (LevelArena.h, CompiledLevel) or by the tiled
+// arena (BenchArena.h, BenchLevel), written to a data folder and read back like any level, a
+// muted mixer, and the player standing at the given point, so that HALL is the runtime's current
+// arena. The caller adds what its level needs (templates) to the fixture that either returns.
 
 #include "bench/BenchArena.h"
+#include "bench/LevelArena.h"
 #include "engine/audio/AudioEngine.h"
 #include "formats/data/QorData.h"
 #include "formats/levels/Cmi.h"
@@ -26,11 +27,23 @@ struct BenchRuntime {
         return fixture;
     }
 
+    // HALL is the compiled level with all its triangles of HALL's first material, FLOOR.
+    static Tests::LevelFixture CompiledLevel() {
+        Tests::LevelFixture fixture = Tests::RuntimeLevel();
+        Authoring::GeometryFixture geometry = LevelArena::Get().Geometry();
+        geometry.Materials = fixture.Arenas[0].Geometry.Materials;
+        for (Authoring::TriangleFixture& triangle : geometry.Triangles) {
+            triangle.Material = 0;
+        }
+        fixture.Arenas[0].Geometry = std::move(geometry);
+        return fixture;
+    }
+
     // A box of 2 x 2 x 4 units standing on its base: one part of twelve triangles.
-    static Tests::ModelFixture BoxModel() {
-        Tests::ModelFixture model;
+    static Authoring::ModelFixture BoxModel() {
+        Authoring::ModelFixture model;
         model.FlagWord = 0;
-        Tests::ModelPartFixture part;
+        Authoring::ModelPartFixture part;
         part.Name = "BODY";
         for (int k = 0; k < 8; ++k) {
             part.Vertices.push_back({(k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f, (k & 4) ? 4.0f : 0.0f});
@@ -38,7 +51,7 @@ struct BenchRuntime {
         const std::int16_t corners[] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
                                         2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
         for (std::size_t t = 0; t < 12; ++t) {
-            Tests::TriangleFixture triangle;
+            Authoring::TriangleFixture triangle;
             triangle.A = corners[3 * t];
             triangle.B = corners[3 * t + 1];
             triangle.C = corners[3 * t + 2];

@@ -5,10 +5,11 @@
 // The objects are of one model of 5 parts of 100 vertices each whose two animation frames differ
 // in every vertex, written with the model and animation fixture writers; they stand in the
 // current arena of a script runtime built over the runtime tests' level, every one half way
-// between its two frames (blend fraction 0.5), so every part is blended. The player stands on the
-// collision benchmarks' shared arena with a previous step recorded.
+// between its two frames (blend fraction 0.5), so every part is blended. The player stands on a
+// room floor of the benchmarks' compiled level (LevelArena.h; the header lists its triangle, node
+// and plane counts) with a previous step recorded.
 
-#include "bench/BenchArena.h"
+#include "bench/LevelArena.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/platform/Input.h"
 #include "formats/data/QorData.h"
@@ -54,7 +55,7 @@ struct Session {
         for (std::size_t i = 0; i < Level->Arenas.size(); ++i) {
             Space->Add(Level->Arenas[i], &Level->FlagsOf(i));
         }
-        Space->Add(Bench::BenchArena::Build());
+        Space->Add(Bench::LevelArena::Get().Arena);
         auto groups = std::make_shared<Game::Level::TriangleGroups>(Level);
         Mixer = std::make_shared<Game::Audio::SoundMixer>(
             Engine, [](const std::string&) -> std::optional<Game::Audio::SoundMixer::Entry> { return std::nullopt; });
@@ -77,8 +78,8 @@ struct Session {
             Runtime->Objects.push_back(object);
         }
 
-        Space->SetActive({"BENCH"});
-        Player->PlaceAt({500, 250, 10}, 30);
+        Space->SetActive({Bench::LevelArena::Get().Arena->Name});
+        Player->PlaceAt(Bench::LevelArena::Get().Spot(0) + Vector3{0, 0, 1}, 30);
         Camera = std::make_unique<Game::Yelt::FollowCamera>(Space, 1);
         // Down onto the floor, then a walking step so that the two records differ.
         for (int i = 0; i < 60; ++i) {
@@ -132,4 +133,6 @@ BENCHMARK(BM_BlendFrame)->Iterations(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return Bench::LevelArena::Run(argc, argv, {{"level", Bench::LevelArena::Get().Arena.get()}});
+}

@@ -3,10 +3,12 @@
 // render included, with the current and the second arena in sight. Hidden window, off-screen
 // target 1280 x 720, Original look unless QOR_BENCH_ENHANCED is set.
 //
-// The level: 12 arenas, each the shared benchmark arena at 50 x 25 tiles (5,000 triangles),
-// side by side 600 units apart; 300 textures of 64 x 64, 25 per arena, given to the tiles in
-// turn; 200 placed objects of 10 types with 12-triangle box models, 20 in each of the first 10
-// arenas; the player starts in arena 0 and arena 1 is shown as the second arena.
+// The level: 4 arenas, each the benchmarks' compiled level (LevelArena.h: rooms on storeys,
+// about 24,000 triangles; the header lists its triangle, node and plane counts), side by side
+// 250 units apart; 100 textures of 64 x 64, 25 per arena, given to runs of four triangles in
+// turn; 200 placed objects of 10 types with 12-triangle box models, 50 in each arena on spots of
+// its room floors; the player starts on a spot of arena 0 and arena 1 is shown as the second
+// arena.
 //
 // Run it under an X server (the tests' Xvfb) with LP_NUM_THREADS=8; p50, p95 and p99 are
 // reported as counters in milliseconds.
@@ -26,9 +28,9 @@
 #include "runtime/core/Stopwatch.h"
 #include "runtime/core/TextWriter.h"
 
-#include "BenchArena.h"
+#include "LevelArena.h"
 #include "fixtures/DataFolderBuilder.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 #include "fixtures/PlayerAnimations.h"
 #include "fixtures/RuntimeLevelBuilder.h"
 #include "fixtures/TempFolder.h"
@@ -46,14 +48,12 @@ namespace {
 
 using namespace Qor;
 
-constexpr int ArenaCount = 12;
-constexpr int Columns = 50;
-constexpr int Rows = 25;
-constexpr float ArenaSpacing = 600.0f;
+constexpr int ArenaCount = 4;
+constexpr float ArenaSpacing = 250.0f;
 constexpr int TexturesPerArena = 25;
+constexpr int TrianglesPerTexture = 4;
 constexpr int TextureSize = 64;
-constexpr int ObjectArenas = 10;
-constexpr int ObjectsPerArena = 20;
+constexpr int ObjectsPerArena = 50;
 constexpr int ObjectTypes = 10;
 
 std::string ArenaName(int i) { return fmt::format("A{:02}", i); }
@@ -61,18 +61,18 @@ std::string TextureName(int arena, int t) { return fmt::format("T{:02}_{:02}", a
 std::string TypeName(int t) { return fmt::format("BOX{}", t); }
 
 // A closed box of 12 triangles.
-Tests::ModelFixture BoxModel(float size) {
-    Tests::ModelFixture model;
+Authoring::ModelFixture BoxModel(float size) {
+    Authoring::ModelFixture model;
     model.FlagWord = 0;
     model.Materials = {"T00_00"};
     std::vector<Vector3> v;
     for (int i = 0; i < 8; ++i)
         v.emplace_back((i & 1) ? size : 0, (i & 2) ? size : 0, (i & 4) ? size : 0);
     const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-    std::vector<Tests::TriangleFixture> triangles;
+    std::vector<Authoring::TriangleFixture> triangles;
     for (const auto& f : faces) {
         for (const auto& [a, b, c] : {std::array{f[0], f[1], f[2]}, std::array{f[0], f[2], f[3]}}) {
-            Tests::TriangleFixture t;
+            Authoring::TriangleFixture t;
             t.A = static_cast<std::int16_t>(a);
             t.B = static_cast<std::int16_t>(b);
             t.C = static_cast<std::int16_t>(c);
@@ -90,37 +90,34 @@ Tests::LevelFixture BenchLevel() {
         level.Sprites.push_back(std::move(entry));
     level.Number = 3;
     level.Description.StartArena = 0;
-    level.Description.StartPosition = {250, 125, 10};
+    const Bench::LevelArena& compiled = Bench::LevelArena::Get();
+    level.Description.StartPosition = Bench::LevelArena::Point(compiled.Spot(0) + Vector3{0, 0, 1});
     level.Description.Arenas.clear();
     level.Arenas.clear();
     level.Scripts.Arenas.clear();
     for (int i = 0; i < ArenaCount; ++i) {
-        Tests::ArenaFixture arena;
+        Authoring::ArenaFixture arena;
         arena.Name = ArenaName(i);
         arena.Colours = Tests::DataFolderBuilder::ArenaColours(static_cast<std::uint8_t>(i));
-        arena.Geometry = Bench::BenchArena::Geometry(Columns, Rows);
-        for (Vector3& vertex : arena.Geometry.Vertices)
-            vertex.X += ArenaSpacing * static_cast<float>(i);
+        arena.Geometry = compiled.Geometry({ArenaSpacing * static_cast<float>(i), 0, 0});
         arena.Geometry.Materials.clear();
         for (int t = 0; t < TexturesPerArena; ++t) {
             arena.Geometry.Materials.push_back(TextureName(i, t));
-            Tests::Bytes pixels(TextureSize * TextureSize);
+            Authoring::Bytes pixels(TextureSize * TextureSize);
             for (std::size_t p = 0; p < pixels.size(); ++p)
                 pixels[p] = static_cast<std::uint8_t>((p + static_cast<std::size_t>(t)) & 0xFF);
-            arena.Textures.push_back({TextureName(i, t), 0, 0, Tests::PictureRecord(TextureSize, TextureSize, pixels)});
+            arena.Textures.push_back({TextureName(i, t), 0, 0, Authoring::PictureRecord(TextureSize, TextureSize, pixels)});
         }
         for (std::size_t k = 0; k < arena.Geometry.Triangles.size(); ++k)
             arena.Geometry.Triangles[k].Material =
-                static_cast<std::int16_t>((k / Bench::BenchArena::TrianglesPerTile) % TexturesPerArena);
+                static_cast<std::int16_t>((k / TrianglesPerTexture) % TexturesPerArena);
         level.Arenas.push_back(std::move(arena));
 
-        Tests::DtiArenaRecord record{ArenaName(i), 4.0f, {}};
-        if (i < ObjectArenas) {
-            for (int o = 0; o < ObjectsPerArena; ++o) {
-                const float x = ArenaSpacing * static_cast<float>(i) + 20.0f + 22.0f * static_cast<float>(o);
-                record.Spots.push_back(Tests::PlacementSpot(2, i * ObjectsPerArena + o + 1, TypeName(o % ObjectTypes),
-                                                            {x, 100.0f + 5.0f * static_cast<float>(o % 5), 2.0f}, 0));
-            }
+        Authoring::DtiArenaRecord record{ArenaName(i), 4.0f, {}};
+        for (int o = 0; o < ObjectsPerArena; ++o) {
+            const Vector3 spot = compiled.Spot(static_cast<std::size_t>(o + 1)) + Vector3{ArenaSpacing * static_cast<float>(i), 0, 0};
+            record.Spots.push_back(Tests::PlacementSpot(2, i * ObjectsPerArena + o + 1, TypeName(o % ObjectTypes),
+                                                        Bench::LevelArena::Point(spot), 0));
         }
         level.Description.Arenas.push_back(std::move(record));
         level.Scripts.Arenas.push_back({ArenaName(i), "", {}});
@@ -252,4 +249,6 @@ BENCHMARK(BM_LevelFrame)->UseManualTime()->Iterations(600)->Unit(benchmark::kMil
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return Bench::LevelArena::Run(argc, argv, {{"level", Bench::LevelArena::Get().Arena.get()}});
+}

@@ -1,13 +1,14 @@
 // Saving and restoring the state text of a level with 200 live objects: the tiny fixture level
-// with the shared benchmark arena ("BENCH", 20,000 floor triangles) added as its current arena.
-// The objects are spawned through the runtime's spawner in BENCH: 100 linked pairs of a model of
-// five parts (each a 12-triangle box) playing a 10-frame animation of the arena, each object with
-// its four variables and two level timers set, every tenth a box object. Two type-1 fans stand on
-// BENCH's kind-7 spots, both item slots hold objects, and the tiny level's own triangle groups are
-// all hidden (state 0x30). A restore goes into a fresh runtime of the same level, made outside the
+// with the benchmarks' compiled level ("BENCH", LevelArena.h; the header lists its triangle, node
+// and plane counts) added as its current arena. The objects are spawned through the runtime's
+// spawner in BENCH, on spots of its room floors: 100 linked pairs of a model of five parts (each
+// a 12-triangle box) playing a 10-frame animation of the arena, each object with its four
+// variables and two level timers set, every tenth a box object. Two type-1 fans stand on BENCH's
+// kind-7 spots (10 x 10 x 8 boxes on room floors), both item slots hold objects, and the tiny
+// level's own triangle groups are all hidden (state 0x30). A restore goes into a fresh runtime of the same level, made outside the
 // timing. Each figure is the median of 20 single runs.
 
-#include "bench/BenchArena.h"
+#include "bench/LevelArena.h"
 #include "engine/audio/AudioEngine.h"
 #include "formats/data/QorData.h"
 #include "formats/levels/Cmi.h"
@@ -42,18 +43,18 @@ std::vector<Vector3> BoxCorners(float x) {
     return corners;
 }
 
-Tests::ModelFixture FivePartModel() {
+Authoring::ModelFixture FivePartModel() {
     static constexpr std::int16_t kTriangles[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6},
                                                        {0, 1, 4}, {1, 5, 4}, {2, 6, 3}, {3, 6, 7},
                                                        {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
-    Tests::ModelFixture model;
+    Authoring::ModelFixture model;
     model.FlagWord = 1;
     model.MultiPart = true;
     for (int p = 0; p < PartCount; ++p) {
         const float x = 2.0f * static_cast<float>(p);
-        Tests::ModelPartFixture part{"PART" + std::to_string(p), {}, BoxCorners(x), {}, {x, x + 1, 0, 1, 0, 1}};
+        Authoring::ModelPartFixture part{"PART" + std::to_string(p), {}, BoxCorners(x), {}, {x, x + 1, 0, 1, 0, 1}};
         for (const auto& t : kTriangles) {
-            Tests::TriangleFixture triangle;
+            Authoring::TriangleFixture triangle;
             triangle.A = t[0];
             triangle.B = t[1];
             triangle.C = t[2];
@@ -66,13 +67,13 @@ Tests::ModelFixture FivePartModel() {
 }
 
 // Every part rises a little per frame (keyed deltas of one unit on z).
-Tests::AnimationFixture TenFrameAnimation() {
-    Tests::AnimationFixture animation;
+Authoring::AnimationFixture TenFrameAnimation() {
+    Authoring::AnimationFixture animation;
     animation.FramesPerSecond = 15;
     animation.FrameCount = FrameCount;
     animation.Motion.assign(FrameCount, Vector3{});
     for (int p = 0; p < PartCount; ++p) {
-        std::vector<Tests::KeyedBlock> blocks;
+        std::vector<Authoring::KeyedBlock> blocks;
         for (int frame = 1; frame < FrameCount; ++frame) {
             std::vector<std::int8_t> deltas;
             for (int v = 0; v < 8; ++v) {
@@ -81,21 +82,27 @@ Tests::AnimationFixture TenFrameAnimation() {
             blocks.push_back({deltas, static_cast<std::int16_t>(frame + 1)});
         }
         animation.Parts.push_back(
-            {"PART" + std::to_string(p), 0.05f, Tests::KeyedFrames(BoxCorners(2.0f * static_cast<float>(p)), 1, blocks)});
+            {"PART" + std::to_string(p), 0.05f, Authoring::KeyedFrames(BoxCorners(2.0f * static_cast<float>(p)), 1, blocks)});
     }
     return animation;
 }
 
 Tests::LevelFixture SnapshotLevel() {
     Tests::LevelFixture level = Tests::DataFolderBuilder::TinyLevel();
-    level.Description.Arenas.push_back({ArenaName,
-                                        0.0f,
-                                        {Tests::TriggerSpot(7, 1, {100, 100, 0}, {200, 200, 50}),
-                                         Tests::TriggerSpot(7, 2, {300, 100, 0}, {400, 200, 50})}});
-    Tests::ArenaFixture arena;
+    const Bench::LevelArena& compiled = Bench::LevelArena::Get();
+    const Vector3 fan{10, 10, 8};
+    const Vector3 first = compiled.Spot(1) - Vector3{5, 5, 0};
+    const Vector3 second = compiled.Spot(2) - Vector3{5, 5, 0};
+    using Bench::LevelArena;
+    level.Description.Arenas.push_back(
+        {ArenaName,
+         0.0f,
+         {Tests::TriggerSpot(7, 1, LevelArena::Point(first), LevelArena::Point(first + fan)),
+          Tests::TriggerSpot(7, 2, LevelArena::Point(second), LevelArena::Point(second + fan))}});
+    Authoring::ArenaFixture arena;
     arena.Name = ArenaName;
     arena.Colours = Tests::DataFolderBuilder::ArenaColours(4);
-    arena.Geometry = Bench::BenchArena::Geometry(Bench::BenchArena::DefaultColumns, Bench::BenchArena::DefaultRows);
+    arena.Geometry = compiled.Geometry();
     arena.Animations = {{AnimationName, TenFrameAnimation()}};
     level.Arenas.push_back(arena);
     level.Scripts.Templates = {{ModelName, FivePartModel()}};
@@ -120,7 +127,7 @@ struct Session {
         }
         Mixer = std::make_shared<Game::Audio::SoundMixer>(Engine, [](const std::string&) { return std::nullopt; });
         Player = std::make_shared<Game::Yelt::Yelt>(*Space, *Mixer, [](Game::Yelt::Yelt::State) { return 0; });
-        Player->position = {500, 250, 1};
+        Player->position = Bench::LevelArena::Get().Spot(0) + Vector3{0, 0, 1};
         FreshRuntime();
     }
 
@@ -137,7 +144,7 @@ struct Session {
         const auto animation = runtime.FindArenaAnimation(ArenaName, AnimationName);
         ScriptRuntime::ObjectPtr previous;
         for (int i = 0; i < 2 * PairCount; ++i) {
-            const Vector3 position{10.0f + 4.0f * static_cast<float>(i), 250, 1};
+            const Vector3 position = Bench::LevelArena::Get().Spot(static_cast<std::size_t>(i)) + Vector3{0, 0, 1};
             ScriptRuntime::ObjectPtr object =
                 i % 10 == 9 ? runtime.SpawnBoxObject(*controller, position, {2, 2, 4}, "CRATE", 0)
                             : runtime.SpawnObject(*controller, ModelName, position, 0, -1, 0, 0);
@@ -221,4 +228,6 @@ BENCHMARK(BM_RestoreStateJson)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return Bench::LevelArena::Run(argc, argv, {{"level", Bench::LevelArena::Get().Arena.get()}});
+}

@@ -1,14 +1,17 @@
-// Object motion: one script tick of 1,000 objects walking to destinations across a floor of 10 x
-// 10 tiles (400 triangles, a tree of 100 nodes), each with gravity and sweeps through the tree,
-// and of 1,000 objects following a looping script path of 16 keys without collision.
+// Object motion: one script tick of 1,000 objects walking to destinations on the room floors of
+// the benchmarks' compiled level (LevelArena.h; the header lists its triangle, node and plane
+// counts), each with gravity and sweeps through the tree, and of 1,000 objects following a
+// looping script path of 16 keys without collision. The walkers start 2 above spots of the
+// floors (seed 1 spreads them within a unit of the spot) and head for a point up to 6 units
+// away, among the room's pillars and crates.
 
-#include "bench/BenchArena.h"
+#include "bench/LevelArena.h"
 #include "game/collision/Bsp.h"
 #include "game/objects/QorObject.h"
 #include "game/scripts/behaviours/ObjectMotion.h"
 #include "runtime/math/Random.h"
 
-#include "fixtures/ByteWriter.h"
+#include "tools/authoring/io/ByteWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,19 +61,21 @@ public:
     void UpdateSpinner(QorObject&) override {}
 };
 
-void WalkersOnAFloor(benchmark::State& state) {
+void WalkersInALevel(benchmark::State& state) {
     BenchRuntime runtime;
-    runtime.Tree = std::make_shared<Game::Collision::Bsp>(Bench::BenchArena::Build(10, 10));
+    const Bench::LevelArena& level = Bench::LevelArena::Get();
+    runtime.Tree = std::make_shared<Game::Collision::Bsp>(level.Arena);
     Game::Scripts::ObjectMotion motion(runtime);
     Random random(1);
+    auto within = [&random](float size) { return size * (2 * static_cast<float>(random.NextDouble()) - 1); };
     for (int i = 0; i < ObjectCount; ++i) {
         auto object = std::make_shared<QorObject>();
         object->Arena = runtime.Arena;
         object->Flags = QorObject::FallsFlag | QorObject::CollidesFlag;
-        object->Position = {5 + 90 * static_cast<float>(random.NextDouble()),
-                            5 + 90 * static_cast<float>(random.NextDouble()), 2};
+        const Vector3 spot = level.Spot(static_cast<std::size_t>(i));
+        object->Position = spot + Vector3{within(1), within(1), 2};
         object->MoveCommand = Game::Scripts::MoveCommands::MoveTo;
-        object->MoveDestination = {100 - object->Position.X, 100 - object->Position.Y, 0};
+        object->MoveDestination = spot + Vector3{within(6), within(6), 0};
         object->Waypoint = object->MoveDestination;
         object->MaxSpeed = 2;
         runtime.List.push_back(object);
@@ -82,11 +87,11 @@ void WalkersOnAFloor(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * ObjectCount);
 }
-BENCHMARK(WalkersOnAFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WalkersInALevel)->Unit(benchmark::kMicrosecond);
 
 void FollowersOfAPath(benchmark::State& state) {
     BenchRuntime runtime;
-    Tests::ByteWriter w;
+    Authoring::ByteWriter w;
     constexpr int keys = 16;
     w.U32(keys);
     for (int k = 0; k < keys; ++k) {
@@ -112,4 +117,6 @@ BENCHMARK(FollowersOfAPath)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return Bench::LevelArena::Run(argc, argv, {{"level", Bench::LevelArena::Get().Arena.get()}});
+}

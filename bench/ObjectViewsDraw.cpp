@@ -1,12 +1,14 @@
 // One frame of the object, rope and effects views on the renderer of a hidden window (software
 // Vulkan under Xvfb): 150 objects of one 200-triangle model (4 parts, 2 textured materials, a
-// two-frame animation blended at 0.5) on a 15 x 10 grid 10 units apart, 600 debris tetrahedra,
-// 96 sparks of a 4-frame 16 x 16 sprite, 20 twisters with full 5-point ribbons and 50 rope objects
-// of 4 rope points, in the current arena of a runtime whose floor is the shared benchmark arena; the
-// camera 60 units before the grid's near edge and 40 above the floor, looking at its centre.
+// two-frame animation blended at 0.5) standing on the first 150 spots of the room floors of the
+// benchmarks' compiled level (LevelArena.h; the header lists its triangle, node and plane
+// counts), which is the runtime's current arena; 600 debris tetrahedra, 96 sparks of a 4-frame
+// 16 x 16 sprite, 20 twisters with full 5-point ribbons and 50 rope objects of 4 rope points laid
+// out on a 140 x 90 area around the objects' centre; the camera 105 units before that centre and
+// 40 above it, looking at it.
 // Measured: the thread CPU time of the views' Draw calls; the frame is rendered afterwards.
 
-#include "bench/BenchArena.h"
+#include "bench/LevelArena.h"
 #include "bench/ThreadClock.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
@@ -35,15 +37,32 @@ constexpr int TargetWidth = 640;
 constexpr int TargetHeight = 480;
 constexpr int Columns = 15;
 constexpr int Rows = 10;
+constexpr int ObjectCount = Columns * Rows;
 constexpr float Spacing = 10.0f;
-constexpr Vector3 GridCorner{100, 100, 0};
+
+// The first spots of the level, in room order.
+Vector3 ObjectSpot(int k) {
+    return Bench::LevelArena::Get().Layout.Spots[static_cast<std::size_t>(k)];
+}
+
+Vector3 ObjectsCentre() {
+    Vector3 sum;
+    for (int k = 0; k < ObjectCount; ++k) {
+        sum = sum + ObjectSpot(k);
+    }
+    return sum * (1.0f / ObjectCount);
+}
+
+// The corner of the area the effects are laid out on.
+Vector3 GridCorner() {
+    return ObjectsCentre() - Vector3((Columns - 1) * Spacing / 2, (Rows - 1) * Spacing / 2, 0);
+}
 constexpr int PartCount = 4;
 constexpr int TrianglesPerPart = 50;
 
 Tests::LevelFixture BenchLevel() {
     Tests::LevelFixture level = Tests::ViewsLevel();
-    level.Arenas[0].Geometry = Bench::BenchArena::Geometry(Bench::BenchArena::DefaultColumns,
-                                                           Bench::BenchArena::DefaultRows);
+    level.Arenas[0].Geometry = Bench::LevelArena::Get().Geometry();
     return level;
 }
 
@@ -79,8 +98,8 @@ struct ViewsBench {
         arena = Scripts().CurrentArena;
         palette = Game::Level::PaletteSet::For(*rig.Level, arena);
         BuildScene();
-        const Vector3 centre = GridCorner + Vector3((Columns - 1) * Spacing / 2, (Rows - 1) * Spacing / 2, 0);
-        const Vector3 eye{centre.X, GridCorner.Y - 60, 40};
+        const Vector3 centre = ObjectsCentre();
+        const Vector3 eye{centre.X, GridCorner().Y - 60, centre.Z + 40};
         camera = Game::CameraView::Build(eye, Vector3::Normalize(centre - eye), {0, 0, 1}, 60,
                                          static_cast<float>(TargetWidth) / TargetHeight,
                                          Game::CameraView::NearPlane, Game::CameraView::FarPlane);
@@ -98,17 +117,16 @@ struct ViewsBench {
                 vertex.Z += 0.5f * 2.0f;
             }
         }
-        for (int row = 0; row < Rows; ++row) {
-            for (int column = 0; column < Columns; ++column) {
-                auto object = std::make_shared<QorObject>();
-                object->Model = model;
-                object->Arena = arena;
-                object->Position = GridCorner + Vector3(column * Spacing, row * Spacing, 0);
-                gridObjects.push_back(object);
-                worlds.push_back(Matrix4x4::CreateScale(0.15f, 0.15f, 0.15f) * Matrix4x4::CreateTranslation(object->Position));
-            }
+        for (int k = 0; k < ObjectCount; ++k) {
+            auto object = std::make_shared<QorObject>();
+            object->Model = model;
+            object->Arena = arena;
+            object->Position = ObjectSpot(k);
+            gridObjects.push_back(object);
+            worlds.push_back(Matrix4x4::CreateScale(0.15f, 0.15f, 0.15f) * Matrix4x4::CreateTranslation(object->Position));
         }
-        const Vector3 centre = GridCorner + Vector3((Columns - 1) * Spacing / 2, (Rows - 1) * Spacing / 2, 0);
+        const Vector3 centre = ObjectsCentre();
+        const Vector3 corner = GridCorner();
         Scripts().Debris->Spawn(arena, centre + Vector3(0, 0, 5), 600, 1, 64, 16, 1, 0);
         for (int k = 0; k < 96; ++k) {
             auto spark = std::make_shared<Game::Scripts::Effects::Effect>();
@@ -116,16 +134,16 @@ struct ViewsBench {
             spark->arena = arena;
             spark->name = "SPARK";
             spark->frameCount = 4;
-            spark->position = GridCorner + Vector3((k % 12) * 12.0f, (k / 12) * 11.0f, 8);
+            spark->position = corner + Vector3((k % 12) * 12.0f, (k / 12) * 11.0f, 8);
             spark->scale = 256;
             spark->remaining = static_cast<float>(k % 16);
             Scripts().Effects->effects.push_back(spark);
         }
         for (int k = 0; k < 20; ++k) {
-            const Vector3 start = GridCorner + Vector3(k * 7.0f, 20, 3);
+            const Vector3 start = corner + Vector3(k * 7.0f, 20, 3);
             auto twister = std::make_shared<Game::Scripts::Twister>(Scripts(), arena, start, 0.0f);
             for (int p = 0; p < 5; ++p) {
-                twister->ribbon->Push(GridCorner + Vector3(k * 7.0f + p, 20, 3 + p * 0.5f));
+                twister->ribbon->Push(corner + Vector3(k * 7.0f + p, 20, 3 + p * 0.5f));
             }
             Scripts().Items->twisters.push_back(twister);
         }
@@ -133,7 +151,7 @@ struct ViewsBench {
             auto rope = std::make_shared<QorObject>();
             rope->Model = model;
             rope->Arena = arena;
-            rope->Position = GridCorner + Vector3((k % 10) * 14.0f, (k / 10) * 18.0f + 5, 10);
+            rope->Position = corner + Vector3((k % 10) * 14.0f, (k / 10) * 18.0f + 5, 10);
             rope->RopeMask = Game::Objects::RopeView::PerPointMask;
             for (int p = 0; p < 4; ++p) {
                 rope->RopePoints[static_cast<std::size_t>(p)] = rope->Position + Vector3(p - 1.5f, 0, 15);
@@ -203,4 +221,6 @@ BENCHMARK(BM_ObjectViewsFrame)->UseManualTime()->Iterations(1000)->Unit(benchmar
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return Bench::LevelArena::Run(argc, argv, {{"level", Bench::LevelArena::Get().Arena.get()}});
+}

@@ -1,18 +1,20 @@
-// One player step of 1/60 s over a floor of 20,000 triangles: the player runs forward across the
-// tiles while turning slowly, so every step makes a horizontal move, a vertical move onto the
-// floor and the pit test, and chooses its state with the footsteps. The mixer runs over a muted
-// audio engine with a short sound for every name. The player is put back at the middle of the
-// floor when it nears an edge.
+// One player step of 1/60 s: the player runs forward while turning slowly, so every step makes a
+// horizontal move, a vertical move onto the floor and the pit test, and chooses its state with
+// the footsteps. The mixer runs over a muted audio engine with a short sound for every name. The
+// player is put back where it started when it has gone too far.
 //
-// Two floors of 100 x 50 tiles of 10 x 10 units, four triangles each:
-// - Terrain: a flat floor whose tree splits space by vertical planes (halving the longer side of
-//   the tiles' rectangle at every level, depth 13) down to one node per tile, as a level's tree
-//   separates its rooms; a sweep walks only the nodes near the player's box.
-// - BenchArena: the collision benchmarks' shared arena, whose tree is balanced by height. Every
-//   tile's plane lies within the sweeps' margin of the player's box, so each sweep walks the whole
-//   tree: the worst case for the moves, not a typical one.
+// Three arenas (the header lists their triangle, node and plane counts):
+// - Level: the benchmarks' compiled level (LevelArena.h); the player starts on a spot of a room
+//   floor and runs in circles among its walls, pillars and crates, put back after 15 units.
+// - Terrain: a flat floor of 100 x 50 tiles of 10 x 10 units, four triangles each, whose tree
+//   splits space by vertical planes (halving the longer side of the tiles' rectangle at every
+//   level, depth 13) down to one node per tile; a sweep walks only the nodes near the box.
+// - BenchArena: the tiled arena, whose tree is balanced by height. Every tile's plane lies within
+//   the sweeps' margin of the player's box, so each sweep walks the whole tree: the worst case
+//   for the moves, not a typical one. On both floors the player is put back after 150 units.
 
 #include "bench/BenchArena.h"
+#include "bench/LevelArena.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/Sound.h"
 #include "engine/platform/Input.h"
@@ -22,8 +24,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "fixtures/ByteWriter.h"
-#include "fixtures/MtoWriter.h"
+#include "tools/authoring/io/ByteWriter.h"
+#include "tools/authoring/geometry/MtoWriter.h"
 
 #include <memory>
 
@@ -45,7 +47,7 @@ std::shared_ptr<const Engine::Audio::Sound> ShortSound() {
 }
 
 // The terrain's tree over the tiles [i0, i1) x [j0, j1); returns the index of its root node.
-std::int16_t AddTerrain(Tests::GeometryFixture& geometry, std::int32_t i0, std::int32_t i1, std::int32_t j0,
+std::int16_t AddTerrain(Authoring::GeometryFixture& geometry, std::int32_t i0, std::int32_t i1, std::int32_t j0,
                         std::int32_t j1) {
     auto index = static_cast<std::int16_t>(geometry.Nodes.size());
     geometry.Nodes.emplace_back();
@@ -61,14 +63,14 @@ std::int16_t AddTerrain(Tests::GeometryFixture& geometry, std::int32_t i0, std::
                                                            {x + size / 2, y + size / 2, 0}});
         auto start = static_cast<std::int16_t>(geometry.Triangles.size());
         for (std::int16_t k = 0; k < 4; ++k) {
-            geometry.Triangles.push_back(Tests::TriangleFixture{static_cast<std::int16_t>(first + k),
+            geometry.Triangles.push_back(Authoring::TriangleFixture{static_cast<std::int16_t>(first + k),
                                                                 static_cast<std::int16_t>(first + (k + 1) % 4),
                                                                 static_cast<std::int16_t>(first + 4), 0, {}, 0});
         }
-        Tests::NodeFixture& node = geometry.Nodes[static_cast<std::size_t>(index)];
+        Authoring::NodeFixture& node = geometry.Nodes[static_cast<std::size_t>(index)];
         node.Normal = {0, 0, 1};
-        node.FirstCount = node.SecondCount = BenchArena::TrianglesPerTile;
-        node.FirstStart = node.SecondStart = start;
+        node.FirstCount = BenchArena::TrianglesPerTile;
+        node.FirstStart = start;
         return index;
     }
     // A plane x = c or y = c without triangles; its front holds the higher half.
@@ -76,7 +78,7 @@ std::int16_t AddTerrain(Tests::GeometryFixture& geometry, std::int32_t i0, std::
     std::int32_t mid = alongX ? (i0 + i1) / 2 : (j0 + j1) / 2;
     std::int16_t front = alongX ? AddTerrain(geometry, mid, i1, j0, j1) : AddTerrain(geometry, i0, i1, mid, j1);
     std::int16_t back = alongX ? AddTerrain(geometry, i0, mid, j0, j1) : AddTerrain(geometry, i0, i1, j0, mid);
-    Tests::NodeFixture& node = geometry.Nodes[static_cast<std::size_t>(index)];
+    Authoring::NodeFixture& node = geometry.Nodes[static_cast<std::size_t>(index)];
     node.Normal = alongX ? Vector3{1, 0, 0} : Vector3{0, 1, 0};
     node.D = -BenchArena::TileSize * static_cast<float>(mid);
     node.Front = front;
@@ -85,16 +87,24 @@ std::int16_t AddTerrain(Tests::GeometryFixture& geometry, std::int32_t i0, std::
 }
 
 std::shared_ptr<const Formats::Arena> Terrain() {
-    Tests::GeometryFixture geometry;
+    Authoring::GeometryFixture geometry;
     geometry.Materials = {"FLOOR"};
     AddTerrain(geometry, 0, BenchArena::DefaultColumns, 0, BenchArena::DefaultRows);
-    Tests::ByteWriter writer;
-    Tests::WriteGeometry(writer, geometry, false);
-    Tests::ByteWriter::Bytes bytes = writer.Take();
+    Authoring::ByteWriter writer;
+    Authoring::WriteGeometry(writer, geometry, false);
+    Authoring::ByteWriter::Bytes bytes = writer.Take();
     return Formats::Arena::Create("TERRAIN", bytes, 0);
 }
 
-void PlayerStep(benchmark::State& state, const std::shared_ptr<const Formats::Arena>& arena) {
+constexpr float FloorReach = 150.0f;
+constexpr float RoomReach = 15.0f;
+
+Vector3 FloorCentre() {
+    return {BenchArena::TileSize * BenchArena::DefaultColumns / 2, BenchArena::TileSize * BenchArena::DefaultRows / 2, 3};
+}
+
+void PlayerStep(benchmark::State& state, const std::shared_ptr<const Formats::Arena>& arena, Vector3 centre,
+                float reach) {
     Engine::Audio::AudioEngine engine(true);
     auto sound = ShortSound();
     Game::Audio::SoundMixer mixer(engine, [&](const std::string&) -> std::optional<Game::Audio::SoundMixer::Entry> {
@@ -103,8 +113,6 @@ void PlayerStep(benchmark::State& state, const std::shared_ptr<const Formats::Ar
     Game::Collision::ArenaSpace space;
     space.Add(arena);
     space.SetActive({arena->Name});
-    const Vector3 centre{BenchArena::TileSize * BenchArena::DefaultColumns / 2,
-                         BenchArena::TileSize * BenchArena::DefaultRows / 2, 3};
     auto player = std::make_shared<Yelt>(space, mixer, [](Yelt::State) { return 16; });
     player->PlaceAt(centre, 0);
     Engine::Platform::Input input;
@@ -113,7 +121,7 @@ void PlayerStep(benchmark::State& state, const std::shared_ptr<const Formats::Ar
     for (auto _ : state) {
         player->Update(input, Dt);
         mixer.Update(Dt);
-        if (Vector3::DistanceSquared(player->position, centre) > 150.0f * 150.0f) {
+        if (Vector3::DistanceSquared(player->position, centre) > reach * reach) {
             player->PlaceAt(centre, player->yaw);
         }
         benchmark::DoNotOptimize(player->position);
@@ -122,16 +130,25 @@ void PlayerStep(benchmark::State& state, const std::shared_ptr<const Formats::Ar
     state.counters["on_ground"] = player->on_ground ? 1 : 0;
 }
 
+void PlayerStepOnLevel(benchmark::State& state) {
+    PlayerStep(state, Bench::LevelArena::Get().Arena, Bench::LevelArena::Get().Spot(0), RoomReach);
+}
+BENCHMARK(PlayerStepOnLevel)->Unit(benchmark::kMicrosecond);
+
 void PlayerStepOnTerrain(benchmark::State& state) {
-    PlayerStep(state, Terrain());
+    PlayerStep(state, Terrain(), FloorCentre(), FloorReach);
 }
 BENCHMARK(PlayerStepOnTerrain)->Unit(benchmark::kMicrosecond);
 
 void PlayerStepOnBenchArena(benchmark::State& state) {
-    PlayerStep(state, BenchArena::Build());
+    PlayerStep(state, BenchArena::Build(), FloorCentre(), FloorReach);
 }
 BENCHMARK(PlayerStepOnBenchArena)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return Bench::LevelArena::Run(argc, argv, {{"level", Bench::LevelArena::Get().Arena.get()},
+                                               {"terrain", Terrain().get()},
+                                               {"tiled", BenchArena::Build().get()}});
+}

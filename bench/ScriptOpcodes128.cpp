@@ -1,30 +1,37 @@
-// One tick of 100 objects over two copies of the collision benchmark arena: each runs the same
-// script of ten flow and variable opcodes of 128-253, three tests that cast a ray into the arenas
-// and two motion opcodes, every test false, then end_frame. Every case reports the mean and the
-// 99th percentile of a tick over 3,000 ticks after 30 warm-up ticks.
+// One tick of 100 objects over two arenas: each runs the same script of ten flow and variable
+// opcodes of 128-253, three tests that cast a ray into the arenas and two motion opcodes, every
+// test false, then end_frame. Every case reports the mean and the 99th percentile of a tick over
+// 3,000 ticks after 30 warm-up ticks.
 //
-// RuntimeTick is the whole 1/30 s `ScriptRuntime::Update` of a level of two arenas, HALL (current)
-// and YARD (shown, so active), each the benchmark arena: the scripts, the arenas' controllers and
-// the objects' motion, the 50 objects of HALL with gravity and the world sweep. ScriptTick is the
-// machine alone over a recording stand-in, with the rays cast through the arenas' plane trees as
-// the runtime casts them (argument 1) and answered at once (argument 0), which leaves the
-// opcodes' own cost. The bench arena's 5,000 tile planes all lie within 5.05 units of height, so
-// every vertical ray of the floor tests crosses all of them.
+// ScriptTick is the machine alone over a recording stand-in, with the rays cast through the
+// arenas' plane trees as the runtime casts them (argument 1) and answered at once (argument 0),
+// which leaves the opcodes' own cost. Its arenas are two copies of the benchmarks' compiled level
+// (LevelArena.h; the header lists its triangle, node and plane counts), the objects 2 above spots
+// of its room floors with a floor 4 units to their east.
+//
+// RuntimeTickOnTiledArena is the whole 1/30 s `ScriptRuntime::Update` of a level of two arenas,
+// HALL (current) and YARD (shown, so active), each the tiled benchmark arena: the scripts, the
+// arenas' controllers and the objects' motion, the 50 objects of HALL with gravity and the world
+// sweep, on a grid 20 units apart around the arena's centre. It keeps the tiled arena because
+// its objects walk 50 units toward a far point while their floor tests look 4 units around them,
+// which needs an open floor, not rooms.
 
 #include "formats/levels/Cmi.h"
 #include "formats/scripts/ScriptDecoder.h"
 #include "game/collision/Bsp.h"
 #include "game/scripts/vm/ScriptVm.h"
 
-#include "bench/BenchArena.h"
 #include "bench/BenchRuntime.h"
-#include "fixtures/CmiWriter.h"
-#include "fixtures/ScriptAssembler.h"
+#include "bench/LevelArena.h"
+#include "tools/authoring/levels/CmiWriter.h"
+#include "tools/authoring/levels/ScriptAssembler.h"
 #include "fixtures/ScriptRuntimeStandIn.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -39,7 +46,7 @@ using Qor::Game::Collision::Bsp;
 using Qor::Game::Scripts::ScriptObject;
 using Qor::Game::Scripts::ScriptRuntime;
 using Qor::Game::Scripts::ScriptVm;
-using Qor::Tests::ScriptAssembler;
+using Qor::Authoring::ScriptAssembler;
 
 constexpr int kColumns = 10;
 constexpr int kRows = 5;
@@ -72,8 +79,33 @@ ScriptAssembler Script() {
     return a;
 }
 
-// The grid position of object i, j around the arena's centre, 2 above the tile under it.
-Vector3 GridPoint(int i, int j) {
+// Where the objects stand, 2 above spots of the floors: the first spots in LevelArena's spread
+// whose floor goes on 4 units to the east, as the scripts' floor tests look.
+const std::vector<Vector3>& ObjectPoints() {
+    static const std::vector<Vector3> points = [] {
+        const Qor::Bench::LevelArena& level = Qor::Bench::LevelArena::Get();
+        Bsp tree(level.Arena);
+        std::vector<Vector3> found;
+        for (std::size_t k = 0; k < level.Layout.Spots.size() && found.size() < kColumns * kRows; ++k) {
+            const Vector3 spot = level.Spot(k);
+            const Vector3 ahead = spot + Vector3(4, 0, 0);
+            Vector3 hit;
+            if (tree.RayCast(ahead + Vector3(0, 0, 2), ahead - Vector3(0, 0, 3), Bsp::FloorMode, hit, 0) >= 0 &&
+                std::fabs(hit.Z - spot.Z) < 0.01f) {
+                found.push_back(spot + Vector3(0, 0, 2));
+            }
+        }
+        return found;
+    }();
+    return points;
+}
+
+Vector3 LevelPoint(int i, int j) {
+    return ObjectPoints()[static_cast<std::size_t>(j * kColumns + i)];
+}
+
+// The grid position of object i, j around the tiled arena's centre, 2 above the tile under it.
+Vector3 TiledPoint(int i, int j) {
     const Vector3 centre(500, 250, 0);
     const float x = centre.X + (static_cast<float>(i) - 4.5f) * kSpacing;
     const float y = centre.Y + (static_cast<float>(j) - 2.0f) * kSpacing;
@@ -117,13 +149,13 @@ Qor::Tests::LevelFixture TwoArenaLevel(const ScriptAssembler& code) {
     fixture.Scripts.Templates.push_back({"BOX", Qor::Bench::BenchRuntime::BoxModel()});
     // The code's length does not depend on where it lies, so a first build finds its position.
     fixture.Scripts.ObjectScripts = {{kScriptName, code.BuildAt(0)}};
-    const auto bytes = std::make_shared<const Qor::Formats::ByteVector>(Qor::Tests::BuildCmi(fixture.Scripts));
+    const auto bytes = std::make_shared<const Qor::Formats::ByteVector>(Qor::Authoring::BuildCmi(fixture.Scripts));
     const Qor::Formats::Cmi located(bytes, Qor::Formats::Cmi::ReleaseLayout);
     fixture.Scripts.ObjectScripts = {{kScriptName, code.BuildAt(located.ObjectScripts.At(kScriptName))}};
     return fixture;
 }
 
-void BM_RuntimeTick(benchmark::State& state) {
+void BM_RuntimeTickOnTiledArena(benchmark::State& state) {
     const ScriptAssembler code = Script();
     // The player stands in HALL, out of reach of the scripts' tests.
     const Vector3 player(900, 450, Qor::Bench::BenchRuntime::FloorAt(900, 450));
@@ -136,7 +168,7 @@ void BM_RuntimeTick(benchmark::State& state) {
         const auto controller = runtime.ArenaStateOf(arena)->Controller;
         for (int j = 0; j < kRows; ++j) {
             for (int i = 0; i < kColumns; ++i) {
-                const auto box = runtime.SpawnObject(*controller, "BOX", GridPoint(i, j), 0, -1, start, 0);
+                const auto box = runtime.SpawnObject(*controller, "BOX", TiledPoint(i, j), 0, -1, start, 0);
                 if (!box) {
                     state.SkipWithError("no box was spawned");
                     return;
@@ -157,10 +189,10 @@ void BM_RuntimeTick(benchmark::State& state) {
         state.SkipWithError("a script did not run straight through to end_frame");
     }
 }
-BENCHMARK(BM_RuntimeTick)->Iterations(kTicks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RuntimeTickOnTiledArena)->Iterations(kTicks)->Unit(benchmark::kMillisecond);
 
 void BM_ScriptTick(benchmark::State& state) {
-    const auto arena = Qor::Bench::BenchArena::Build();
+    const auto arena = Qor::Bench::LevelArena::Get().Arena;
     auto second = std::make_shared<Qor::Formats::Arena>(*arena);
     second->Name = "SECOND";
     // The runtime's ray query: each active arena's plane tree, the nearest hit answering.
@@ -180,7 +212,7 @@ void BM_ScriptTick(benchmark::State& state) {
         if (!castRays) {
             return Vector3(0, 0, 1);
         }
-        // As the runtime does, every active arena's tree is cast; the benchmark's floors are flat.
+        // As the runtime does, every active arena's tree is cast.
         bool found = false;
         for (const auto& tree : trees) {
             Vector3 hit;
@@ -200,7 +232,7 @@ void BM_ScriptTick(benchmark::State& state) {
                 object->TypeName = "BOX";
                 object->Arena = a == 0 ? arena->Name : second->Name;
                 object->Flags = a == 0 ? 0x6 : 0;
-                object->Position = GridPoint(i, j);
+                object->Position = LevelPoint(i, j);
                 object->Restart = code.At("start");
                 objects.push_back(object);
                 runtime.Objects.push_back(object);
@@ -222,4 +254,12 @@ BENCHMARK(BM_ScriptTick)->Arg(1)->Arg(0)->Iterations(kTicks)->Unit(benchmark::kM
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (ObjectPoints().size() != kColumns * kRows) {
+        std::fprintf(stderr, "The level has too few spots with a floor to their east.\n");
+        return 1;
+    }
+    return Qor::Bench::LevelArena::Run(argc, argv,
+                                       {{"level", Qor::Bench::LevelArena::Get().Arena.get()},
+                                        {"tiled", Qor::Bench::BenchArena::Build().get()}});
+}

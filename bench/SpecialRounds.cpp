@@ -1,8 +1,9 @@
 // One tick of the sniper rounds and the air strike of a script runtime whose current arena is the
-// shared benchmark arena (the runtime test level's HALL replaced by it): three plain rounds, each
-// entering the first box of its row among 200 modelled objects, and a bomber on its path over the
-// grid short of its bombing stretch. Rounds and plane are put back before every measured tick,
-// outside the timing.
+// benchmarks' compiled level (LevelArena.h, the runtime test level's HALL replaced by it; the
+// header lists its triangle, node and plane counts): three plain rounds, each fired 3 units west
+// of one of the first three of 200 modelled boxes standing on spots of the room floors and
+// entering it, and a bomber on its path over the level short of its bombing stretch. Rounds and
+// plane are put back before every measured tick, outside the timing.
 
 #include "bench/BenchRuntime.h"
 
@@ -19,10 +20,13 @@ using Game::Scripts::ScriptRuntime;
 // The runtime over the benchmark level with the box and the strike plane as object templates;
 // the player stands in HALL.
 struct Session : Bench::BenchRuntime {
-    Session() : BenchRuntime(BoxLevel(), {500, 5, 1}) {}
+    Session() : BenchRuntime(BoxLevel(), Bench::LevelArena::Get().Spot(BoxCount) + Vector3{0, 0, 1}) {}
+
+    static constexpr int BoxCount = 200;
+    static constexpr int Rounds = 3;
 
     static Tests::LevelFixture BoxLevel() {
-        Tests::LevelFixture fixture = BenchLevel();
+        Tests::LevelFixture fixture = CompiledLevel();
         fixture.Scripts.Templates.push_back({"BOX", BoxModel()});
         fixture.Scripts.Templates.push_back({"X_STRIKE", Tests::SmallModel()});
         return fixture;
@@ -33,28 +37,23 @@ void RoundsAndStrikeTick(benchmark::State& state) {
     Session session;
     ScriptRuntime& runtime = *session.Runtime;
     const auto controller = runtime.ArenaStateOf("HALL")->Controller;
-    constexpr float Left = 405, Bottom = 205, Spacing = 10;
-    // The first box of each row: a round's hit takes some of its health, given back outside the
-    // timing so that it never dies.
-    std::vector<std::shared_ptr<ScriptRuntime::Object>> rowStarts;
-    for (int j = 0; j < 10; ++j) {
-        for (int i = 0; i < 20; ++i) {
-            const float x = Left + Spacing * static_cast<float>(i), y = Bottom + Spacing * static_cast<float>(j);
-            const Vector3 on{x, y, Bench::BenchArena::TileHeight(static_cast<std::int32_t>(x / 10),
-                                                                 static_cast<std::int32_t>(y / 10))};
-            const auto box = runtime.SpawnObject(*controller, "BOX", on, 0, -1, 0, 0);
-            if (!box) {
-                state.SkipWithError("no box was spawned");
-                return;
-            }
-            if (i == 0) {
-                rowStarts.push_back(box);
-            }
+    const Bench::LevelArena& level = Bench::LevelArena::Get();
+    // The first boxes: a round's hit takes some of their health, given back outside the timing so
+    // that they never die.
+    std::vector<std::shared_ptr<ScriptRuntime::Object>> targets;
+    for (int k = 0; k < Session::BoxCount; ++k) {
+        const auto box = runtime.SpawnObject(*controller, "BOX", level.Spot(static_cast<std::size_t>(k)), 0, -1, 0, 0);
+        if (!box) {
+            state.SkipWithError("no box was spawned");
+            return;
+        }
+        if (k < Session::Rounds) {
+            targets.push_back(box);
         }
     }
     Game::Scripts::SniperRounds& rounds = *runtime.SniperRounds;
     Game::Scripts::AirStrike& strike = *runtime.AirStrike;
-    strike.Launch({500, 250, 0}, 0);
+    strike.Launch((level.Layout.Min + level.Layout.Max) * 0.5f, 0);
     if (runtime.CurrentArena != "HALL" || !strike.plane) {
         state.SkipWithError("the player is not in the benchmark arena, or the plane did not start");
         return;
@@ -62,14 +61,11 @@ void RoundsAndStrikeTick(benchmark::State& state) {
     const float planeStart = strike.targetDistance - 150;
 
     auto reset = [&] {
-        for (std::size_t r = 0; r < 3; ++r) {
+        for (std::size_t r = 0; r < Session::Rounds; ++r) {
             rounds.slots[r]->state = Game::Scripts::SniperRounds::Free;
-            const float y = Bottom + Spacing * static_cast<float>(r);
-            const float ground = Bench::BenchArena::TileHeight(static_cast<std::int32_t>((Left - 30) / 10),
-                                                               static_cast<std::int32_t>(y / 10));
-            rounds.Fire(0, {Left - 30, y, ground + 2}, 0, 0, nullptr);
+            rounds.Fire(0, level.Spot(r) + Vector3{-3, 0, 2}, 0, 0, nullptr);
         }
-        for (const auto& box : rowStarts) {
+        for (const auto& box : targets) {
             box->Health = 100;
         }
         strike.plane->Dead = false;
@@ -92,4 +88,6 @@ BENCHMARK(RoundsAndStrikeTick)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return Bench::LevelArena::Run(argc, argv, {{"level", Bench::LevelArena::Get().Arena.get()}});
+}

@@ -455,7 +455,10 @@ void Bsp::TestNode(std::int32_t i, float s0, float radius) {
     if (triangle < 0) {
         float t2 = std::min(-s0 / g, 1.0f);
         triangle = FirstTouching(i, range, passStart_ + passMove_ * t2);
-        if (triangle < 0) {
+        // Where the centre reaches the plane lies beyond the first touch: such a contact must not
+        // replace a nearer one met at another node (a floor split over two nodes would otherwise
+        // let the box sink through it and stop at a wall further on).
+        if (triangle < 0 || t2 > best_) {
             return;
         }
         t = t2;
