@@ -543,7 +543,7 @@ std::shared_ptr<Formats::Arena> TiledStoreys() {
         PlaneFace({0, -1, 0}, {0, 40, 0}, Tiled({0, 40, 0}, {0, 0, 3}, {2.5f, 0, 0}, 8, 24)),
         PlaneFace(Vector3::Normalize({0, -0.6f, 1}), {0, 0, 0}, Tiled({10, 0, 0}, {2, 0, 0}, {0, 2, 1.2f}, 10, 10)),
     };
-    Tests::GeometryFixture geometry = ChainGeometry(faces);
+    auto geometry = ChainGeometry(faces);
     for (std::size_t t = 0; t < geometry.Triangles.size(); t += 7) {
         geometry.Triangles[t].Trailer = static_cast<std::int32_t>(Bsp::NotSolid);
     }
