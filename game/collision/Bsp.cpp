@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <span>
 #include <utility>
 
 namespace Qor::Game::Collision {
@@ -24,6 +26,8 @@ constexpr float WallSlope = 0.75f;
 constexpr float SlideClearance = 0.01f;
 // Floors and ceilings for the floor mode of ray casts.
 constexpr float FloorSlope = 0.5f;
+// Planes holding a ray that a ray walk looks behind on both sides, one inside the other.
+constexpr int InPlaneDepth = 16;
 
 // Items of the walk stacks: a node index and what to do at it, packed into one integer.
 enum SweepStep : std::int32_t { Walk = 0, TestTriangles = 1 };
@@ -34,7 +38,55 @@ std::int32_t Item(std::int32_t node, std::int32_t step) {
 }
 
 float Component(Vector3 v, int axis) {
-    return axis == 0 ? v.X : (axis == 1 ? v.Y : v.Z);
+    return PlaneIndex::Component(v, axis);
+}
+
+// The listed triangles a first-node table may count, per triangle of the arena.
+constexpr std::int64_t ListedPerTriangle = 16;
+
+const Range& RangeOf(const Node& node, int range) {
+    return range == 0 ? node.First : node.Second;
+}
+
+// The rectangle of a box (a point for zero half sizes) in the projection's coordinates, with
+// room for rounding; nothing when a coordinate is not a finite number.
+std::optional<Rect2> AreaOf(Vector3 centre, Vector3 halfExtents, PlaneIndex::Axes axes) {
+    const float u = Component(centre, axes.U);
+    const float v = Component(centre, axes.V);
+    const float hu = std::fabs(Component(halfExtents, axes.U));
+    const float hv = std::fabs(Component(halfExtents, axes.V));
+    if (!std::isfinite(u) || !std::isfinite(v) || !std::isfinite(hu) || !std::isfinite(hv)) {
+        return std::nullopt;
+    }
+    const float room = PlaneIndex::RoomAt(std::max({std::fabs(u), std::fabs(v), hu, hv}));
+    return Rect2{u - hu, v - hv, u + hu, v + hv}.Grown(room);
+}
+
+// The first triangle of the range, in index order, that passes the test: among those the grid
+// lists near the area when there are both, else among all.
+template <typename Test>
+std::int32_t FirstPassing(const Range& range, const RectGrid* grid, const std::optional<Rect2>& area, Test&& test) {
+    if (grid == nullptr || !area) {
+        for (std::int32_t t = range.Begin; t < range.End; ++t) {
+            if (test(t)) {
+                return t;
+            }
+        }
+        return -1;
+    }
+    std::int32_t best = range.End - range.Begin;
+    grid->ForEachCell(*area, [&](std::span<const std::int32_t> places) {
+        for (const std::int32_t place : places) {
+            if (place >= best) {
+                return;
+            }
+            if (test(range.Begin + place)) {
+                best = place;
+                return;
+            }
+        }
+    });
+    return best == range.End - range.Begin ? -1 : range.Begin + best;
 }
 
 // The 2D overlap of a projected triangle with the rectangle |u| <= hu, |v| <= hv.
@@ -73,7 +125,7 @@ bool Overlaps(const float (&u)[3], const float (&v)[3], float hu, float hv) {
 
 } // namespace
 
-Bsp::Bsp(std::shared_ptr<const Formats::Arena> arena, const std::vector<std::int32_t>* flags)
+Bsp::Bsp(std::shared_ptr<const Formats::Arena> arena, const std::vector<std::int32_t>* flags, Search search)
     : arena_(std::move(arena)), flags_(flags != nullptr ? flags : &arena_->TriangleFlags) {
     if (flags_->size() != arena_->TriangleFlags.size()) {
         throw ArgumentException("The triangle flags do not match the arena's triangles.");
@@ -85,6 +137,11 @@ Bsp::Bsp(std::shared_ptr<const Formats::Arena> arena, const std::vector<std::int
         back_.push_back(node.BackChild());
     }
     DropLoopingChildren();
+    if (search == Search::Indexed) {
+        index_ = PlaneIndex(*arena_);
+        ListFirstNodes();
+        BoundSubtrees();
+    }
     // A sweep leaves at most three items per level of the path pending, a ray cast one.
     stack_.reserve(3 * arena_->Nodes.size() + 8);
 }
@@ -118,6 +175,164 @@ void Bsp::DropLoopingChildren() {
             path.emplace_back(child, 0);
         }
     }
+}
+
+void Bsp::ListFirstNodes() {
+    std::int64_t listed = 0;
+    for (const Node& node : arena_->Nodes) {
+        listed += (node.First.End - node.First.Begin) + (node.Second.End - node.Second.Begin);
+    }
+    const std::int64_t triangles = arena_->TriangleCount();
+    if (listed > ListedPerTriangle * (triangles + 64)) {
+        return;
+    }
+    firstNode_.assign(static_cast<std::size_t>(triangles), -1);
+    for (std::int32_t i = NodeCount() - 1; i >= 0; --i) {
+        for (const Range* range : {&NodeAt(i).First, &NodeAt(i).Second}) {
+            for (std::int32_t t = range->Begin; t < range->End; ++t) {
+                firstNode_[static_cast<std::size_t>(t)] = i;
+            }
+        }
+    }
+}
+
+// The triangles' rectangle in the two coordinates across the normal's largest part, and across
+// it the plane's height over that rectangle; every box of an odd node (a normal or corner that is
+// not a finite number, or a plane with no part across) holds everything.
+Bsp::Bounds Bsp::HitBoundsOf(const Node& node) const {
+    constexpr float Largest = std::numeric_limits<float>::max();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const Bounds everything{{-infinity, -infinity, -infinity}, {infinity, infinity, infinity}};
+    const PlaneIndex::Axes axes = PlaneIndex::AxesOf(node.Normal);
+    const int across = 3 - axes.U - axes.V;
+    const float nu = Component(node.Normal, axes.U);
+    const float nv = Component(node.Normal, axes.V);
+    const float nw = Component(node.Normal, across);
+    if (!std::isfinite(nu) || !std::isfinite(nv) || !std::isfinite(nw) || !std::isfinite(node.D) || nw == 0) {
+        return everything;
+    }
+    float u0 = Largest;
+    float v0 = Largest;
+    float u1 = -Largest;
+    float v1 = -Largest;
+    float scale = std::fabs(node.D);
+    for (const Range* range : {&node.First, &node.Second}) {
+        for (std::int32_t t = range->Begin; t < range->End; ++t) {
+            if (!IsUsable(t)) {
+                continue;
+            }
+            for (int k = 0; k < 3; ++k) {
+                const Vector3 corner = arena_->Vertices[static_cast<std::size_t>(arena_->Indices[static_cast<std::size_t>(3 * t + k)])];
+                const float u = Component(corner, axes.U);
+                const float v = Component(corner, axes.V);
+                if (!std::isfinite(u) || !std::isfinite(v)) {
+                    return everything;
+                }
+                u0 = std::min(u0, u);
+                u1 = std::max(u1, u);
+                v0 = std::min(v0, v);
+                v1 = std::max(v1, v);
+                scale = std::max({scale, std::fabs(u), std::fabs(v)});
+            }
+        }
+    }
+    if (u0 > u1) {
+        return {{Largest, Largest, Largest}, {-Largest, -Largest, -Largest}}; // no triangle: no hit
+    }
+    float w0 = Largest;
+    float w1 = -Largest;
+    for (const float u : {u0, u1}) {
+        for (const float v : {v0, v1}) {
+            const float w = -(node.D + nu * u + nv * v) / nw;
+            w0 = std::min(w0, w);
+            w1 = std::max(w1, w);
+        }
+    }
+    if (!std::isfinite(w0) || !std::isfinite(w1)) {
+        return everything;
+    }
+    scale = std::max({scale, std::fabs(w0), std::fabs(w1)});
+    const float room = PlaneIndex::RoomAt(scale);
+    Bounds bounds;
+    float* low[3] = {&bounds.Min.X, &bounds.Min.Y, &bounds.Min.Z};
+    float* high[3] = {&bounds.Max.X, &bounds.Max.Y, &bounds.Max.Z};
+    *low[axes.U] = u0 - room;
+    *high[axes.U] = u1 + room;
+    *low[axes.V] = v0 - room;
+    *high[axes.V] = v1 + room;
+    *low[across] = w0 - room;
+    *high[across] = w1 + room;
+    return bounds;
+}
+
+// Children before their parents, each node once (the walks' tree has no loops).
+void Bsp::BoundSubtrees() {
+    if (arena_->Nodes.empty()) {
+        return;
+    }
+    subtreeBounds_.resize(arena_->Nodes.size());
+    enum : std::uint8_t { Unseen, Open, Done };
+    std::vector<std::uint8_t> state(arena_->Nodes.size(), Unseen);
+    std::vector<std::int32_t> pending{0};
+    while (!pending.empty()) {
+        const std::int32_t i = pending.back();
+        const auto at = static_cast<std::size_t>(i);
+        if (state[at] == Unseen) {
+            state[at] = Open;
+            for (const std::int32_t child : {FrontOf(i), BackOf(i)}) {
+                if (child >= 0 && state[static_cast<std::size_t>(child)] == Unseen) {
+                    pending.push_back(child);
+                }
+            }
+            continue;
+        }
+        pending.pop_back();
+        if (state[at] == Done) {
+            continue;
+        }
+        state[at] = Done;
+        Bounds bounds = HitBoundsOf(NodeAt(i));
+        for (const std::int32_t child : {FrontOf(i), BackOf(i)}) {
+            if (child >= 0) {
+                const Bounds& inner = subtreeBounds_[static_cast<std::size_t>(child)];
+                bounds.Min = Vector3::Min(bounds.Min, inner.Min);
+                bounds.Max = Vector3::Max(bounds.Max, inner.Max);
+            }
+        }
+        subtreeBounds_[at] = bounds;
+    }
+}
+
+bool Bsp::MayHitSubtree(std::int32_t node, Vector3 from, Vector3 to) const {
+    if (subtreeBounds_.empty()) {
+        return true;
+    }
+    const Bounds& bounds = subtreeBounds_[static_cast<std::size_t>(node)];
+    float enter = 0;
+    float leave = 1;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float a = Component(from, axis);
+        const float d = Component(to, axis) - a;
+        const float lo = Component(bounds.Min, axis) - rayRoom_;
+        const float hi = Component(bounds.Max, axis) + rayRoom_;
+        if (d == 0) {
+            if (a < lo || a > hi) {
+                return false;
+            }
+            continue;
+        }
+        float ta = (lo - a) / d;
+        float tb = (hi - a) / d;
+        if (ta > tb) {
+            std::swap(ta, tb);
+        }
+        enter = std::max(enter, ta);
+        leave = std::min(leave, tb);
+        if (enter > leave) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::uint32_t Bsp::FlagsOf(std::int32_t triangle) const {
@@ -235,11 +450,11 @@ void Bsp::TestNode(std::int32_t i, float s0, float radius) {
         return;
     }
     Vector3 q = passStart_ + passMove_ * t;
-    const Range& range = s0 < 0 ? n.Second : n.First;
-    std::int32_t triangle = FirstTouching(range, n, q);
+    const int range = s0 < 0 ? 1 : 0;
+    std::int32_t triangle = FirstTouching(i, range, q);
     if (triangle < 0) {
         float t2 = std::min(-s0 / g, 1.0f);
-        triangle = FirstTouching(range, n, passStart_ + passMove_ * t2);
+        triangle = FirstTouching(i, range, passStart_ + passMove_ * t2);
         // Where the centre reaches the plane lies beyond the first touch: such a contact must not
         // replace a nearer one met at another node (a floor split over two nodes would otherwise
         // let the box sink through it and stop at a wall further on).
@@ -258,13 +473,10 @@ void Bsp::TestNode(std::int32_t i, float s0, float radius) {
     best_ = t;
 }
 
-std::int32_t Bsp::FirstTouching(const Range& range, const Node& node, Vector3 centre) const {
-    for (std::int32_t t = range.Begin; t < range.End; ++t) {
-        if ((FlagsOf(t) & NotSolid) == 0 && IsUsable(t) && Touches(t, node, centre)) {
-            return t;
-        }
-    }
-    return -1;
+std::int32_t Bsp::FirstTouching(std::int32_t node, int range, Vector3 centre) const {
+    const Node& n = NodeAt(node);
+    return FirstPassing(RangeOf(n, range), index_.GridOf(node, range), AreaOf(centre, extents_, PlaneIndex::AxesOf(n.Normal)),
+                        [&](std::int32_t t) { return (FlagsOf(t) & NotSolid) == 0 && IsUsable(t) && Touches(t, n, centre); });
 }
 
 // Projects the triangle onto the coordinate planes across every axis the normal has a fair part
@@ -328,33 +540,60 @@ std::int32_t Bsp::RayCast(Vector3 from, Vector3 to, int mode, Vector3& hit, int 
     return WalkRay(from, to, mode, hit);
 }
 
-// Near side first, then the node's plane when the segment crosses it, then the far side; the
-// stack holds the nodes whose near side is being walked.
 std::int32_t Bsp::WalkRay(Vector3 from, Vector3 to, int mode, Vector3& hit) {
     stack_.clear();
-    stack_.push_back(Item(0, Enter));
-    while (!stack_.empty()) {
+    const float scale = std::max({std::fabs(from.X), std::fabs(from.Y), std::fabs(from.Z), std::fabs(to.X),
+                                  std::fabs(to.Y), std::fabs(to.Z)});
+    if (!std::isfinite(scale)) {
+        return WalkRayFrom(0, from, to, mode, hit, 0, false);
+    }
+    rayRoom_ = PlaneIndex::RoomAt(scale);
+    return WalkRayFrom(0, from, to, mode, hit, 0, true);
+}
+
+// Near side first, then the node's plane when the segment crosses it, then the far side; the
+// stack holds, above its height at the start, the nodes whose near side is being walked. A
+// segment that starts on a plane lies on the side it goes to. A segment lying in a plane meets
+// the triangles on both sides of it only where they reach the plane, on their edges there, and
+// the crossing rule gives such a point to the triangle on one side or the other: both sides are
+// walked and the nearer hit taken (nested that way a bounded number of times).
+std::int32_t Bsp::WalkRayFrom(std::int32_t root, Vector3 from, Vector3 to, int mode, Vector3& hit, int depth, bool prune) {
+    const std::size_t base = stack_.size();
+    stack_.push_back(Item(root, Enter));
+    while (stack_.size() > base) {
         std::int32_t item = stack_.back();
         stack_.pop_back();
         std::int32_t i = item / 2;
         const Node& n = NodeAt(i);
         float sFrom = Distance(n, from);
+        float sTo = Distance(n, to);
         if (item % 2 == Enter) {
+            if (prune && !MayHitSubtree(i, from, to)) {
+                continue;
+            }
+            if (sFrom == 0 && sTo == 0 && depth < InPlaneDepth) {
+                std::int32_t triangle = NearerOfBothSides(i, from, to, mode, hit, depth + 1, prune);
+                if (triangle >= 0) {
+                    stack_.resize(base);
+                    return triangle;
+                }
+                continue;
+            }
             stack_.push_back(Item(i, AfterNear));
-            std::int32_t nearChild = sFrom >= 0 ? FrontOf(i) : BackOf(i);
+            std::int32_t nearChild = sFrom > 0 || (sFrom == 0 && sTo >= 0) ? FrontOf(i) : BackOf(i);
             if (nearChild >= 0) {
                 stack_.push_back(Item(nearChild, Enter));
             }
             continue;
         }
-        float sTo = Distance(n, to);
         if (sFrom * sTo >= 0) {
             continue;
         }
         Vector3 point;
-        std::int32_t triangle = PlaneHit(n, from, to, sFrom, mode, point);
+        std::int32_t triangle = PlaneHit(i, from, to, sFrom, mode, point);
         if (triangle >= 0) {
             hit = point;
+            stack_.resize(base);
             return triangle;
         }
         std::int32_t farChild = sFrom < 0 ? FrontOf(i) : BackOf(i);
@@ -365,7 +604,24 @@ std::int32_t Bsp::WalkRay(Vector3 from, Vector3 to, int mode, Vector3& hit) {
     return -1;
 }
 
-std::int32_t Bsp::PlaneHit(const Node& node, Vector3 from, Vector3 to, float sFrom, int mode, Vector3& hit) const {
+std::int32_t Bsp::NearerOfBothSides(std::int32_t node, Vector3 from, Vector3 to, int mode, Vector3& hit, int depth,
+                                    bool prune) {
+    Vector3 frontHit;
+    Vector3 backHit;
+    std::int32_t front = FrontOf(node) >= 0 ? WalkRayFrom(FrontOf(node), from, to, mode, frontHit, depth, prune) : -1;
+    std::int32_t back = BackOf(node) >= 0 ? WalkRayFrom(BackOf(node), from, to, mode, backHit, depth, prune) : -1;
+    if (back >= 0 && (front < 0 || Vector3::DistanceSquared(from, backHit) < Vector3::DistanceSquared(from, frontHit))) {
+        hit = backHit;
+        return back;
+    }
+    if (front >= 0) {
+        hit = frontHit;
+    }
+    return front;
+}
+
+std::int32_t Bsp::PlaneHit(std::int32_t i, Vector3 from, Vector3 to, float sFrom, int mode, Vector3& hit) const {
+    const Node& node = NodeAt(i);
     if (mode == FloorMode && std::fabs(node.Normal.Z) < FloorSlope) {
         return -1;
     }
@@ -374,53 +630,46 @@ std::int32_t Bsp::PlaneHit(const Node& node, Vector3 from, Vector3 to, float sFr
     float t = q == 0 ? 1.0f : -sFrom / q;
     hit = from + segment * t;
     if (mode == FloorMode) {
-        return TriangleAt(node.Normal.Z < FloorSlope ? node.Second : node.First, node, hit);
+        return TriangleAt(i, node.Normal.Z < FloorSlope ? 1 : 0, hit);
     }
-    std::int32_t triangle = TriangleAt(node.First, node, hit);
-    return triangle >= 0 ? triangle : TriangleAt(node.Second, node, hit);
+    std::int32_t triangle = TriangleAt(i, 0, hit);
+    return triangle >= 0 ? triangle : TriangleAt(i, 1, hit);
 }
 
-// Point in triangle by counting the edges that cross the line v = 0 on the side u > 0, in the
-// coordinate plane across the normal's largest part.
-std::int32_t Bsp::TriangleAt(const Range& range, const Node& node, Vector3 point) const {
-    float ax = std::fabs(node.Normal.X);
-    float ay = std::fabs(node.Normal.Y);
-    float az = std::fabs(node.Normal.Z);
-    int ua = 0;
-    int va = 1;
-    if (ax >= ay && ax >= az) {
-        ua = 1;
-        va = 2;
-    } else if (ay >= az) {
-        va = 2;
+std::int32_t Bsp::TriangleAt(std::int32_t node, int range, Vector3 point) const {
+    const PlaneIndex::Axes axes = PlaneIndex::AxesOf(NodeAt(node).Normal);
+    return FirstPassing(RangeOf(NodeAt(node), range), index_.GridOf(node, range), AreaOf(point, {}, axes), [&](std::int32_t t) {
+        return (FlagsOf(t) & mask_) == 0 && IsUsable(t) && Contains(t, axes, point);
+    });
+}
+
+// Point in triangle by counting the edges that cross the line v = 0 on the side u > 0.
+bool Bsp::Contains(std::int32_t triangle, PlaneIndex::Axes axes, Vector3 point) const {
+    float u[3];
+    float v[3];
+    for (int k = 0; k < 3; ++k) {
+        auto index = static_cast<std::size_t>(arena_->Indices[static_cast<std::size_t>(3 * triangle + k)]);
+        Vector3 corner = arena_->Vertices[index] - point;
+        u[k] = Component(corner, axes.U);
+        v[k] = Component(corner, axes.V);
     }
-    for (std::int32_t t = range.Begin; t < range.End; ++t) {
-        if ((FlagsOf(t) & mask_) != 0 || !IsUsable(t)) {
-            continue;
-        }
-        float u[3];
-        float v[3];
-        for (int k = 0; k < 3; ++k) {
-            auto index = static_cast<std::size_t>(arena_->Indices[static_cast<std::size_t>(3 * t + k)]);
-            Vector3 corner = arena_->Vertices[index] - point;
-            u[k] = Component(corner, ua);
-            v[k] = Component(corner, va);
-        }
-        int crossings = 0;
-        for (int i = 0; i < 3; ++i) {
-            int j = (i + 1) % 3;
-            if ((v[i] >= 0) != (v[j] >= 0) && u[i] - (u[j] - u[i]) * v[i] / (v[j] - v[i]) > 0) {
-                ++crossings;
-            }
-        }
-        if (crossings % 2 == 1) {
-            return t;
+    int crossings = 0;
+    for (int i = 0; i < 3; ++i) {
+        int j = (i + 1) % 3;
+        if ((v[i] >= 0) != (v[j] >= 0) && u[i] - (u[j] - u[i]) * v[i] / (v[j] - v[i]) > 0) {
+            ++crossings;
         }
     }
-    return -1;
+    return crossings % 2 == 1;
 }
 
 std::int32_t Bsp::NodeOfTriangle(std::int32_t triangle) const {
+    if (!firstNode_.empty()) {
+        if (triangle < 0 || static_cast<std::size_t>(triangle) >= firstNode_.size()) {
+            return 0;
+        }
+        return std::max(firstNode_[static_cast<std::size_t>(triangle)], 0);
+    }
     auto holds = [triangle](const Range& range) { return range.Begin <= triangle && triangle < range.End; };
     for (std::int32_t i = 0; i < NodeCount(); ++i) {
         if (holds(NodeAt(i).First) || holds(NodeAt(i).Second)) {

@@ -13,10 +13,15 @@
 // path from the root is dropped here, so every walk ends. The walks keep their pending nodes in
 // stacks sized at construction, so no query allocates and no tree depth can exhaust the stack.
 //
+// Each node's ranges are indexed once, at construction, by the triangles' rectangles in the
+// node's plane, so that queries test only the triangles near their point or box; the results are
+// those of testing every triangle of the range in index order.
+//
 // Queries keep their working state in the object: two queries on one Bsp must not overlap, and
 // a contact callback must not start another query on the Bsp that calls it.
 
 #include "formats/geometry/Arena.h"
+#include "game/collision/PlaneIndex.h"
 #include "runtime/math/Vector3.h"
 
 #include <cstdint>
@@ -56,10 +61,15 @@ public:
     // Flag bit of a triangle that is not solid.
     static constexpr std::uint32_t NotSolid = 0x20;
 
+    // How queries find the triangles of a range to test: through the index, or every one in
+    // turn (the same results, for comparison).
+    enum class Search { Indexed, EveryTriangle };
+
     // flags: the session's flag word per triangle, read live and kept by the caller for the
     // Bsp's lifetime; null reads the arena's own flags. ArgumentException when its size is not
     // the arena's triangle count.
-    explicit Bsp(std::shared_ptr<const Formats::Arena> arena, const std::vector<std::int32_t>* flags = nullptr);
+    explicit Bsp(std::shared_ptr<const Formats::Arena> arena, const std::vector<std::int32_t>* flags = nullptr,
+                 Search search = Search::Indexed);
 
     // Sweeps the box of the given half extents from start to end. Returns the triangle of the
     // final contact, or -1; endPoint receives the box centre where the movement ended and node
@@ -89,24 +99,49 @@ private:
     bool IsUsable(std::int32_t triangle) const;
     float Distance(const Formats::Arena::Node& node, Vector3 p) const;
 
+    void ListFirstNodes();
+    // The box of the points where a ray can hit a triangle of the node's own ranges.
+    struct Bounds {
+        Vector3 Min;
+        Vector3 Max;
+    };
+    Bounds HitBoundsOf(const Formats::Arena::Node& node) const;
+    void BoundSubtrees();
+    // True when the segment can reach the box of the points where rays hit the node's subtree.
+    bool MayHitSubtree(std::int32_t node, Vector3 from, Vector3 to) const;
+
     void WalkSweep();
     void TestNode(std::int32_t node, float s0, float radius);
-    std::int32_t FirstTouching(const Formats::Arena::TriangleRange& range, const Formats::Arena::Node& node,
-                               Vector3 centre) const;
+    // The first solid triangle of the node's range (0 or 1) that touches the box at centre.
+    std::int32_t FirstTouching(std::int32_t node, int range, Vector3 centre) const;
     bool Touches(std::int32_t triangle, const Formats::Arena::Node& node, Vector3 centre) const;
     void Slide(const Formats::Arena::Node& node, float t, float g, float radius);
 
     std::int32_t WalkRay(Vector3 from, Vector3 to, int mode, Vector3& hit);
-    std::int32_t PlaneHit(const Formats::Arena::Node& node, Vector3 from, Vector3 to, float sFrom, int mode,
-                          Vector3& hit) const;
-    std::int32_t TriangleAt(const Formats::Arena::TriangleRange& range, const Formats::Arena::Node& node,
-                            Vector3 point) const;
+    // prune: skip the subtrees whose hit boxes the segment misses.
+    std::int32_t WalkRayFrom(std::int32_t root, Vector3 from, Vector3 to, int mode, Vector3& hit, int depth, bool prune);
+    // The first hit behind either side of a plane that holds the segment, the nearer of two.
+    std::int32_t NearerOfBothSides(std::int32_t node, Vector3 from, Vector3 to, int mode, Vector3& hit, int depth,
+                                   bool prune);
+    std::int32_t PlaneHit(std::int32_t node, Vector3 from, Vector3 to, float sFrom, int mode, Vector3& hit) const;
+    // The first triangle of the node's range (0 or 1) that the point lies in and the mask lets
+    // through.
+    std::int32_t TriangleAt(std::int32_t node, int range, Vector3 point) const;
+    bool Contains(std::int32_t triangle, PlaneIndex::Axes axes, Vector3 point) const;
 
     std::shared_ptr<const Formats::Arena> arena_;
     const std::vector<std::int32_t>* flags_;
     std::vector<std::int32_t> front_;
     std::vector<std::int32_t> back_;
     std::vector<std::int32_t> stack_;
+    PlaneIndex index_;
+    // The first node listing each triangle; empty when the ranges list too many to count.
+    std::vector<std::int32_t> firstNode_;
+    // Per node, the box of the points where a ray can hit a triangle of its subtree; empty when
+    // the index is not built.
+    std::vector<Bounds> subtreeBounds_;
+    // Room for rounding around the points of the last ray cast.
+    float rayRoom_ = 0;
     std::uint32_t mask_ = NotSolid;
 
     // Working state of the running sweep.

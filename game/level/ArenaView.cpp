@@ -1,9 +1,12 @@
 #include "game/level/ArenaView.h"
 
+#include "runtime/math/RectGrid.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -70,18 +73,208 @@ float Sign(float value) {
     return value > 0 ? 1.0f : (value < 0 ? -1.0f : 0.0f);
 }
 
-float PolygonArea(const std::vector<Vector2>& polygon) {
-    float sum = 0;
-    for (std::size_t i = 0; i < polygon.size(); ++i) {
+// A polygon with room for what three clips can make of a triangle: each clip emits at most two
+// points per corner.
+struct SmallPolygon {
+    std::array<Vector2, 24> Points;
+    std::size_t Count = 0;
+
+    void Add(Vector2 point) { Points[Count++] = point; }
+};
+
+// The part of the polygon on the inner side of the line, handed point by point to emit.
+template <typename Emit>
+void ClipInto(const Vector2* polygon, std::size_t count, Vector2 edgeStart, Vector2 edgeEnd, float side, Emit&& emit) {
+    const Vector2 direction = edgeEnd - edgeStart;
+    const auto distance = [&](Vector2 p) { return side * Cross(direction, p - edgeStart); };
+    for (std::size_t i = 0; i < count; ++i) {
         const Vector2 p = polygon[i];
-        const Vector2 q = polygon[(i + 1) % polygon.size()];
+        const Vector2 q = polygon[(i + 1) % count];
+        const float dp = distance(p);
+        const float dq = distance(q);
+        const auto crossing = [&] { return p + (q - p) * (dp / (dp - dq)); };
+        if (dp >= 0) {
+            emit(p);
+            if (dq < 0) {
+                emit(crossing());
+            }
+        } else if (dq >= 0) {
+            emit(crossing());
+        }
+    }
+}
+
+float PolygonArea(const SmallPolygon& polygon) {
+    float sum = 0;
+    for (std::size_t i = 0; i < polygon.Count; ++i) {
+        const Vector2 p = polygon.Points[i];
+        const Vector2 q = polygon.Points[(i + 1) % polygon.Count];
         sum += p.X * q.Y - p.Y * q.X;
     }
     return std::fabs(sum) * 0.5f;
 }
 
+// The plane coordinates of the overlap test: two unit axes across the normal, from an origin.
+struct PlaneFrame {
+    Vector3 Origin;
+    Vector3 U;
+    Vector3 V;
+
+    Vector3 Normal;
+
+    PlaneFrame(Vector3 normal, Vector3 origin) : Origin(origin), Normal(normal) {
+        const Vector3 helper = std::fabs(normal.X) < AxisChoice ? Vector3::UnitX() : Vector3::UnitY();
+        U = Vector3::Normalize(Vector3::Cross(normal, helper));
+        V = Vector3::Cross(normal, U);
+    }
+
+    Vector2 Project(Vector3 p) const { return {Vector3::Dot(p - Origin, U), Vector3::Dot(p - Origin, V)}; }
+};
+
+// The area of the first triangle that the second covers, in the frame's plane.
+float CoveredArea(const PlaneFrame& frame, const Corners& first, const Corners& second) {
+    SmallPolygon polygon;
+    for (const Vector3& corner : first) {
+        polygon.Add(frame.Project(corner));
+    }
+    const std::array<Vector2, 3> q = {frame.Project(second[0]), frame.Project(second[1]), frame.Project(second[2])};
+    const float side = Sign(Cross(q[1] - q[0], q[2] - q[0]));
+    for (std::size_t k = 0; k < 3; ++k) {
+        SmallPolygon clipped;
+        ClipInto(polygon.Points.data(), polygon.Count, q[k], q[(k + 1) % 3], side,
+                 [&clipped](Vector2 point) { clipped.Add(point); });
+        if (clipped.Count == 0) {
+            return 0;
+        }
+        polygon = clipped;
+    }
+    return PolygonArea(polygon);
+}
+
 Edge MakeEdge(std::int32_t a, std::int32_t b) {
     return {std::min(a, b), std::max(a, b)};
+}
+
+
+// Every entry of the group one layer above the highest earlier entry it overlaps, comparing each
+// pair.
+void LayerEveryPair(const Formats::Arena& arena, const std::vector<PlaneTriangle>& group, std::vector<std::int32_t>& layers) {
+    for (std::size_t i = 1; i < group.size(); ++i) {
+        const PlaneTriangle& upper = group[i];
+        std::int32_t& layer = layers[static_cast<std::size_t>(upper.Triangle)];
+        for (std::size_t j = 0; j < i; ++j) {
+            const std::int32_t lower = layers[static_cast<std::size_t>(group[j].Triangle)];
+            if (layer <= lower && OverlapArea(arena, upper.Triangle, group[j].Triangle, upper.Normal) > MinimumOverlap) {
+                layer = std::min(lower + 1, TopLayer);
+            }
+        }
+    }
+}
+
+// The triangles of a plane group as rectangles in one frame of the group, so that only entries
+// whose rectangles come near each other are clipped. The overlap test projects along the upper
+// triangle's own normal, which may lean a little from the frame's: a point of a lower triangle
+// at height h over the upper one's plane lands up to h times the sine of that lean away from
+// where the frame puts it, so each upper rectangle reaches that far beyond itself. A little room
+// on every rectangle covers rounding.
+class GroupLayout {
+public:
+    GroupLayout(const Formats::Arena& arena, const std::vector<PlaneTriangle>& group) : m_frame(group[0].Normal, {}) {
+        m_corners.reserve(group.size());
+        Vector3 low{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+        Vector3 high = -low;
+        float scale = 0;
+        m_usable = true;
+        for (const PlaneTriangle& entry : group) {
+            m_corners.push_back(*CornersOf(arena, entry.Triangle));
+            for (const Vector3& corner : m_corners.back()) {
+                low = Vector3::Min(low, corner);
+                high = Vector3::Max(high, corner);
+                for (const float part : {corner.X, corner.Y, corner.Z}) {
+                    m_usable = m_usable && std::fabs(part) < LargestScale;
+                    scale = std::max(scale, std::fabs(part));
+                }
+            }
+        }
+        if (!m_usable) {
+            return;
+        }
+        const float room = RoundingRoom * (1 + scale);
+        m_rects.reserve(group.size());
+        m_reach.reserve(group.size());
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            m_rects.push_back(RectOf(m_corners[i]).Grown(room));
+            m_reach.push_back(Reach(group[i].Normal, m_corners[i][0], low, high));
+        }
+    }
+
+    // False when a corner of the group is too far out or not a number for rectangles to hold.
+    bool IsUsable() const { return m_usable; }
+    const std::vector<Corners>& CornersOfEntries() const { return m_corners; }
+    const std::vector<Rect2>& Rects() const { return m_rects; }
+    // The rectangle of entry i grown by how far its projection reaches.
+    Rect2 ReachOf(std::size_t i) const { return m_rects[i].Grown(m_reach[i]); }
+
+private:
+    static constexpr float RoundingRoom = 1e-4f;
+    static constexpr float LargestScale = 1e15f;
+
+    Rect2 RectOf(const Corners& corners) const {
+        Rect2 rect{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                   -std::numeric_limits<float>::max()};
+        for (const Vector3& corner : corners) {
+            const Vector2 p = m_frame.Project(corner);
+            rect = {std::min(rect.MinX, p.X), std::min(rect.MinY, p.Y), std::max(rect.MaxX, p.X), std::max(rect.MaxY, p.Y)};
+        }
+        return rect;
+    }
+
+    // The largest height over the plane of normal n through origin of a corner of the group's
+    // box, times the sine of the lean of n from the frame's normal.
+    float Reach(Vector3 n, Vector3 origin, Vector3 low, Vector3 high) const {
+        float height = 0;
+        for (int k = 0; k < 8; ++k) {
+            const Vector3 corner{(k & 1) != 0 ? high.X : low.X, (k & 2) != 0 ? high.Y : low.Y, (k & 4) != 0 ? high.Z : low.Z};
+            height = std::max(height, std::fabs(Vector3::Dot(n, corner - origin)));
+        }
+        const float cosine = Vector3::Dot(n, m_frame.Normal);
+        return height * std::sqrt(std::max(0.0f, 1 - cosine * cosine));
+    }
+
+    PlaneFrame m_frame;
+    std::vector<Corners> m_corners;
+    std::vector<Rect2> m_rects;
+    std::vector<float> m_reach;
+    bool m_usable = false;
+};
+
+// The same layers as comparing every pair, clipping only the pairs whose rectangles meet.
+void LayerNearPairs(const GroupLayout& layout, const std::vector<PlaneTriangle>& group, std::vector<std::int32_t>& layers) {
+    const std::vector<Rect2>& rects = layout.Rects();
+    const std::vector<Corners>& corners = layout.CornersOfEntries();
+    const RectGrid grid(rects);
+    std::vector<std::size_t> lastSeen(group.size(), 0);
+    for (std::size_t i = 1; i < group.size(); ++i) {
+        std::int32_t& layer = layers[static_cast<std::size_t>(group[i].Triangle)];
+        const Rect2 reach = layout.ReachOf(i);
+        const PlaneFrame frame(group[i].Normal, corners[i][0]);
+        grid.ForEachCell(reach, [&](std::span<const std::int32_t> items) {
+            for (const std::int32_t item : items) {
+                const auto j = static_cast<std::size_t>(item);
+                if (j >= i || layer == TopLayer) {
+                    return;
+                }
+                if (lastSeen[j] == i) {
+                    continue;
+                }
+                lastSeen[j] = i;
+                const std::int32_t lower = layers[static_cast<std::size_t>(group[j].Triangle)];
+                if (layer <= lower && reach.Overlaps(rects[j]) && CoveredArea(frame, corners[i], corners[j]) > MinimumOverlap) {
+                    layer = std::min(lower + 1, TopLayer);
+                }
+            }
+        });
+    }
 }
 
 } // namespace
@@ -90,15 +283,14 @@ std::vector<std::int32_t> DecalLayers(const Formats::Arena& arena) {
     const auto count = static_cast<std::int32_t>(arena.Indices.size() / 3);
     std::vector<std::int32_t> layers(static_cast<std::size_t>(count), 0);
     for (const std::vector<PlaneTriangle>& group : GroupByPlane(arena, count)) {
-        for (std::size_t i = 1; i < group.size(); ++i) {
-            const PlaneTriangle& upper = group[i];
-            std::int32_t& layer = layers[static_cast<std::size_t>(upper.Triangle)];
-            for (std::size_t j = 0; j < i; ++j) {
-                const std::int32_t lower = layers[static_cast<std::size_t>(group[j].Triangle)];
-                if (layer <= lower && OverlapArea(arena, upper.Triangle, group[j].Triangle, upper.Normal) > MinimumOverlap) {
-                    layer = std::min(lower + 1, TopLayer);
-                }
-            }
+        if (group.size() < 2) {
+            continue;
+        }
+        const GroupLayout layout(arena, group);
+        if (layout.IsUsable()) {
+            LayerNearPairs(layout, group, layers);
+        } else {
+            LayerEveryPair(arena, group, layers);
         }
     }
     return layers;
@@ -141,44 +333,13 @@ float OverlapArea(const Formats::Arena& arena, std::int32_t a, std::int32_t b, V
     if (!first || !second) {
         return 0;
     }
-    const Vector3 helper = std::fabs(normal.X) < AxisChoice ? Vector3::UnitX() : Vector3::UnitY();
-    const Vector3 u = Vector3::Normalize(Vector3::Cross(normal, helper));
-    const Vector3 v = Vector3::Cross(normal, u);
-    const Vector3 origin = (*first)[0];
-    const auto project = [&](Vector3 p) { return Vector2{Vector3::Dot(p - origin, u), Vector3::Dot(p - origin, v)}; };
-
-    std::vector<Vector2> polygon = {project((*first)[0]), project((*first)[1]), project((*first)[2])};
-    const std::array<Vector2, 3> q = {project((*second)[0]), project((*second)[1]), project((*second)[2])};
-    const float side = Sign(Cross(q[1] - q[0], q[2] - q[0]));
-    for (std::size_t k = 0; k < 3; ++k) {
-        polygon = ClipPolygon(polygon, q[k], q[(k + 1) % 3], side);
-        if (polygon.empty()) {
-            return 0;
-        }
-    }
-    return PolygonArea(polygon);
+    return CoveredArea(PlaneFrame(normal, (*first)[0]), *first, *second);
 }
 
 std::vector<Vector2> ClipPolygon(const std::vector<Vector2>& polygon, Vector2 edgeStart, Vector2 edgeEnd, float side) {
     std::vector<Vector2> clipped;
     clipped.reserve(polygon.size() + 1);
-    const Vector2 direction = edgeEnd - edgeStart;
-    const auto distance = [&](Vector2 p) { return side * Cross(direction, p - edgeStart); };
-    for (std::size_t i = 0; i < polygon.size(); ++i) {
-        const Vector2 p = polygon[i];
-        const Vector2 q = polygon[(i + 1) % polygon.size()];
-        const float dp = distance(p);
-        const float dq = distance(q);
-        const auto crossing = [&] { return p + (q - p) * (dp / (dp - dq)); };
-        if (dp >= 0) {
-            clipped.push_back(p);
-            if (dq < 0) {
-                clipped.push_back(crossing());
-            }
-        } else if (dq >= 0) {
-            clipped.push_back(crossing());
-        }
-    }
+    ClipInto(polygon.data(), polygon.size(), edgeStart, edgeEnd, side, [&clipped](Vector2 point) { clipped.push_back(point); });
     return clipped;
 }
 

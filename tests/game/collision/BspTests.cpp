@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Qor::Game::Collision {
 namespace {
@@ -499,6 +500,162 @@ TEST(BenchArena, FloorProbesFindTheTileUnderThem) {
             EXPECT_EQ(triangle / 4, expected / 4);
             EXPECT_NEAR(hit.Z, h, 1e-4f);
         }
+    }
+}
+
+} // namespace
+} // namespace Qor::Game::Collision
+
+namespace Qor::Game::Collision {
+namespace {
+
+// The quad from a along du and dv cut into nu x nv tiles of two triangles each, every fifth one
+// split into slivers at a third of its width.
+std::vector<Tests::Collision::Triangle> Tiled(Vector3 a, Vector3 du, Vector3 dv, int nu, int nv) {
+    std::vector<Tests::Collision::Triangle> triangles;
+    for (int j = 0; j < nv; ++j) {
+        for (int i = 0; i < nu; ++i) {
+            const Vector3 p = a + du * static_cast<float>(i) + dv * static_cast<float>(j);
+            const Vector3 q = p + du;
+            const Vector3 r = p + du + dv;
+            const Vector3 s = p + dv;
+            if ((i + j) % 5 == 0) {
+                const Vector3 m = p + du * 0.0001f + dv;
+                triangles.insert(triangles.end(), {{p, q, r}, {p, r, m}, {p, m, s}});
+            } else {
+                triangles.insert(triangles.end(), {{p, q, r}, {p, r, s}});
+            }
+        }
+    }
+    return triangles;
+}
+
+// Two storeys of a tiled room with a ramp between them: floors, walls, a ceiling, a one-sided
+// landing and the ramp, every face with many triangles in its node; some triangles not solid.
+std::shared_ptr<Formats::Arena> TiledStoreys() {
+    const std::vector<Face> faces = {
+        PlaneFace({0, 0, 1}, {0, 0, 0}, Tiled({0, 0, 0}, {2.5f, 0, 0}, {0, 2.5f, 0}, 24, 16)),
+        PlaneFace({0, 0, -1}, {0, 0, 24}, Tiled({0, 0, 24}, {0, 2.5f, 0}, {2.5f, 0, 0}, 16, 24)),
+        PlaneFace({0, 0, 1}, {0, 0, 12}, Tiled({0, 20, 12}, {2, 0, 0}, {0, 2, 0}, 30, 10)),
+        PlaneFace({1, 0, 0}, {0, 0, 0}, Tiled({0, 0, 0}, {0, 0, 3}, {0, 2.5f, 0}, 8, 16)),
+        PlaneFace({-1, 0, 0}, {60, 0, 0}, Tiled({60, 0, 0}, {0, 2.5f, 0}, {0, 0, 3}, 16, 8)),
+        PlaneFace({0, 1, 0}, {0, 0, 0}, Tiled({0, 0, 0}, {2.5f, 0, 0}, {0, 0, 3}, 24, 8)),
+        PlaneFace({0, -1, 0}, {0, 40, 0}, Tiled({0, 40, 0}, {0, 0, 3}, {2.5f, 0, 0}, 8, 24)),
+        PlaneFace(Vector3::Normalize({0, -0.6f, 1}), {0, 0, 0}, Tiled({10, 0, 0}, {2, 0, 0}, {0, 2, 1.2f}, 10, 10)),
+    };
+    auto geometry = ChainGeometry(faces);
+    for (std::size_t t = 0; t < geometry.Triangles.size(); t += 7) {
+        geometry.Triangles[t].Trailer = static_cast<std::int32_t>(Bsp::NotSolid);
+    }
+    for (std::size_t t = 3; t < geometry.Triangles.size(); t += 11) {
+        geometry.Triangles[t].Trailer = 0x02;
+    }
+    geometry.Triangles[40].A = 30000; // a corner outside the vertex list
+    std::shared_ptr<Formats::Arena> arena = ReadArena("STOREYS", geometry);
+    arena->SkipFlags = 2;
+    return arena;
+}
+
+// Equal to the bit, so that two ends that are not numbers compare equal.
+bool SameBits(Vector3 a, Vector3 b) {
+    return std::memcmp(&a, &b, sizeof(Vector3)) == 0;
+}
+
+struct SweepOutcome {
+    std::int32_t Triangle = -1;
+    Vector3 End;
+    std::int32_t Node = -1;
+    std::vector<Bsp::Contact> Contacts;
+
+    bool operator==(const SweepOutcome& other) const {
+        const auto same = [](const Bsp::Contact& a, const Bsp::Contact& b) {
+            return a.Node == b.Node && a.Triangle == b.Triangle && SameBits(a.Point, b.Point) && a.Stopped == b.Stopped;
+        };
+        return Triangle == other.Triangle && SameBits(End, other.End) && Node == other.Node &&
+               std::equal(Contacts.begin(), Contacts.end(), other.Contacts.begin(), other.Contacts.end(), same);
+    }
+};
+
+SweepOutcome SweepOf(Bsp& bsp, Vector3 start, Vector3 end, Vector3 extents, int passes, float factor) {
+    SweepOutcome outcome;
+    outcome.Triangle = bsp.Sweep(start, end, extents, passes, factor, outcome.End, outcome.Node,
+                                 [&](Bsp::Contact contact) { outcome.Contacts.push_back(contact); });
+    return outcome;
+}
+
+TEST(BspIndex, RaysAndSweepsFindWhatTestingEveryTriangleFinds) {
+    const auto arena = TiledStoreys();
+    std::vector<std::int32_t> flags = arena->TriangleFlags;
+    Bsp indexed(arena, &flags);
+    Bsp everyTriangle(arena, &flags, Bsp::Search::EveryTriangle);
+    Random random(82);
+    const auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * random.NextSingle(); };
+    // Points of the room, a fifth of them on the tile grid, where triangles meet.
+    const auto place = [&] {
+        Vector3 p{uniform(-2, 62), uniform(-2, 42), uniform(-2, 26)};
+        if (random.Next(5) == 0) {
+            p = {std::round(p.X / 2.5f) * 2.5f, std::round(p.Y / 2.5f) * 2.5f, std::round(p.Z / 3) * 3};
+        }
+        return p;
+    };
+    int rayHits = 0;
+    int sweepHits = 0;
+    for (int k = 0; k < 4000; ++k) {
+        if (k % 500 == 0) {
+            flags[static_cast<std::size_t>(random.Next(arena->TriangleCount()))] ^= static_cast<std::int32_t>(Bsp::NotSolid);
+        }
+        Vector3 from = place();
+        Vector3 to = random.Next(3) == 0 ? Vector3{from.X, from.Y, uniform(-5, 30)} : place();
+        for (const int mode : {Bsp::AllSurfaces, Bsp::FloorMode}) {
+            const int useMask = random.Next(2);
+            Vector3 expectedHit;
+            Vector3 hit;
+            const std::int32_t expected = everyTriangle.RayCast(from, to, mode, expectedHit, useMask);
+            ASSERT_EQ(indexed.RayCast(from, to, mode, hit, useMask), expected) << "ray " << k << " mode " << mode;
+            ASSERT_EQ(hit, expectedHit) << "ray " << k;
+            rayHits += expected >= 0;
+        }
+        const Vector3 extents = random.Next(4) == 0 ? Vector3{} : Vector3{uniform(0, 3), uniform(0, 3), uniform(0, 3)};
+        const int passes = random.Next(5);
+        const float factor = random.Next(2) == 0 ? 0.75f : 0.0f;
+        const SweepOutcome expected = SweepOf(everyTriangle, from, to, extents, passes, factor);
+        ASSERT_EQ(SweepOf(indexed, from, to, extents, passes, factor), expected) << "sweep " << k;
+        sweepHits += expected.Triangle >= 0;
+    }
+    EXPECT_GT(rayHits, 3000) << "most rays hit something";
+    EXPECT_GT(sweepHits, 1500);
+    for (std::int32_t t = -1; t <= arena->TriangleCount(); ++t) {
+        ASSERT_EQ(indexed.NodeOfTriangle(t), everyTriangle.NodeOfTriangle(t)) << t;
+    }
+}
+
+TEST(BspIndex, PointsAndBoxesThatAreNotNumbersTestEveryTriangle) {
+    const auto arena = TiledStoreys();
+    Bsp indexed(arena);
+    Bsp everyTriangle(arena, nullptr, Bsp::Search::EveryTriangle);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* What;
+        Vector3 From;
+        Vector3 To;
+        Vector3 Extents;
+    };
+    const std::vector<Case> cases = {
+        {"a box of no number", {10, 10, 5}, {10, 10, -5}, {nan, 1, 1}},
+        {"an endless box", {10, 10, 5}, {10, 10, -5}, {inf, inf, inf}},
+        {"an end of no number", {10, 10, 5}, {nan, 10, -5}, {1, 1, 1}},
+        {"an endless end", {10, 10, 5}, {10, inf, -5}, {1, 1, 1}},
+        {"far beyond the room", {1e30f, 1e30f, 5}, {1e30f, 1e30f, -5}, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        Vector3 hit;
+        Vector3 expectedHit;
+        EXPECT_EQ(indexed.RayCast(c.From, c.To, Bsp::AllSurfaces, hit, 0),
+                  everyTriangle.RayCast(c.From, c.To, Bsp::AllSurfaces, expectedHit, 0))
+            << c.What;
+        EXPECT_EQ(SweepOf(indexed, c.From, c.To, c.Extents, 2, 0.75f), SweepOf(everyTriangle, c.From, c.To, c.Extents, 2, 0.75f))
+            << c.What;
     }
 }
 

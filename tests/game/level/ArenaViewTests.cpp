@@ -1,10 +1,14 @@
 #include "game/level/ArenaView.h"
 
+#include "runtime/math/Random.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <stdexcept>
 #include <vector>
 
@@ -40,6 +44,112 @@ Triangle Flipped(const Triangle& t) {
     return {t[0], t[2], t[1]};
 }
 
+// The covered area as first written: every clip into a new list.
+float StraightOverlap(const Formats::Arena& arena, std::int32_t a, std::int32_t b, Vector3 normal) {
+    const auto corner = [&](std::int32_t t, int k) {
+        return arena.Vertices[static_cast<std::size_t>(arena.Indices[static_cast<std::size_t>(3 * t + k)])];
+    };
+    const Vector3 helper = std::fabs(normal.X) < 0.9f ? Vector3::UnitX() : Vector3::UnitY();
+    const Vector3 u = Vector3::Normalize(Vector3::Cross(normal, helper));
+    const Vector3 v = Vector3::Cross(normal, u);
+    const Vector3 origin = corner(a, 0);
+    const auto project = [&](Vector3 p) { return Vector2{Vector3::Dot(p - origin, u), Vector3::Dot(p - origin, v)}; };
+    std::vector<Vector2> polygon = {project(corner(a, 0)), project(corner(a, 1)), project(corner(a, 2))};
+    const std::array<Vector2, 3> q = {project(corner(b, 0)), project(corner(b, 1)), project(corner(b, 2))};
+    const float cross = (q[1] - q[0]).X * (q[2] - q[0]).Y - (q[1] - q[0]).Y * (q[2] - q[0]).X;
+    if (std::isnan(cross)) {
+        throw std::domain_error("Function does not accept floating point Not-a-Number values.");
+    }
+    const float side = cross > 0 ? 1.0f : (cross < 0 ? -1.0f : 0.0f);
+    for (std::size_t k = 0; k < 3 && !polygon.empty(); ++k) {
+        polygon = ArenaView::ClipPolygon(polygon, q[k], q[(k + 1) % 3], side);
+    }
+    float sum = 0;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        sum += polygon[i].X * polygon[(i + 1) % polygon.size()].Y - polygon[i].Y * polygon[(i + 1) % polygon.size()].X;
+    }
+    return std::fabs(sum) * 0.5f;
+}
+
+// The layers by comparing every pair of every plane group.
+Layers StraightLayers(const Formats::Arena& arena) {
+    const auto count = static_cast<std::int32_t>(arena.Indices.size() / 3);
+    Layers layers(static_cast<std::size_t>(count), 0);
+    for (const std::vector<PlaneTriangle>& group : ArenaView::GroupByPlane(arena, count)) {
+        for (std::size_t i = 1; i < group.size(); ++i) {
+            std::int32_t& layer = layers[static_cast<std::size_t>(group[i].Triangle)];
+            for (std::size_t j = 0; j < i; ++j) {
+                const std::int32_t lower = layers[static_cast<std::size_t>(group[j].Triangle)];
+                if (layer <= lower && StraightOverlap(arena, group[i].Triangle, group[j].Triangle, group[i].Normal) > 0.001f) {
+                    layer = std::min(lower + 1, ArenaView::TopLayer);
+                }
+            }
+        }
+    }
+    return layers;
+}
+
+// A point of a plane through the origin-side point at (x, y) in the plane's own axes.
+struct PlaneSheet {
+    Vector3 Origin;
+    Vector3 U;
+    Vector3 V;
+
+    Vector3 At(float x, float y) const { return Origin + U * x + V * y; }
+};
+
+PlaneSheet Sheet(Vector3 origin, Vector3 normal) {
+    const Vector3 n = Vector3::Normalize(normal);
+    const Vector3 helper = std::fabs(n.Z) < 0.9f ? Vector3::UnitZ() : Vector3::UnitX();
+    const Vector3 u = Vector3::Normalize(Vector3::Cross(helper, n));
+    return {origin, u, Vector3::Cross(n, u)};
+}
+
+// A side by side floor of tiles (two triangles each) on the sheet, then decals: triangles of
+// random place, turn and size, some of them slivers, some a hair above the sheet or leaning a
+// little, some sharing the tiles' corners.
+std::vector<Triangle> DecalFloor(Random& random, const PlaneSheet& sheet, int tiles, float tile, int decals) {
+    std::vector<Triangle> triangles;
+    for (int y = 0; y < tiles; ++y) {
+        for (int x = 0; x < tiles; ++x) {
+            const float x0 = static_cast<float>(x) * tile;
+            const float y0 = static_cast<float>(y) * tile;
+            triangles.push_back({sheet.At(x0, y0), sheet.At(x0 + tile, y0), sheet.At(x0 + tile, y0 + tile)});
+            triangles.push_back({sheet.At(x0, y0), sheet.At(x0 + tile, y0 + tile), sheet.At(x0, y0 + tile)});
+        }
+    }
+    const float span = static_cast<float>(tiles) * tile;
+    const Vector3 normal = Vector3::Cross(sheet.U, sheet.V);
+    for (int d = 0; d < decals; ++d) {
+        const float cx = random.NextSingle() * span;
+        const float cy = random.NextSingle() * span;
+        const float size = tile * (0.05f + 3 * random.NextSingle());
+        const float turn = random.NextSingle() * 2 * std::numbers::pi_v<float>;
+        const int kind = random.Next(6);
+        const float thin = kind == 0 ? 0.001f : 1.0f;
+        Triangle t;
+        for (int k = 0; k < 3; ++k) {
+            const float angle = turn + static_cast<float>(k) * 2.1f;
+            const float reach = k == 1 ? size : size * thin;
+            t[static_cast<std::size_t>(k)] = sheet.At(cx + reach * std::cos(angle), cy + reach * std::sin(angle));
+        }
+        if (kind == 1) {
+            t[0] += normal * 0.003f; // a hair above, still within the plane key's step
+        } else if (kind == 2) {
+            t[2] += sheet.U * (0.01f * size); // leaning a little
+            t[2] += normal * (0.002f * size);
+        } else if (kind == 3) {
+            const float x0 = std::floor(cx / tile) * tile;
+            const float y0 = std::floor(cy / tile) * tile;
+            t[0] = sheet.At(x0, y0); // on a tile's corner
+        } else if (kind == 4) {
+            std::swap(t[1], t[2]); // facing the other way
+        }
+        triangles.push_back(t);
+    }
+    return triangles;
+}
+
 TEST(ArenaViewTests, DecalLayersRaiseTrianglesThatOverlapLargerOrEarlierOnesOfTheirPlane) {
     struct Case {
         const char* What;
@@ -67,6 +177,38 @@ TEST(ArenaViewTests, DecalLayersRaiseTrianglesThatOverlapLargerOrEarlierOnesOfTh
     for (const Case& c : cases) {
         EXPECT_EQ(ArenaView::DecalLayers(ArenaOf(c.Triangles)), c.Expected) << c.What;
     }
+}
+
+TEST(ArenaViewTests, DecalLayersAreThoseOfComparingEveryPair) {
+    struct Case {
+        const char* What;
+        std::vector<Triangle> Triangles;
+    };
+    Random random(82);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<Case> cases = {
+        {"a floor with decals", DecalFloor(random, Sheet({0, 0, 0}, {0, 0, 1}), 16, 4, 300)},
+        {"a ceiling far from the origin", DecalFloor(random, Sheet({3000, -2500, 400}, {0, 0, -1}), 8, 16, 150)},
+        {"a ramp", DecalFloor(random, Sheet({10, 20, 5}, {0.3f, -0.4f, 0.87f}), 10, 2, 200)},
+        {"a wall", DecalFloor(random, Sheet({-50, 7, 0}, {1, 0, 0}), 10, 3, 200)},
+        {"a leaning wall with tiny tiles", DecalFloor(random, Sheet({1, 2, 3}, {0.7f, 0.7f, 0.14f}), 12, 0.05f, 150)},
+        {"decals stacked on one spot", DecalFloor(random, Sheet({0, 0, 0}, {0, 0, 1}), 1, 1, 120)},
+        {"slivers and degenerate triangles",
+         {Corner(0, 0, 10), Triangle{Vector3{0, 0, 0}, Vector3{10, 0.0001f, 0}, Vector3{10, 0, 0}},
+          Triangle{Vector3{0, 5, 0}, Vector3{5, 5, 0}, Vector3{10, 5, 0}}, Triangle{Vector3{1, 1, 0}, Vector3{1, 1, 0}, Vector3{2, 3, 0}},
+          Triangle{Vector3{0, 0.0005f, 0}, Vector3{9, 0.0005f, 0}, Vector3{0, 0.0006f, 0}}, Corner(9.999f, 0, 0.002f),
+          Triangle{Vector3{5, 0, 0}, Vector3{5.00001f, 10, 0}, Vector3{5.00002f, 0, 0}}}},
+        {"coordinates too large for the rectangles", {Corner(0, 0, 1e20f), Corner(1e19f, 1e19f, 1e19f), Corner(1, 1, 2)}},
+    };
+    for (const Case& c : cases) {
+        const Formats::Arena arena = ArenaOf(c.Triangles);
+        EXPECT_EQ(ArenaView::DecalLayers(arena), StraightLayers(arena)) << c.What;
+    }
+
+    const Formats::Arena notNumbers = ArenaOf({Corner(0, 0, 10), Triangle{Vector3{nan, 0, 0}, Vector3{1, 0, 0}, Vector3{0, 1, 0}},
+                                               Triangle{Vector3{0, 0, 0}, Vector3{nan, 1, 0}, Vector3{0, 1, 0}}});
+    EXPECT_THROW(StraightLayers(notNumbers), std::domain_error);
+    EXPECT_THROW(ArenaView::DecalLayers(notNumbers), std::domain_error) << "corners that are not numbers";
 }
 
 TEST(ArenaViewTests, GroupsAreInFirstOccurrenceOrderAndSortedByArea) {
