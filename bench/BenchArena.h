@@ -2,10 +2,12 @@
 // The shared arena of the collision and level benchmarks: a floor of columns x rows horizontal
 // square tiles of 10 x 10 units from (0, 0), by default 100 x 50 tiles covering (0, 0) to
 // (1000, 500). Tile (i, j) lies at height 0.05 i + 0.001 j, so all heights differ, and is four
-// triangles around its centre with five vertices of its own; one material. Its tree has one node
-// per tile (plane z = the tile's height, both ranges holding the tile's four triangles), the
-// nodes forming a tree balanced by height (median split: depth 13 for the default size), and
-// the triangles and vertices are stored in node order (pre-order, front subtree first).
+// triangles around its centre with five vertices of its own, facing up; one material. Its tree
+// has one node per tile (plane z = the tile's height, normal up, range 0 holding the tile's four
+// triangles and range 1, for triangles facing down, empty), the nodes forming a tree balanced by
+// height (median split: depth 13 for the default size), and the triangles and vertices are
+// stored in node order (pre-order, front subtree first). It is the benchmarks' worst case: a
+// downward ray crosses hundreds of planes.
 //
 // The arena is written as a geometry block and read back by the arena reader, so it carries the
 // reader's validation like any arena of a level.
@@ -105,8 +107,8 @@ private:
         Tests::NodeFixture node;
         node.Normal = {0, 0, 1};
         node.D = -h;
-        node.FirstCount = node.SecondCount = static_cast<std::uint16_t>(TrianglesPerTile);
-        node.FirstStart = node.SecondStart = start;
+        node.FirstCount = static_cast<std::uint16_t>(TrianglesPerTile);
+        node.FirstStart = start;
         geometry.Nodes.push_back(node);
     }
 };

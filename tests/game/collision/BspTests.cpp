@@ -435,7 +435,8 @@ TEST(BenchArena, HasTheAgreedShape) {
     ASSERT_EQ(arena->Nodes.size(), 5000u);
     EXPECT_EQ(arena->Materials, std::vector<std::string>{"FLOOR"});
     Bsp bsp(arena);
-    // Depth and order: every node's triangles are 4k to 4k + 3, front subtrees lie higher.
+    // Depth and order: every node's triangles are 4k to 4k + 3, all facing up along the node's
+    // normal (range 0, none in range 1), front subtrees lie higher.
     std::vector<std::pair<std::int32_t, int>> stack{{0, 1}};
     int depth = 0;
     std::vector<float> heights;
@@ -446,8 +447,7 @@ TEST(BenchArena, HasTheAgreedShape) {
         const Formats::Arena::Node& node = arena->Nodes[static_cast<std::size_t>(k)];
         EXPECT_EQ(node.First.Start, 4 * k);
         EXPECT_EQ(node.First.Count, 4);
-        EXPECT_EQ(node.Second.Start, 4 * k);
-        EXPECT_EQ(node.Second.Count, 4);
+        EXPECT_EQ(node.Second.Count, 0);
         heights.push_back(-node.D);
         for (std::int32_t child : {bsp.FrontOf(k), bsp.BackOf(k)}) {
             if (child >= 0) {
