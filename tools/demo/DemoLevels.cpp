@@ -1,11 +1,15 @@
 #include "tools/demo/DemoLevels.h"
 
+#include "tools/authoring/level/BspCheck.h"
+#include "tools/authoring/level/LevelCompiler.h"
 #include "tools/demo/DemoMaterials.h"
 #include "tools/demo/DemoPalette.h"
 #include "tools/demo/DemoSounds.h"
 #include "tools/demo/Writers.h"
 
 #include <fmt/format.h>
+
+#include <stdexcept>
 
 namespace Qor::Demo {
 namespace {
@@ -27,7 +31,61 @@ std::string LevelFile(std::int32_t level, std::string_view suffix) {
     return fmt::format("TRAVERSE/LEVEL{}/LEVEL{}{}", level, level, suffix);
 }
 
-DtiFile Description(const DemoLevel& level, const LevelLayout& layout, DemoRandom& random) {
+// The compiled arena as the arena writer takes it. The compiler winds a triangle so that
+// cross(b - a, c - a) points at the player's side; the game draws and collides with the side
+// cross(c - a, b - a) points at, so corners b and c change places (the tree's ranges stay, as they
+// follow the side the player is on).
+GeometryFixture GeometryOf(const Formats::Arena& arena) {
+    GeometryFixture geometry;
+    geometry.Materials = arena.Materials;
+    geometry.Vertices = arena.Vertices;
+    for (std::int32_t t = 0; t < arena.TriangleCount(); ++t) {
+        const auto i = static_cast<std::size_t>(t);
+        const auto& uv = arena.TexCoords;
+        TriangleFixture triangle;
+        triangle.A = static_cast<std::int16_t>(arena.Indices[i * 3]);
+        triangle.B = static_cast<std::int16_t>(arena.Indices[i * 3 + 2]);
+        triangle.C = static_cast<std::int16_t>(arena.Indices[i * 3 + 1]);
+        triangle.Material = static_cast<std::int16_t>(arena.TriangleMaterials[i]);
+        triangle.Uv = {uv[i * 3].U, uv[i * 3].V, uv[i * 3 + 2].U, uv[i * 3 + 2].V, uv[i * 3 + 1].U, uv[i * 3 + 1].V};
+        triangle.Trailer = arena.TriangleFlags[i];
+        geometry.Triangles.push_back(triangle);
+    }
+    for (const Formats::Arena::Node& node : arena.Nodes) {
+        NodeFixture out;
+        out.Normal = node.Normal;
+        out.D = node.D;
+        out.Front = static_cast<std::int16_t>(node.Front);
+        out.Back = static_cast<std::int16_t>(node.Back);
+        out.FirstStart = static_cast<std::int16_t>(node.First.Start);
+        out.FirstCount = static_cast<std::uint16_t>(node.First.Count);
+        out.SecondStart = static_cast<std::int16_t>(node.Second.Start);
+        out.SecondCount = static_cast<std::uint16_t>(node.Second.Count);
+        geometry.Nodes.push_back(out);
+    }
+    return geometry;
+}
+
+// The level's arena, compiled and checked; an arena an MTO file cannot index is refused.
+GeometryFixture CompileArena(const DemoLevel& level, const DemoLayout& layout) {
+    const Authoring::CompiledLevel compiled = Authoring::LevelCompiler::Compile(layout.Description);
+    const Formats::Arena& arena = *compiled.Arena;
+    constexpr std::size_t Limit = 32767;
+    if (static_cast<std::size_t>(arena.TriangleCount()) > Limit || arena.Vertices.size() > Limit ||
+        arena.Nodes.size() > Limit) {
+        throw std::runtime_error(fmt::format("Level {} has {} triangles, {} vertices and {} nodes: more than an arena "
+                                             "file can index",
+                                             level.Number, arena.TriangleCount(), arena.Vertices.size(),
+                                             arena.Nodes.size()));
+    }
+    const Authoring::BspCheckResult check = Authoring::BspCheck::Check(arena);
+    if (!check.Passed()) {
+        throw std::runtime_error(fmt::format("Level {} fails the collision tree check:\n{}", level.Number, check.Describe()));
+    }
+    return GeometryOf(arena);
+}
+
+DtiFile Description(const DemoLevel& level, const DemoLayout& layout, DemoRandom& random) {
     const auto& sky = Skies[static_cast<std::size_t>(level.Number - 3) % Skies.size()];
     DtiFile dti;
     dti.PaletteRgb = LevelPaletteRgb(sky[0], sky[1]);
@@ -66,22 +124,22 @@ std::vector<SniEntry> LevelSounds(std::uint64_t seed) {
 
 const std::array<DemoLevel, 6>& DemoLevels() {
     static const std::array<DemoLevel, 6> levels = {{
-        {3, "The Yard", 2, 2, 2.8f},
-        {4, "Three Floors", 3, 2, 3.2f},
-        {5, "The Long House", 2, 3, 3},
-        {6, "Stairwells", 3, 2, 3.2f},
-        {7, "The Tower", 2, 4, 3.2f},
-        {8, "The Core", 3, 2, 3.2f},
+        {3, "The Yard", 2, 2, 2},
+        {4, "Three Floors", 3, 2, 2.2f},
+        {5, "The Long House", 2, 3, 2.1f},
+        {6, "Stairwells", 3, 2, 2.2f},
+        {7, "The Tower", 2, 4, 2.2f},
+        {8, "The Core", 3, 2, 2.2f},
     }};
     return levels;
 }
 
 LevelReport WriteLevel(DemoFolder& folder, const DemoLevel& level, DemoRandom random) {
-    const LevelLayout layout = DescribeLevel(level.Number, level.Storeys, level.Columns, level.Cell, random.Fork(2));
+    const DemoLayout layout = DescribeLevel(level.Storeys, level.Columns, level.Panel, random.Fork(2));
     ArenaFixture arena;
     arena.Name = ArenaName;
     arena.Colours = ArenaColoursRgb(level.Number - 5);
-    arena.Geometry = BuildArenaGeometry(BuildLayout(layout), LayoutMaterials());
+    arena.Geometry = CompileArena(level, layout);
 
     CmiFile scripts;
     scripts.Arenas = {{ArenaName, "MUSIC", {}}};

@@ -1,7 +1,7 @@
 #pragma once
-// The campaign's levels 3 to 8: each a described layout made into an arena with its collision
-// tree, the level's materials and palette, a sky, the start, the scripts' arena table and the
-// level's sounds.
+// The campaign's levels 3 to 8: each a described layout compiled by the level compiler into an
+// arena with its collision tree, the level's materials and palette, a sky, the start, the
+// scripts' arena table and the level's sounds.
 
 #include "tools/demo/DemoFolder.h"
 #include "tools/demo/DemoLayout.h"
@@ -17,7 +17,7 @@ struct DemoLevel {
     std::string Title;       // shown on its loading picture
     std::int32_t Storeys = 2;
     std::int32_t Columns = 2;
-    float Cell = 4;
+    float Panel = 4;       // the size the level compiler cuts the faces into
 };
 
 // The levels in file-number order.
