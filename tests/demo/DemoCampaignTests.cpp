@@ -185,11 +185,12 @@ TEST(DemoCampaignTests, MenuPicturesAndSoundsReadBack) {
 TEST(DemoCampaignTests, FallModelsAnimationsAndPicturesReadBack) {
     const auto fall = Formats::Bni::Load(Tests::DemoFile("FALL3D/FALL3D.BNI"));
     const auto& index = fall->Index();
-    for (const std::string name : {"YELT", "ZIBBO", "CHUTE", "MISSILE"}) {
+    // The fall reads these by name as multi-part models, without a flag word; the rest carry one.
+    for (const std::string name : {"YELT", "ZIBBO", "CHUTE", "MISSILE", "SW_DUMMY"}) {
         const auto model = Formats::Model::Read(name, *index->Bytes(), index->Find(name).Offset, true);
         EXPECT_FALSE(model->Parts.empty()) << name;
     }
-    for (const std::string name : {"EXPLODE", "SW_H25"}) {
+    for (const std::string name : {"EXPLODE", "SW_H25", "SW_HBOMB"}) {
         const auto model = Formats::Model::Read(name, *index->Bytes(), index->Find(name).Offset);
         EXPECT_FALSE(model->Parts.empty()) << name;
     }

@@ -1,5 +1,6 @@
 #include "tools/demo/DemoCampaign.h"
 
+#include "tools/demo/DemoBriefing.h"
 #include "tools/demo/DemoFall.h"
 #include "tools/demo/DemoFigure.h"
 #include "tools/demo/DemoFolder.h"
@@ -10,6 +11,9 @@
 #include "tools/demo/Writers.h"
 
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
 
 namespace Qor::Demo {
 namespace {
@@ -50,6 +54,11 @@ std::vector<ArchiveEntry> Sprites(const DemoFonts& fonts) {
     return entries;
 }
 
+// Each level's own numbers, whatever the others use.
+DemoRandom LevelRandom(const DemoRandom& campaign, const DemoLevel& level) {
+    return campaign.Fork(100 + static_cast<std::uint64_t>(level.Number));
+}
+
 } // namespace
 
 CampaignReport WriteCampaign(const CampaignOptions& options) {
@@ -60,16 +69,27 @@ CampaignReport WriteCampaign(const CampaignOptions& options) {
             options.Progress(line);
         }
     };
-    progress("Fonts and menus");
+    std::map<std::int32_t, DemoLayout> layouts;
+    for (const DemoLevel& level : DemoLevels()) {
+        layouts.emplace(level.Number, LayoutOf(level, LevelRandom(random, level)));
+    }
+    std::vector<BriefedLevel> briefed;
+    for (const std::int32_t number : PlayOrder) {
+        const auto& levels = DemoLevels();
+        const auto level = std::find_if(levels.begin(), levels.end(), [&](const DemoLevel& l) { return l.Number == number; });
+        briefed.push_back({number, level->Title, &layouts.at(number)});
+    }
+    progress("Fonts, menus and briefings");
     const DemoFonts fonts = MakeFonts(options.FontFolder);
-    WriteMenus(folder, fonts, random.Fork(10));
+    WriteMenus(folder, fonts, StatsTexts(briefed), random.Fork(10));
+    folder.Write("MISC/STATS.BNI", BniFile(StatsEntries(briefed, random.Fork(13))));
     progress("Sprites and shared sounds");
     folder.Write("TRAVERSE/TRAVSPRT.BNI", BniFile(Sprites(fonts)));
     folder.Write("TRAVERSE/TRAVERSE.SNI", BuildSni(SharedSounds(random.Fork(11))));
     progress("Free fall");
     WriteFall(folder, fonts.Small, random.Fork(12));
     for (const DemoLevel& level : DemoLevels()) {
-        const LevelReport report = WriteLevel(folder, level, random.Fork(100 + static_cast<std::uint64_t>(level.Number)));
+        const LevelReport report = WriteLevel(folder, level, layouts.at(level.Number), LevelRandom(random, level));
         WriteLoadingPicture(folder, fonts, level.Number, level.Title);
         progress(fmt::format("Level {}: {} triangles, {} vertices, {} nodes", level.Number, report.Triangles,
                              report.Vertices, report.Nodes));

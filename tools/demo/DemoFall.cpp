@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <set>
 
 namespace Qor::Demo {
 namespace {
@@ -18,6 +19,9 @@ constexpr std::int32_t GroundSize = 1024;
 constexpr std::int32_t StripRows = 1024;
 // The pickups the falls hand out.
 const std::vector<std::string> FallPickups = {"SW_H25", "SW_DUMMY", "SW_HBOMB"};
+// The models the fall reads as multi-part by name; every other one carries its flag word.
+const std::set<std::string> MultiPartNames = {"YELT",    "MISSILE",  "CHUTE",    "ZIBBO",   "SW_DUMMY",
+                                              "SW_H150", "SW_THUMP", "SW_TWIST", "SW_INTER"};
 
 Bytes Picture(const DemoCanvas& canvas) {
     return PictureRecord(static_cast<std::uint16_t>(canvas.Width()), static_cast<std::uint16_t>(canvas.Height()),
@@ -105,11 +109,10 @@ Bytes SpeedLines(std::int32_t phase) {
     return w.Take();
 }
 
-// A plate model of one part in a palette colour, as the fall's pickups, missile and blast are;
-// names other than the fall's multi-part ones carry the flag word.
-Bytes Plate(float x0, float y0, float x1, float y1, std::uint8_t colour, bool flagWord) {
+// A plate model of one part in a palette colour, as the fall's pickups, missile and blast are.
+Bytes Plate(const std::string& name, float x0, float y0, float x1, float y1, std::uint8_t colour) {
     ModelFixture model = BoxModel({{"PLATE", {x0, y0, -1}, {x1, y1, 1}, static_cast<std::int16_t>(-colour)}}, {}, true);
-    if (flagWord) {
+    if (!MultiPartNames.contains(name)) {
         model.FlagWord = 1;
     }
     return ModelBytes(model);
@@ -123,8 +126,8 @@ std::vector<ArchiveEntry> FallEntries(const Bytes& digitsFont, DemoRandom& rando
         {"ZIBBO", ModelBytes(FigureModel(Colours::Green.At(0.5f)))},
         {"ZIBBOANM", FigureAnimation(8)},
         {"CHUTE", ModelBytes(ChuteModel())},
-        {"MISSILE", Plate(-4, -1, 6, 1, Colours::Grey.At(0.8f), false)},
-        {"EXPLODE", Plate(-3, -3, 3, 3, Colours::Gold.At(0.9f), true)},
+        {"MISSILE", Plate("MISSILE", -4, -1, 6, 1, Colours::Grey.At(0.8f))},
+        {"EXPLODE", Plate("EXPLODE", -3, -3, 3, 3, Colours::Gold.At(0.9f))},
         {"SPACEPAL", FallPalette(0)},
         {"SPACE", SpaceBackdrop(random)},
         {"MOON", Globe(32, 32, 160)},
@@ -135,7 +138,7 @@ std::vector<ArchiveEntry> FallEntries(const Bytes& digitsFont, DemoRandom& rando
     }
     ByteWriter pickupNames;
     for (std::size_t i = 0; i < FallPickups.size(); ++i) {
-        entries.push_back({FallPickups[i], Plate(-2, -2, 2, 2, Colours::Gold.At(0.3f * static_cast<float>(i + 1)), true)});
+        entries.push_back({FallPickups[i], Plate(FallPickups[i], -2, -2, 2, 2, Colours::Gold.At(0.3f * static_cast<float>(i + 1)))});
         pickupNames.Name(FallPickups[i], 12);
     }
     pickupNames.Zeros(12);

@@ -134,8 +134,11 @@ const std::array<DemoLevel, 6>& DemoLevels() {
     return levels;
 }
 
-LevelReport WriteLevel(DemoFolder& folder, const DemoLevel& level, DemoRandom random) {
-    const DemoLayout layout = DescribeLevel(level.Storeys, level.Columns, level.Panel, random.Fork(2));
+DemoLayout LayoutOf(const DemoLevel& level, const DemoRandom& random) {
+    return DescribeLevel(level.Storeys, level.Columns, level.Panel, random.Fork(2));
+}
+
+LevelReport WriteLevel(DemoFolder& folder, const DemoLevel& level, const DemoLayout& layout, DemoRandom random) {
     ArenaFixture arena;
     arena.Name = ArenaName;
     arena.Colours = ArenaColoursRgb(level.Number - 5);

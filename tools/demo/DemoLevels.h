@@ -32,7 +32,9 @@ struct LevelReport {
     std::size_t Nodes = 0;
 };
 
+// The level's layout; random is the level's own.
+DemoLayout LayoutOf(const DemoLevel& level, const DemoRandom& random);
 // Writes the level's own files.
-LevelReport WriteLevel(DemoFolder& folder, const DemoLevel& level, DemoRandom random);
+LevelReport WriteLevel(DemoFolder& folder, const DemoLevel& level, const DemoLayout& layout, DemoRandom random);
 
 } // namespace Qor::Demo

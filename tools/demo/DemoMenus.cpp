@@ -18,8 +18,10 @@ constexpr std::int32_t ScreenHeight = 480;
 // The backdrop ramp of the system palette's upper entries.
 constexpr Ramp Backdrop{64, 192};
 
-// A night sky of the backdrop ramp, lighter towards the bottom, with stars and rings.
-DemoCanvas Backdrop640(DemoRandom& random) {
+} // namespace
+
+// Lighter towards the bottom, with stars.
+DemoCanvas MenuBackdrop(DemoRandom& random) {
     DemoCanvas canvas(ScreenWidth, ScreenHeight);
     canvas.Paint([](std::int32_t x, std::int32_t y) {
         const float glow = std::exp(-std::pow((static_cast<float>(x) - 320) / 420, 2.0f));
@@ -32,12 +34,14 @@ DemoCanvas Backdrop640(DemoRandom& random) {
     return canvas;
 }
 
+namespace {
+
 void CentredText(DemoCanvas& canvas, const Bytes& font, std::int32_t y, const std::string& text) {
     canvas.Text(font, (canvas.Width() - DemoCanvas::TextWidth(font, text)) / 2, y, text);
 }
 
 Bytes OptionsPicture(const DemoFonts& fonts, DemoRandom& random) {
-    DemoCanvas canvas = Backdrop640(random);
+    DemoCanvas canvas = MenuBackdrop(random);
     CentredText(canvas, fonts.Title, 24, "QOR");
     CentredText(canvas, fonts.Small, 448, "Demo campaign - made by the QOR engine project");
     return LbbFile(SystemPaletteRgb(), ScreenWidth, ScreenHeight, canvas.Pixels());
@@ -57,9 +61,9 @@ Bytes ArrowCursor() {
     return SpriteEntry({CodedFrame(14, Size, canvas.Pixels())});
 }
 
-std::vector<ArchiveEntry> FontArchive(const DemoFonts& fonts, DemoRandom& random) {
+std::vector<ArchiveEntry> FontArchive(const DemoFonts& fonts, const std::vector<ArchiveEntry>& extra, DemoRandom& random) {
     const std::string fallText = "FREE FALL";
-    return {
+    std::vector<ArchiveEntry> entries = {
         {"SYS_PAL", SystemPaletteRgb()},
         {"FONTBIG", fonts.Big},
         {"FONTSML", fonts.Small},
@@ -67,6 +71,8 @@ std::vector<ArchiveEntry> FontArchive(const DemoFonts& fonts, DemoRandom& random
         {"ARROW", ArrowCursor()},
         {"FALL_T1", Bytes(fallText.begin(), fallText.end())},
     };
+    entries.insert(entries.end(), extra.begin(), extra.end());
+    return entries;
 }
 
 } // namespace
@@ -79,8 +85,9 @@ DemoFonts MakeFonts(const std::string& fontFolder) {
     };
 }
 
-void WriteMenus(DemoFolder& folder, const DemoFonts& fonts, DemoRandom random) {
-    folder.Write("MISC/QORFONT.FTI", FtiFile(FontArchive(fonts, random)));
+void WriteMenus(DemoFolder& folder, const DemoFonts& fonts, const std::vector<ArchiveEntry>& extraFontEntries,
+                DemoRandom random) {
+    folder.Write("MISC/QORFONT.FTI", FtiFile(FontArchive(fonts, extraFontEntries, random)));
     folder.Write("MISC/OPTIONS.BNI", BniFile({
                                          {"QOROPT", OptionsPicture(fonts, random)},
                                          {"MAINSONG", SynthesiseMusic(random.Next(), 16)},
@@ -89,12 +96,11 @@ void WriteMenus(DemoFolder& folder, const DemoFonts& fonts, DemoRandom random) {
                                           {"OPTSONG", 1, 100, SynthesiseMusic(random.Next(), 12)},
                                           {"OPTBUTT", 0, 100, SynthesiseSound(SoundKind::Push, random.Next())},
                                       }));
-    folder.Write("MISC/STATS.BNI", BniFile({}));
 }
 
 void WriteLoadingPicture(DemoFolder& folder, const DemoFonts& fonts, std::int32_t level, const std::string& name) {
     DemoRandom random(static_cast<std::uint64_t>(level) * 7919);
-    DemoCanvas canvas = Backdrop640(random);
+    DemoCanvas canvas = MenuBackdrop(random);
     CentredText(canvas, fonts.Title, 150, fmt::format("{}", level));
     CentredText(canvas, fonts.Big, 260, name);
     CentredText(canvas, fonts.Small, 440, "Loading...");
