@@ -174,7 +174,6 @@ TEST(DemoCampaignTests, MenuPicturesAndSoundsReadBack) {
     ExpectWave(options->GetBytes("MAINSONG"), "MAINSONG");
     ExpectSoundArchive(Tests::DemoFile("MISC/QORSOUND.SNI"));
     ExpectSoundArchive(Tests::DemoFile("TRAVERSE/TRAVERSE.SNI"));
-    Formats::Bni::Load(Tests::DemoFile("MISC/STATS.BNI"));
     for (const std::int32_t level : Levels) {
         const std::string name = fmt::format("MISC/LOAD_{}.LBB", level);
         const auto loading = Formats::Texture::Read(name, File::ReadAllBytes(Tests::DemoFile(name)), PictureRgbSize);
@@ -205,6 +204,40 @@ TEST(DemoCampaignTests, FallModelsAnimationsAndPicturesReadBack) {
         EXPECT_TRUE(textures->Textures.ContainsKey("SKIN"));
     }
     ExpectSoundArchive(Tests::DemoFile("FALL3D/FALL3D.SNI"));
+}
+
+TEST(DemoCampaignTests, StreamRideModelsAnimationsAndSoundsReadBack) {
+    const auto stream = Formats::Bni::Load(Tests::DemoFile("STREAM/STREAM.BNI"));
+    const auto& index = stream->Index();
+    const std::vector<std::pair<std::string, std::string>> riders = {
+        {"YELT", "YELTANIM"}, {"ZIBBO", "ZIBBOANIM"}, {"SWH150", "SWHANM"}, {"PELMA", "PELMANIM"}};
+    for (const auto& [model, animation] : riders) {
+        EXPECT_FALSE(Formats::Model::Read(model, *index->Bytes(), index->Find(model).Offset, true)->Parts.empty()) << model;
+        EXPECT_GT(Formats::ModelAnimation::Read(animation, index->Bytes(), index->Find(animation).Offset)->FrameCount, 1)
+            << animation;
+    }
+    EXPECT_EQ(stream->GetBytes("PAL").size(), static_cast<std::size_t>(PictureRgbSize));
+    EXPECT_GT(stream->GetTexture("BG")->Width, 0);
+    for (const std::string name : {"WIND", "HITSIDE", "APPLE", "RESCUE", "HURT1", "HURT7"}) {
+        ExpectWave(stream->GetBytes(name), name);
+    }
+    const auto textures = Formats::TextureArchive::Load(Tests::DemoFile("STREAM/STREAM.MTI"), true);
+    EXPECT_TRUE(textures->Textures.ContainsKey("SKIN"));
+}
+
+TEST(DemoCampaignTests, BriefingPagesAndTextsReadBack) {
+    const auto stats = Formats::Bni::Load(Tests::DemoFile("MISC/STATS.BNI"));
+    const auto fonts = Formats::Fti::Load(Tests::DemoFile("MISC/QORFONT.FTI"));
+    for (std::int32_t n = 1; n <= 6; ++n) {
+        const std::string map = fmt::format("L{}_MAP", n);
+        EXPECT_EQ(Formats::Texture::Read(map, stats->GetBytes(map), PictureRgbSize)->Width, 640) << map;
+        EXPECT_FALSE(fonts->GetText(fmt::format("BRIEF{}", n)).empty()) << n;
+        EXPECT_FALSE(fonts->GetText(fmt::format("DEB{}S", n)).empty()) << n;
+    }
+    for (const std::string name : {"DEBTOP", "DEBBOT", "ST_SCR", "SV_TITLE", "ABORT2", "ABORT3"}) {
+        EXPECT_FALSE(fonts->GetText(name).empty()) << name;
+    }
+    ExpectWave(stats->GetBytes("TELETYPE"), "TELETYPE");
 }
 
 TEST(DemoCampaignTests, EveryLevelReadsBackShapedLikeALevelAndItsArenasPassTheTreeCheck) {

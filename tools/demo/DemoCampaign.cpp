@@ -8,6 +8,7 @@
 #include "tools/demo/DemoLevels.h"
 #include "tools/demo/DemoMenus.h"
 #include "tools/demo/DemoSounds.h"
+#include "tools/demo/DemoStream.h"
 #include "tools/demo/Writers.h"
 
 #include <fmt/format.h>
@@ -88,6 +89,8 @@ CampaignReport WriteCampaign(const CampaignOptions& options) {
     folder.Write("TRAVERSE/TRAVERSE.SNI", BuildSni(SharedSounds(random.Fork(11))));
     progress("Free fall");
     WriteFall(folder, fonts.Small, random.Fork(12));
+    progress("Stream ride");
+    WriteStream(folder, fonts.Small, random.Fork(14));
     for (const DemoLevel& level : DemoLevels()) {
         const LevelReport report = WriteLevel(folder, level, layouts.at(level.Number), LevelRandom(random, level));
         WriteLoadingPicture(folder, fonts, level.Number, level.Title);

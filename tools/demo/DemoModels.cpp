@@ -81,12 +81,11 @@ ModelFixture BoxModel(const std::vector<BoxShape>& boxes, std::vector<std::strin
     return model;
 }
 
-ModelFixture FigureModel(std::uint8_t suitColour) {
+ModelFixture FigureModel(std::uint8_t suitColour, float scale) {
     const std::int16_t suit = Colour(suitColour);
     const std::int16_t pack = Colour(Colours::Grey.At(0.4f));
     const std::int16_t boots = Colour(Colours::Grey.At(0.15f));
-    return BoxModel(
-        {
+    std::vector<BoxShape> boxes = {
             {"BODY", {-3, -4, -2}, {3, 4, 2}, suit},
             {"PACK", {-2.5f, -3, 2}, {2.5f, 3, 4}, pack},
             {"HEAD", {-1.8f, 4, -1.8f}, {1.8f, 7.5f, 1.8f}, 0},
@@ -95,12 +94,16 @@ ModelFixture FigureModel(std::uint8_t suitColour) {
             {"LEGS", {-2.8f, -12, -1.2f}, {-0.4f, -4, 1.2f}, suit},
             {"LEGS", {0.4f, -12, -1.2f}, {2.8f, -4, 1.2f}, suit},
             {"LEGS", {-2.8f, -13, -1.5f}, {2.8f, -12, 1.5f}, boots},
-        },
-        {"SKIN"}, true);
+    };
+    for (BoxShape& box : boxes) {
+        box.Min = box.Min * scale;
+        box.Max = box.Max * scale;
+    }
+    return BoxModel(boxes, {"SKIN"}, true);
 }
 
-Bytes FigureAnimation(std::int32_t frames) {
-    const ModelFixture figure = FigureModel(0);
+Bytes FigureAnimation(std::int32_t frames, float scale) {
+    const ModelFixture figure = FigureModel(0, scale);
     AnimationFixture animation;
     animation.FrameCount = frames;
     for (const ModelPartFixture& part : figure.Parts) {
@@ -119,7 +122,7 @@ Bytes FigureAnimation(std::int32_t frames) {
             }
             blocks.push_back(block);
         }
-        animation.Parts.push_back({part.Name, 0.5f, DeltaFrames(part.Vertices, blocks)});
+        animation.Parts.push_back({part.Name, 0.5f * scale, DeltaFrames(part.Vertices, blocks)});
     }
     animation.Motion.assign(static_cast<std::size_t>(frames), Vector3{});
     return AnimationBytes(animation);

@@ -21,10 +21,10 @@ ModelPartFixture BoxPart(const std::string& name, const std::vector<BoxShape>& b
 ModelFixture BoxModel(const std::vector<BoxShape>& boxes, std::vector<std::string> materials, bool multiPart);
 
 // The fall's figure: parts "BODY", "PACK", "HEAD", "ARMS" and "LEGS" ("SKIN" on the head and
-// palette colours elsewhere), about 20 units tall, falling face down along -z.
-ModelFixture FigureModel(std::uint8_t suitColour);
-// Its animation of frames: the arms and the legs swing.
-Bytes FigureAnimation(std::int32_t frames);
+// palette colours elsewhere), about 20 units tall times the scale, falling face down along -z.
+ModelFixture FigureModel(std::uint8_t suitColour, float scale = 1);
+// Its animation of frames, for the figure of that scale: the arms and the legs swing.
+Bytes FigureAnimation(std::int32_t frames, float scale = 1);
 // The parachute: a canopy over the figure.
 ModelFixture ChuteModel();
 
