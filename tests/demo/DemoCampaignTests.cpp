@@ -7,6 +7,7 @@
 #include "formats/geometry/Mto.h"
 #include "formats/geometry/TextureArchive.h"
 #include "formats/levels/Cmi.h"
+#include "formats/media/Flc.h"
 #include "formats/levels/Dti.h"
 #include "formats/media/Sni.h"
 #include "formats/media/Wave.h"
@@ -238,6 +239,28 @@ TEST(DemoCampaignTests, BriefingPagesAndTextsReadBack) {
         EXPECT_FALSE(fonts->GetText(name).empty()) << name;
     }
     ExpectWave(stats->GetBytes("TELETYPE"), "TELETYPE");
+}
+
+TEST(DemoCampaignTests, MoviesPlayToTheirLastFrameAndTheTitleMovieEndsOnTheOptionsPicture) {
+    for (const std::string name : {"MISC/FLIC/QOR12.FLC", "MISC/FLIC/QOREND.FLC"}) {
+        SCOPED_TRACE(name);
+        const auto movie = Formats::Flc::Open(Tests::DemoFile(name));
+        EXPECT_EQ(movie->Width(), 640);
+        EXPECT_GT(movie->FrameCount(), 30);
+        while (movie->NextFrame()) {
+        }
+        EXPECT_EQ(movie->FramesDecoded(), movie->FrameCount());
+        if (name == "MISC/FLIC/QOR12.FLC") {
+            const auto options = Formats::Bni::Load(Tests::DemoFile("MISC/OPTIONS.BNI"));
+            const auto picture = Formats::Texture::Read("QOROPT", options->GetBytes("QOROPT"), PictureRgbSize);
+            const Formats::ByteSpan last = movie->Frame();
+            EXPECT_TRUE(std::equal(last.begin(), last.end(), picture->Pixels.begin(), picture->Pixels.end()));
+        }
+    }
+    const auto finish = Formats::Bni::Load(Tests::DemoFile("MISC/FINISH.BNI"));
+    for (const std::string name : {"DOGSHIP", "DROP", "FLYBY", "EXPLODE1", "ENDEXP"}) {
+        ExpectWave(finish->GetBytes(name), name);
+    }
 }
 
 TEST(DemoCampaignTests, EveryLevelReadsBackShapedLikeALevelAndItsArenasPassTheTreeCheck) {

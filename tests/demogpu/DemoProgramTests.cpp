@@ -112,7 +112,9 @@ FrameFacts Facts(const Tests::PilImage& image, const std::set<Rgb>& sky, const s
 }
 
 TEST_F(DemoProgramTests, MainMenuShowsItsItemsInReadableText) {
-    const Tests::ProgramResult result = Run({"--menu", "--size=640x480", "--screenshot=menu.bmp", "--wait=2"});
+    // Ten steps a second: the title movie has ended on the title picture after five seconds.
+    const Tests::ProgramResult result =
+        Run({"--menu", "--size=640x480", "--fps=10", "--screenshot=menu.bmp", "--wait=5"});
     ASSERT_TRUE(result.Ended) << result.Out << result.Error;
     EXPECT_EQ(result.Code, 0u) << result.Out << result.Error;
     const Tests::PilImage image = Picture("menu.bmp");
@@ -156,12 +158,13 @@ TEST_P(DemoLevelFrameTests, FirstFramesShowTheLevelAndTheHud) {
 INSTANTIATE_TEST_SUITE_P(EveryLevel, DemoLevelFrameTests, ::testing::Values(3, 4, 5, 6, 7, 8));
 
 TEST_F(DemoProgramTests, NewGameGoesThroughTheBriefingAndTheFallIntoTheFirstLevelAndItsPauseMenu) {
-    // Ten steps a second of game time whatever the machine: New Game, the briefing, the fall's
-    // 33 seconds, the level; ten seconds' walk forward from its start; the pause menu opened and
-    // left again.
-    const Tests::ProgramResult result =
-        Run({"--menu", "--size=320x240", "--fps=10", "--walk=10",
-             "--press=Menu.Accept@1,Menu.Accept@3,Menu.Back@58,Menu.Back@60", "--screenshot=end.bmp", "--wait=62"});
+    // Ten steps a second of game time whatever the machine: New Game; the briefing's text shown
+    // whole and the page left; the fall's 33 seconds; the level, ten seconds' walk forward from
+    // its start; the pause menu opened and left again.
+    const Tests::ProgramResult result = Run({"--menu", "--size=320x240", "--fps=10", "--walk=10",
+                                             "--press=Menu.Accept@1,Menu.Accept@3,Menu.Accept@4,Menu.Back@58,"
+                                             "Menu.Back@60",
+                                             "--screenshot=end.bmp", "--wait=62"});
     ASSERT_TRUE(result.Ended) << result.Out << result.Error;
     EXPECT_EQ(result.Code, 0u) << result.Out << result.Error;
     EXPECT_EQ(result.Error, "");

@@ -2,6 +2,7 @@
 
 #include "tools/demo/DemoCanvas.h"
 #include "tools/demo/DemoFonts.h"
+#include "tools/demo/DemoMovies.h"
 #include "tools/demo/DemoPalette.h"
 #include "tools/demo/DemoSounds.h"
 #include "tools/demo/Writers.h"
@@ -40,11 +41,12 @@ void CentredText(DemoCanvas& canvas, const Bytes& font, std::int32_t y, const st
     canvas.Text(font, (canvas.Width() - DemoCanvas::TextWidth(font, text)) / 2, y, text);
 }
 
-Bytes OptionsPicture(const DemoFonts& fonts, DemoRandom& random) {
-    DemoCanvas canvas = MenuBackdrop(random);
+// The options screen's picture, which the title movie ends on.
+DemoCanvas TitlePicture(const DemoCanvas& sky, const DemoFonts& fonts) {
+    DemoCanvas canvas = sky;
     CentredText(canvas, fonts.Title, 24, "QOR");
-    CentredText(canvas, fonts.Small, 448, "Demo campaign - made by the QOR engine project");
-    return LbbFile(SystemPaletteRgb(), ScreenWidth, ScreenHeight, canvas.Pixels());
+    CentredText(canvas, fonts.Small, 400, "Demo campaign - made by the QOR engine project");
+    return canvas;
 }
 
 // The arrow cursor: a white arrow with a dark rim, its point at the frame's origin.
@@ -88,8 +90,12 @@ DemoFonts MakeFonts(const std::string& fontFolder) {
 void WriteMenus(DemoFolder& folder, const DemoFonts& fonts, const std::vector<ArchiveEntry>& extraFontEntries,
                 DemoRandom random) {
     folder.Write("MISC/QORFONT.FTI", FtiFile(FontArchive(fonts, extraFontEntries, random)));
+    const DemoCanvas sky = MenuBackdrop(random);
+    const DemoCanvas title = TitlePicture(sky, fonts);
+    WriteTitleMovie(folder, sky, title);
+    WriteEndMovie(folder, fonts, random.Fork(1));
     folder.Write("MISC/OPTIONS.BNI", BniFile({
-                                         {"QOROPT", OptionsPicture(fonts, random)},
+                                         {"QOROPT", LbbFile(SystemPaletteRgb(), ScreenWidth, ScreenHeight, title.Pixels())},
                                          {"MAINSONG", SynthesiseMusic(random.Next(), 16)},
                                      }));
     folder.Write("MISC/QORSOUND.SNI", BuildSni({

@@ -1,7 +1,7 @@
 #pragma once
 // The menus' files: the font archive (system palette, both fonts, the arrow cursor, the push
 // sound and the fall's message text), the options archive with its backdrop and the title music,
-// the option pages' sound archive and the loading pictures.
+// the title and end movies, the option pages' sound archive and the loading pictures.
 
 #include "tools/demo/DemoCanvas.h"
 #include "tools/demo/DemoFolder.h"
