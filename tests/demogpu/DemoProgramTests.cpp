@@ -123,6 +123,17 @@ TEST_F(DemoProgramTests, MainMenuShowsItsItemsInReadableText) {
     Tests::ExpectGoldenPicture(image, "demo_main_menu", 8, image.Width * image.Height / 200);
 }
 
+TEST_F(DemoProgramTests, BriefingShowsItsTextOverTheMapOfTheFirstLevel) {
+    // Back shows the typed text whole at once.
+    const Tests::ProgramResult result = Run(
+        {"--briefing=7", "--size=640x480", "--fps=10", "--press=Menu.Back@1", "--screenshot=briefing.bmp", "--wait=2"});
+    ASSERT_TRUE(result.Ended) << result.Out << result.Error;
+    EXPECT_EQ(result.Code, 0u) << result.Out << result.Error;
+    const Tests::PilImage image = Picture("briefing.bmp");
+    ASSERT_TRUE(image.Ok) << image.Output;
+    Tests::ExpectGoldenPicture(image, "demo_briefing", 8, image.Width * image.Height / 200);
+}
+
 class DemoLevelFrameTests : public DemoProgramTests, public ::testing::WithParamInterface<std::int32_t> {};
 
 TEST_P(DemoLevelFrameTests, FirstFramesShowTheLevelAndTheHud) {
@@ -159,10 +170,10 @@ INSTANTIATE_TEST_SUITE_P(EveryLevel, DemoLevelFrameTests, ::testing::Values(3, 4
 
 TEST_F(DemoProgramTests, NewGameGoesThroughTheBriefingAndTheFallIntoTheFirstLevelAndItsPauseMenu) {
     // Ten steps a second of game time whatever the machine: New Game; the briefing's text shown
-    // whole and the page left; the fall's 33 seconds; the level, ten seconds' walk forward from
-    // its start; the pause menu opened and left again.
+    // whole (Back) and the page left; the fall's 33 seconds; the level, ten seconds' walk forward
+    // from its start; the pause menu opened and left again.
     const Tests::ProgramResult result = Run({"--menu", "--size=320x240", "--fps=10", "--walk=10",
-                                             "--press=Menu.Accept@1,Menu.Accept@3,Menu.Accept@4,Menu.Back@58,"
+                                             "--press=Menu.Accept@1,Menu.Back@3,Menu.Accept@4,Menu.Back@58,"
                                              "Menu.Back@60",
                                              "--screenshot=end.bmp", "--wait=62"});
     ASSERT_TRUE(result.Ended) << result.Out << result.Error;
