@@ -16,7 +16,7 @@
 
 #include "fixtures/Campaign.h"
 #include "fixtures/DataFolderBuilder.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 #include "fixtures/TempFolder.h"
 
 #include "Comparison.h"
@@ -60,8 +60,8 @@ public:
     void Flush() override {}
 };
 
-Tests::Bytes RandomPixels(Random& random, std::size_t count) {
-    Tests::Bytes pixels(count);
+Authoring::Bytes RandomPixels(Random& random, std::size_t count) {
+    Authoring::Bytes pixels(count);
     for (std::uint8_t& pixel : pixels) {
         pixel = static_cast<std::uint8_t>(random.Next(256));
     }
@@ -69,11 +69,11 @@ Tests::Bytes RandomPixels(Random& random, std::size_t count) {
 }
 
 // A strip of triangles over the arena's first four textures and one palette colour.
-Tests::ModelFixture StripModel(const std::vector<std::string>& textures) {
-    Tests::ModelFixture model;
+Authoring::ModelFixture StripModel(const std::vector<std::string>& textures) {
+    Authoring::ModelFixture model;
     model.FlagWord = 0;
     model.Materials = {textures[0], textures[1], textures[2], textures[3], "PEN_5"};
-    Tests::ModelPartFixture part;
+    Authoring::ModelPartFixture part;
     for (int i = 0; i < TrianglesPerModel + 2; ++i) {
         part.Vertices.push_back({static_cast<float>(i / 2), static_cast<float>(i % 2), static_cast<float>(i % 7)});
     }
@@ -95,7 +95,7 @@ void MakeLargeLevel(Tests::LevelFixture& level, Random& random) {
     int texture = 0;
     int models = 0;
     for (int a = 0; a < ArenasPerLevel; ++a) {
-        Tests::ArenaFixture arena;
+        Authoring::ArenaFixture arena;
         arena.Name = fmt::format("A{}_{:02}", level.Number, a);
         arena.Colours = Tests::DataFolderBuilder::ArenaColours(static_cast<std::uint8_t>(a + 1));
         std::vector<std::string> names;
@@ -104,14 +104,14 @@ void MakeLargeLevel(Tests::LevelFixture& level, Random& random) {
             names.push_back(name);
             if (texture < AnimatedPerLevel) {
                 arena.Textures.push_back(
-                    {name, AnimatedKind, 0, Tests::AnimatedRecord(4, Side, Side, RandomPixels(random, 4 * Side * Side))});
+                    {name, AnimatedKind, 0, Authoring::AnimatedRecord(4, Side, Side, RandomPixels(random, 4 * Side * Side))});
             } else {
-                arena.Textures.push_back({name, 0, 0, Tests::PictureRecord(Side, Side, RandomPixels(random, Side * Side))});
+                arena.Textures.push_back({name, 0, 0, Authoring::PictureRecord(Side, Side, RandomPixels(random, Side * Side))});
             }
         }
         arena.Geometry.Materials = names;
-        Tests::AppendQuad(arena.Geometry, {{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}});
-        Tests::NodeFixture root;
+        Authoring::AppendQuad(arena.Geometry, {{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}});
+        Authoring::NodeFixture root;
         root.Normal = {0, 0, 1};
         root.FirstCount = 2;
         arena.Geometry.Nodes = {root};

@@ -19,8 +19,8 @@
 #include "runtime/core/Exceptions.h"
 #include "runtime/math/Vector3.h"
 
-#include "fixtures/ByteWriter.h"
-#include "fixtures/MtoWriter.h"
+#include "tools/authoring/io/ByteWriter.h"
+#include "tools/authoring/geometry/MtoWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,13 +46,13 @@ public:
     // ArgumentException when the tiles need more vertices than 16-bit indices reach.
     static std::shared_ptr<const Formats::Arena> Build(std::int32_t columns = DefaultColumns,
                                                        std::int32_t rows = DefaultRows) {
-        Tests::ByteWriter writer;
-        Tests::WriteGeometry(writer, Geometry(columns, rows), false);
-        Tests::ByteWriter::Bytes bytes = writer.Take();
+        Authoring::ByteWriter writer;
+        Authoring::WriteGeometry(writer, Geometry(columns, rows), false);
+        Authoring::ByteWriter::Bytes bytes = writer.Take();
         return Formats::Arena::Create("BENCH", bytes, 0);
     }
 
-    static Tests::GeometryFixture Geometry(std::int32_t columns, std::int32_t rows) {
+    static Authoring::GeometryFixture Geometry(std::int32_t columns, std::int32_t rows) {
         std::int64_t tiles = std::int64_t{columns} * rows;
         if (columns <= 0 || rows <= 0 || tiles * VerticesPerTile > INT16_MAX) {
             throw ArgumentException("The bench arena's vertices must fit 16-bit indices.");
@@ -63,7 +63,7 @@ public:
         std::sort(byHeight.begin(), byHeight.end(), [rows](std::int32_t a, std::int32_t b) {
             return TileHeight(a / rows, a % rows) < TileHeight(b / rows, b % rows);
         });
-        Tests::GeometryFixture geometry;
+        Authoring::GeometryFixture geometry;
         geometry.Materials = {"FLOOR"};
         AddSubtree(geometry, byHeight, 0, static_cast<std::int32_t>(tiles), rows);
         return geometry;
@@ -71,7 +71,7 @@ public:
 
 private:
     // Adds the node of the median tile of byHeight[lo, hi) and its two subtrees; returns its index.
-    static std::int16_t AddSubtree(Tests::GeometryFixture& geometry, const std::vector<std::int32_t>& byHeight,
+    static std::int16_t AddSubtree(Authoring::GeometryFixture& geometry, const std::vector<std::int32_t>& byHeight,
                                    std::int32_t lo, std::int32_t hi, std::int32_t rows) {
         if (lo >= hi) {
             return -1;
@@ -87,7 +87,7 @@ private:
         return index;
     }
 
-    static void AddTile(Tests::GeometryFixture& geometry, std::int32_t i, std::int32_t j) {
+    static void AddTile(Authoring::GeometryFixture& geometry, std::int32_t i, std::int32_t j) {
         float h = TileHeight(i, j);
         float x = TileSize * static_cast<float>(i);
         float y = TileSize * static_cast<float>(j);
@@ -102,9 +102,9 @@ private:
         for (std::int16_t k = 0; k < 4; ++k) {
             auto a = static_cast<std::int16_t>(first + k);
             auto b = static_cast<std::int16_t>(first + (k + 1) % 4);
-            geometry.Triangles.push_back(Tests::TriangleFixture{a, b, centre, 0, {}, 0});
+            geometry.Triangles.push_back(Authoring::TriangleFixture{a, b, centre, 0, {}, 0});
         }
-        Tests::NodeFixture node;
+        Authoring::NodeFixture node;
         node.Normal = {0, 0, 1};
         node.D = -h;
         node.FirstCount = static_cast<std::uint16_t>(TrianglesPerTile);

@@ -27,10 +27,10 @@ struct BenchRuntime {
     }
 
     // A box of 2 x 2 x 4 units standing on its base: one part of twelve triangles.
-    static Tests::ModelFixture BoxModel() {
-        Tests::ModelFixture model;
+    static Authoring::ModelFixture BoxModel() {
+        Authoring::ModelFixture model;
         model.FlagWord = 0;
-        Tests::ModelPartFixture part;
+        Authoring::ModelPartFixture part;
         part.Name = "BODY";
         for (int k = 0; k < 8; ++k) {
             part.Vertices.push_back({(k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f, (k & 4) ? 4.0f : 0.0f});
@@ -38,7 +38,7 @@ struct BenchRuntime {
         const std::int16_t corners[] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
                                         2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
         for (std::size_t t = 0; t < 12; ++t) {
-            Tests::TriangleFixture triangle;
+            Authoring::TriangleFixture triangle;
             triangle.A = corners[3 * t];
             triangle.B = corners[3 * t + 1];
             triangle.C = corners[3 * t + 2];

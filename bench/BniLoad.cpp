@@ -7,8 +7,8 @@
 #include "runtime/io/File.h"
 
 #include "bench/Comparison.h"
-#include "fixtures/ArchiveWriter.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/pictures/ArchiveWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 #include "fixtures/TempFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -38,20 +38,20 @@ public:
 
 private:
     std::string Write(std::size_t entryCount) const {
-        std::vector<Qor::Tests::ArchiveEntry> entries;
-        Qor::Tests::Bytes pixels(std::size_t{PictureWidth} * PictureHeight);
+        std::vector<Qor::Authoring::ArchiveEntry> entries;
+        Qor::Authoring::Bytes pixels(std::size_t{PictureWidth} * PictureHeight);
         for (std::size_t i = 0; i < entryCount; ++i) {
             for (std::size_t p = 0; p < pixels.size(); ++p) {
                 pixels[p] = static_cast<std::uint8_t>(i + p);
             }
-            entries.push_back({fmt::format("T{:05}.LBB", i), Qor::Tests::PictureRecord(PictureWidth, PictureHeight, pixels)});
+            entries.push_back({fmt::format("T{:05}.LBB", i), Qor::Authoring::PictureRecord(PictureWidth, PictureHeight, pixels)});
         }
         // Pad the last entry so that the file holds 64 MiB per 10,000 entries.
         const std::size_t target = FullFileSize / FullEntryCount * entryCount + (entryCount == FullEntryCount ? FullFileSize % FullEntryCount : 0);
-        const std::size_t size = Qor::Tests::BniFile(entries).size();
+        const std::size_t size = Qor::Authoring::BniFile(entries).size();
         entries.back().Data.resize(entries.back().Data.size() + (target > size ? target - size : 0));
         const std::string path = m_folder / fmt::format("BENCH{}.BNI", entryCount);
-        Qor::File::WriteAllBytes(path, Qor::Tests::BniFile(entries));
+        Qor::File::WriteAllBytes(path, Qor::Authoring::BniFile(entries));
         return path;
     }
 

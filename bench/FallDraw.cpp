@@ -18,9 +18,9 @@
 #include "game/fall/FallModels.h"
 #include "game/fall/FallPalette.h"
 
-#include "fixtures/ArchiveWriter.h"
+#include "tools/authoring/pictures/ArchiveWriter.h"
 #include "fixtures/FallFixtures.h"
-#include "fixtures/ModelWriter.h"
+#include "tools/authoring/geometry/ModelWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,8 +48,8 @@ double ThreadSeconds() {
 }
 
 // A row of unit quads with their own corners at height z, every triangle of the material.
-Tests::ModelPartFixture Row(const std::string& name, float z, std::int16_t material) {
-    Tests::ModelPartFixture part;
+Authoring::ModelPartFixture Row(const std::string& name, float z, std::int16_t material) {
+    Authoring::ModelPartFixture part;
     part.Name = name;
     for (int q = 0; q < QuadsPerPart; ++q) {
         const auto x = static_cast<float>(q);
@@ -63,27 +63,27 @@ Tests::ModelPartFixture Row(const std::string& name, float z, std::int16_t mater
     return part;
 }
 
-std::vector<Tests::ArchiveEntry> BenchArchive() {
-    Tests::ModelFixture model;
+std::vector<Authoring::ArchiveEntry> BenchArchive() {
+    Authoring::ModelFixture model;
     model.MultiPart = true;
     model.Materials = {"SKIN"};
     model.Parts = {Row("BODY", 0, 0), Row("PACK", 1, -200)};
-    Tests::AnimationFixture animation;
+    Authoring::AnimationFixture animation;
     animation.FrameCount = AnimationFrames;
     // A keyed block for every frame after the first.
     const std::vector<std::int8_t> step(static_cast<std::size_t>(QuadsPerPart) * 4 * 3, 1);
-    std::vector<Tests::KeyedBlock> blocks;
+    std::vector<Authoring::KeyedBlock> blocks;
     for (std::int16_t frame = 1; frame < AnimationFrames; ++frame) {
         blocks.push_back({step, static_cast<std::int16_t>(frame + 1)});
     }
-    animation.Parts = {{"BODY", 0.01f, Tests::KeyedFrames(model.Parts[0].Vertices, 1, blocks)}};
+    animation.Parts = {{"BODY", 0.01f, Authoring::KeyedFrames(model.Parts[0].Vertices, 1, blocks)}};
     animation.Motion.assign(AnimationFrames, Vector3{});
-    std::vector<Tests::ArchiveEntry> entries = Tests::FallArchiveEntries();
-    for (Tests::ArchiveEntry& entry : entries) {
+    std::vector<Authoring::ArchiveEntry> entries = Tests::FallArchiveEntries();
+    for (Authoring::ArchiveEntry& entry : entries) {
         if (entry.Name == "YELT") {
-            entry.Data = Tests::ModelBytes(model);
+            entry.Data = Authoring::ModelBytes(model);
         } else if (entry.Name == "YELTANIM") {
-            entry.Data = Tests::AnimationBytes(animation);
+            entry.Data = Authoring::AnimationBytes(animation);
         }
     }
     return entries;
@@ -94,7 +94,7 @@ struct FallBench {
         renderer.OffscreenWidth = TargetWidth;
         renderer.OffscreenHeight = TargetHeight;
         renderer.RenderFrame({}, {0, 0, 0, 1});
-        archive = Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(Tests::BniFile(BenchArchive())));
+        archive = Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(Authoring::BniFile(BenchArchive())));
         textures = Formats::TextureArchive::Read(Tests::FallTextureFile(), 4, 16, false, false);
         fonts = Formats::Fti::FromBytes(std::make_shared<const Formats::ByteVector>(Tests::FallFontArchive()));
         palette = std::make_shared<FallPalette>(Formats::Palette::FromRgb(Tests::FallPaletteRgb())->Colours);

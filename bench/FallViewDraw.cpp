@@ -16,7 +16,7 @@
 #include "runtime/math/Random.h"
 
 #include "ThreadClock.h"
-#include "fixtures/ArchiveWriter.h"
+#include "tools/authoring/pictures/ArchiveWriter.h"
 #include "fixtures/FallFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -90,7 +90,7 @@ struct ViewBench {
         renderer.OffscreenHeight = TargetHeight;
         renderer.RenderFrame({}, {0, 0, 0, 1});
         auto archive = Formats::Bni::FromBytes(
-            std::make_shared<const Formats::ByteVector>(Tests::BniFile(Tests::FallDataEntries())));
+            std::make_shared<const Formats::ByteVector>(Authoring::BniFile(Tests::FallDataEntries())));
         auto textures = Formats::TextureArchive::Read(Tests::FallTextureFile(), 4, 16, false, false);
         auto fonts = Formats::Fti::FromBytes(std::make_shared<const Formats::ByteVector>(Tests::FallFontArchive()));
         view = std::make_unique<FallView>(renderer, archive, textures, 0, fonts, nullptr);

@@ -15,11 +15,11 @@
 #include "game/menu/HeadsView.h"
 #include "game/views/RendererTarget.h"
 
-#include "fixtures/ArchiveWriter.h"
+#include "tools/authoring/pictures/ArchiveWriter.h"
 #include "fixtures/DataFolderBuilder.h"
-#include "fixtures/ModelWriter.h"
-#include "fixtures/MtoWriter.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/geometry/ModelWriter.h"
+#include "tools/authoring/geometry/MtoWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 #include "fixtures/StatsFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -41,13 +41,13 @@ constexpr int Quads = 1000;
 constexpr int Textures = 8;
 constexpr int TextureSide = 64;
 
-Tests::Bytes HeadArchive() {
-    Tests::ModelFixture model;
+Authoring::Bytes HeadArchive() {
+    Authoring::ModelFixture model;
     model.MultiPart = true;
     for (int t = 0; t < Textures; ++t) {
         model.Materials.push_back("SKIN" + std::to_string(t));
     }
-    Tests::ModelPartFixture part;
+    Authoring::ModelPartFixture part;
     part.Name = "HEAD";
     for (int q = 0; q < Quads; ++q) {
         const auto x = static_cast<float>(q % 40) * 0.05f - 1;
@@ -66,14 +66,14 @@ Tests::Bytes HeadArchive() {
     return Tests::StatsArchive(model);
 }
 
-Tests::Bytes HeadTextures() {
-    std::vector<Tests::TextureTableEntry> entries;
+Authoring::Bytes HeadTextures() {
+    std::vector<Authoring::TextureTableEntry> entries;
     for (int t = 0; t < Textures; ++t) {
         entries.push_back({"SKIN" + std::to_string(t), 1, 0,
-                           Tests::PictureRecord(TextureSide, TextureSide,
-                                                Tests::Bytes(TextureSide * TextureSide, static_cast<std::uint8_t>(t)))});
+                           Authoring::PictureRecord(TextureSide, TextureSide,
+                                                Authoring::Bytes(TextureSide * TextureSide, static_cast<std::uint8_t>(t)))});
     }
-    return Tests::MtiFile(entries);
+    return Authoring::MtiFile(entries);
 }
 
 struct HeadsBench {

@@ -26,10 +26,10 @@
 #include "runtime/io/File.h"
 #include "runtime/io/Path.h"
 
-#include "fixtures/ArchiveWriter.h"
+#include "tools/authoring/pictures/ArchiveWriter.h"
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/HudFixtures.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 #include "fixtures/TempFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -64,9 +64,9 @@ struct HudBench {
         sizes.Pickup = 32;
         sizes.PickupFrames = 8;
         archive = Formats::Bni::FromBytes(
-            std::make_shared<const Formats::ByteVector>(Tests::BniFile(Tests::HudSprites(sizes))));
+            std::make_shared<const Formats::ByteVector>(Authoring::BniFile(Tests::HudSprites(sizes))));
         auto description = std::make_shared<Formats::Dti>();
-        description->Palette = Formats::Palette::FromRgb(Tests::GradientRgb(256));
+        description->Palette = Formats::Palette::FromRgb(Authoring::GradientRgb(256));
         hud = std::make_unique<HudView>(target, *archive, description, *ui, std::move(mods));
         for (std::int32_t k = 1; k <= 8; ++k) {
             items.push_back({k, k + 1});

@@ -8,7 +8,7 @@
 #include "game/level/TriangleGroups.h"
 
 #include "fixtures/DataFolderBuilder.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 
 #include "LargeArena.h"
 
@@ -24,11 +24,11 @@ using namespace Qor;
 constexpr int ArenaCount = 40;
 constexpr int GroupsPerArena = 16;
 
-Tests::ArenaFixture LargeArena(int index) {
-    Tests::ArenaFixture arena =
+Authoring::ArenaFixture LargeArena(int index) {
+    Authoring::ArenaFixture arena =
         Bench::LargeArena(index, [](int t) { return ((t % GroupsPerArena) << 24) | (t % 5 == 0 ? 0x02 : 0); });
     arena.Colours = Tests::DataFolderBuilder::ArenaColours(static_cast<std::uint8_t>(index));
-    arena.Sounds = {Tests::SoundFixture{"STEP.WAV", Tests::DataFolderBuilder::WaveSound()}};
+    arena.Sounds = {Authoring::SoundFixture{"STEP.WAV", Tests::DataFolderBuilder::WaveSound()}};
     return arena;
 }
 

@@ -28,7 +28,7 @@
 
 #include "BenchArena.h"
 #include "fixtures/DataFolderBuilder.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 #include "fixtures/PlayerAnimations.h"
 #include "fixtures/RuntimeLevelBuilder.h"
 #include "fixtures/TempFolder.h"
@@ -61,18 +61,18 @@ std::string TextureName(int arena, int t) { return fmt::format("T{:02}_{:02}", a
 std::string TypeName(int t) { return fmt::format("BOX{}", t); }
 
 // A closed box of 12 triangles.
-Tests::ModelFixture BoxModel(float size) {
-    Tests::ModelFixture model;
+Authoring::ModelFixture BoxModel(float size) {
+    Authoring::ModelFixture model;
     model.FlagWord = 0;
     model.Materials = {"T00_00"};
     std::vector<Vector3> v;
     for (int i = 0; i < 8; ++i)
         v.emplace_back((i & 1) ? size : 0, (i & 2) ? size : 0, (i & 4) ? size : 0);
     const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-    std::vector<Tests::TriangleFixture> triangles;
+    std::vector<Authoring::TriangleFixture> triangles;
     for (const auto& f : faces) {
         for (const auto& [a, b, c] : {std::array{f[0], f[1], f[2]}, std::array{f[0], f[2], f[3]}}) {
-            Tests::TriangleFixture t;
+            Authoring::TriangleFixture t;
             t.A = static_cast<std::int16_t>(a);
             t.B = static_cast<std::int16_t>(b);
             t.C = static_cast<std::int16_t>(c);
@@ -95,7 +95,7 @@ Tests::LevelFixture BenchLevel() {
     level.Arenas.clear();
     level.Scripts.Arenas.clear();
     for (int i = 0; i < ArenaCount; ++i) {
-        Tests::ArenaFixture arena;
+        Authoring::ArenaFixture arena;
         arena.Name = ArenaName(i);
         arena.Colours = Tests::DataFolderBuilder::ArenaColours(static_cast<std::uint8_t>(i));
         arena.Geometry = Bench::BenchArena::Geometry(Columns, Rows);
@@ -104,17 +104,17 @@ Tests::LevelFixture BenchLevel() {
         arena.Geometry.Materials.clear();
         for (int t = 0; t < TexturesPerArena; ++t) {
             arena.Geometry.Materials.push_back(TextureName(i, t));
-            Tests::Bytes pixels(TextureSize * TextureSize);
+            Authoring::Bytes pixels(TextureSize * TextureSize);
             for (std::size_t p = 0; p < pixels.size(); ++p)
                 pixels[p] = static_cast<std::uint8_t>((p + static_cast<std::size_t>(t)) & 0xFF);
-            arena.Textures.push_back({TextureName(i, t), 0, 0, Tests::PictureRecord(TextureSize, TextureSize, pixels)});
+            arena.Textures.push_back({TextureName(i, t), 0, 0, Authoring::PictureRecord(TextureSize, TextureSize, pixels)});
         }
         for (std::size_t k = 0; k < arena.Geometry.Triangles.size(); ++k)
             arena.Geometry.Triangles[k].Material =
                 static_cast<std::int16_t>((k / Bench::BenchArena::TrianglesPerTile) % TexturesPerArena);
         level.Arenas.push_back(std::move(arena));
 
-        Tests::DtiArenaRecord record{ArenaName(i), 4.0f, {}};
+        Authoring::DtiArenaRecord record{ArenaName(i), 4.0f, {}};
         if (i < ObjectArenas) {
             for (int o = 0; o < ObjectsPerArena; ++o) {
                 const float x = ArenaSpacing * static_cast<float>(i) + 20.0f + 22.0f * static_cast<float>(o);

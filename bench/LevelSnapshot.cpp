@@ -42,18 +42,18 @@ std::vector<Vector3> BoxCorners(float x) {
     return corners;
 }
 
-Tests::ModelFixture FivePartModel() {
+Authoring::ModelFixture FivePartModel() {
     static constexpr std::int16_t kTriangles[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6},
                                                        {0, 1, 4}, {1, 5, 4}, {2, 6, 3}, {3, 6, 7},
                                                        {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
-    Tests::ModelFixture model;
+    Authoring::ModelFixture model;
     model.FlagWord = 1;
     model.MultiPart = true;
     for (int p = 0; p < PartCount; ++p) {
         const float x = 2.0f * static_cast<float>(p);
-        Tests::ModelPartFixture part{"PART" + std::to_string(p), {}, BoxCorners(x), {}, {x, x + 1, 0, 1, 0, 1}};
+        Authoring::ModelPartFixture part{"PART" + std::to_string(p), {}, BoxCorners(x), {}, {x, x + 1, 0, 1, 0, 1}};
         for (const auto& t : kTriangles) {
-            Tests::TriangleFixture triangle;
+            Authoring::TriangleFixture triangle;
             triangle.A = t[0];
             triangle.B = t[1];
             triangle.C = t[2];
@@ -66,13 +66,13 @@ Tests::ModelFixture FivePartModel() {
 }
 
 // Every part rises a little per frame (keyed deltas of one unit on z).
-Tests::AnimationFixture TenFrameAnimation() {
-    Tests::AnimationFixture animation;
+Authoring::AnimationFixture TenFrameAnimation() {
+    Authoring::AnimationFixture animation;
     animation.FramesPerSecond = 15;
     animation.FrameCount = FrameCount;
     animation.Motion.assign(FrameCount, Vector3{});
     for (int p = 0; p < PartCount; ++p) {
-        std::vector<Tests::KeyedBlock> blocks;
+        std::vector<Authoring::KeyedBlock> blocks;
         for (int frame = 1; frame < FrameCount; ++frame) {
             std::vector<std::int8_t> deltas;
             for (int v = 0; v < 8; ++v) {
@@ -81,7 +81,7 @@ Tests::AnimationFixture TenFrameAnimation() {
             blocks.push_back({deltas, static_cast<std::int16_t>(frame + 1)});
         }
         animation.Parts.push_back(
-            {"PART" + std::to_string(p), 0.05f, Tests::KeyedFrames(BoxCorners(2.0f * static_cast<float>(p)), 1, blocks)});
+            {"PART" + std::to_string(p), 0.05f, Authoring::KeyedFrames(BoxCorners(2.0f * static_cast<float>(p)), 1, blocks)});
     }
     return animation;
 }
@@ -92,7 +92,7 @@ Tests::LevelFixture SnapshotLevel() {
                                         0.0f,
                                         {Tests::TriggerSpot(7, 1, {100, 100, 0}, {200, 200, 50}),
                                          Tests::TriggerSpot(7, 2, {300, 100, 0}, {400, 200, 50})}});
-    Tests::ArenaFixture arena;
+    Authoring::ArenaFixture arena;
     arena.Name = ArenaName;
     arena.Colours = Tests::DataFolderBuilder::ArenaColours(4);
     arena.Geometry = Bench::BenchArena::Geometry(Bench::BenchArena::DefaultColumns, Bench::BenchArena::DefaultRows);

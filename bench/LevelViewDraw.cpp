@@ -11,7 +11,7 @@
 #include "game/views/LevelView.h"
 
 #include "fixtures/DataFolderBuilder.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 #include "fixtures/RecordingRenderTarget.h"
 
 #include <benchmark/benchmark.h>
@@ -34,17 +34,17 @@ std::string MaterialName(int m) {
 }
 
 // Triangles side by side in the plane z = 0, none overlapping another, so all are decal layer 0.
-Tests::ArenaFixture ViewArena(int index) {
-    Tests::ArenaFixture arena;
+Authoring::ArenaFixture ViewArena(int index) {
+    Authoring::ArenaFixture arena;
     arena.Name = "AR" + std::to_string(index);
     arena.Colours = Tests::DataFolderBuilder::ArenaColours(static_cast<std::uint8_t>(index));
     for (int m = 0; m < MaterialsPerArena; ++m) {
         const bool animated = m >= MaterialsPerArena - AnimatedPerArena;
-        const Tests::Bytes pixels(static_cast<std::size_t>(16 * 16 * (animated ? 4 : 1)), static_cast<std::uint8_t>(m + 1));
-        arena.Textures.push_back(animated ? Tests::TextureTableEntry{MaterialName(m), 0x10000, 0,
-                                                                     Tests::AnimatedRecord(4, 16, 16, pixels)}
-                                          : Tests::TextureTableEntry{MaterialName(m), 0, 0,
-                                                                     Tests::PictureRecord(16, 16, pixels)});
+        const Authoring::Bytes pixels(static_cast<std::size_t>(16 * 16 * (animated ? 4 : 1)), static_cast<std::uint8_t>(m + 1));
+        arena.Textures.push_back(animated ? Authoring::TextureTableEntry{MaterialName(m), 0x10000, 0,
+                                                                     Authoring::AnimatedRecord(4, 16, 16, pixels)}
+                                          : Authoring::TextureTableEntry{MaterialName(m), 0, 0,
+                                                                     Authoring::PictureRecord(16, 16, pixels)});
         arena.Geometry.Materials.push_back(MaterialName(m));
     }
     int t = 0;
@@ -54,13 +54,13 @@ Tests::ArenaFixture ViewArena(int index) {
                 const auto x = static_cast<float>(t * 2);
                 const auto v = static_cast<std::int16_t>(arena.Geometry.Vertices.size());
                 arena.Geometry.Vertices.insert(arena.Geometry.Vertices.end(), {{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}});
-                arena.Geometry.Triangles.push_back(Tests::TriangleFixture{
+                arena.Geometry.Triangles.push_back(Authoring::TriangleFixture{
                     v, static_cast<std::int16_t>(v + 1), static_cast<std::int16_t>(v + 2), static_cast<std::int16_t>(m),
                     {0, 0, 16, 0, 0, 16}, g << 24});
             }
         }
     }
-    Tests::NodeFixture root;
+    Authoring::NodeFixture root;
     root.Normal = {0, 0, 1};
     root.FirstCount = static_cast<std::uint16_t>(t);
     arena.Geometry.Nodes = {root};

@@ -23,12 +23,12 @@
 #include "game/menu/Ui.h"
 #include "game/menu/VideoPlayer.h"
 
-#include "fixtures/ArchiveWriter.h"
+#include "tools/authoring/pictures/ArchiveWriter.h"
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/MovieFixtures.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 #include "fixtures/TempFolder.h"
-#include "fixtures/WaveWriter.h"
+#include "tools/authoring/media/WaveWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -47,7 +47,7 @@ constexpr float Frame60 = 1.0f / 60;
 constexpr std::uint16_t MovieFrames = 100;
 constexpr int SlideCount = 10;
 
-Tests::Bytes Wave() { return Tests::WaveWriter().Format(1, 22050, 8).Chunk("data", Tests::Bytes(22050, 140)).Take(); }
+Authoring::Bytes Wave() { return Authoring::WaveWriter().Format(1, 22050, 8).Chunk("data", Authoring::Bytes(22050, 140)).Take(); }
 
 struct MenuBench {
     MenuBench()
@@ -58,7 +58,7 @@ struct MenuBench {
         renderer.RenderFrame({}, {0, 0, 0, 1});
         data.File("MISC/QORFONT.FTI", Tests::DataFolderBuilder::FontArchiveBytes({{"SND_PUSH", Wave()}}));
         data.File("MISC/OPTIONS.BNI",
-                  Tests::BniFile({{"QOROPT", Tests::LbbFile(Tests::GradientRgb(256), 4, 4, Tests::Bytes(16, 3))},
+                  Authoring::BniFile({{"QOROPT", Authoring::LbbFile(Authoring::GradientRgb(256), 4, 4, Authoring::Bytes(16, 3))},
                                   {"MAINSONG", Wave()}}));
         data.File("MISC/FLIC/QOR12.FLC", Tests::TitleFlc(MovieFrames));
         for (int i = 1; i <= SlideCount; ++i) {

@@ -6,7 +6,7 @@
 #include "formats/media/Gif.h"
 #include "formats/media/Mve.h"
 
-#include "fixtures/GifWriter.h"
+#include "tools/authoring/media/GifWriter.h"
 #include "fixtures/MovieFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -27,11 +27,11 @@ Bytes Noise(std::size_t count, std::uint32_t seed) {
 }
 
 void GifNoise(benchmark::State& state) {
-    Qor::Tests::GifImage image;
+    Qor::Authoring::GifImage image;
     image.Width = 640;
     image.Height = 480;
     image.Indices = Noise(640 * 480, 1);
-    const Bytes file = Qor::Tests::GifWriter(640, 480, Bytes(768, 7)).Image(image).Take();
+    const Bytes file = Qor::Authoring::GifWriter(640, 480, Bytes(768, 7)).Image(image).Take();
     for (auto _ : state) {
         benchmark::DoNotOptimize(Qor::Formats::Gif::Decode(file));
     }

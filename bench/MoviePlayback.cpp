@@ -23,7 +23,7 @@
 #include "game/menu/Ui.h"
 #include "game/menu/VideoPlayer.h"
 
-#include "fixtures/ArchiveWriter.h"
+#include "tools/authoring/pictures/ArchiveWriter.h"
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/MovieFixtures.h"
 #include "fixtures/TempFolder.h"
@@ -132,7 +132,7 @@ void BM_SplashDraw(benchmark::State& state) {
         }
     }
     const auto archive =
-        Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(Tests::BniFile({{"INTRO1A", entry}})));
+        Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(Authoring::BniFile({{"INTRO1A", entry}})));
     Game::Menu::IntroSplash splash(*bench.ui, *archive);
     splash.Update(bench.input, 1.0f);
     splash.Update(bench.input, 3.0f);

@@ -6,8 +6,8 @@
 #include "runtime/io/File.h"
 
 #include "bench/Comparison.h"
-#include "fixtures/MtoWriter.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/geometry/MtoWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 
 #include "LargeArena.h"
 
@@ -23,21 +23,21 @@ using namespace Qor;
 
 constexpr int ArenaCount = 40;
 
-Tests::ArenaFixture LargeArena(int index) {
-    Tests::ArenaFixture arena = Bench::LargeArena(index, [](int t) { return t & 7; });
-    arena.Sounds = {Tests::SoundFixture{"STEP.WAV", Tests::Bytes(4096, 1)}};
+Authoring::ArenaFixture LargeArena(int index) {
+    Authoring::ArenaFixture arena = Bench::LargeArena(index, [](int t) { return t & 7; });
+    arena.Sounds = {Authoring::SoundFixture{"STEP.WAV", Authoring::Bytes(4096, 1)}};
     return arena;
 }
 
 // The fixture file, written once to a temporary folder.
 const std::string& FixturePath() {
     static const std::string path = [] {
-        std::vector<Tests::ArenaFixture> arenas;
+        std::vector<Authoring::ArenaFixture> arenas;
         for (int i = 0; i < ArenaCount; ++i) {
             arenas.push_back(LargeArena(i));
         }
         std::string file = "/tmp/qor_bench_mto_" + std::to_string(getpid()) + ".mto";
-        File::WriteAllBytes(file, Tests::MtoFile(arenas));
+        File::WriteAllBytes(file, Authoring::MtoFile(arenas));
         return file;
     }();
     return path;

@@ -8,7 +8,7 @@
 #include "game/scripts/behaviours/ObjectMotion.h"
 #include "runtime/math/Random.h"
 
-#include "fixtures/ByteWriter.h"
+#include "tools/authoring/io/ByteWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,7 +86,7 @@ BENCHMARK(WalkersOnAFloor)->Unit(benchmark::kMicrosecond);
 
 void FollowersOfAPath(benchmark::State& state) {
     BenchRuntime runtime;
-    Tests::ByteWriter w;
+    Authoring::ByteWriter w;
     constexpr int keys = 16;
     w.U32(keys);
     for (int k = 0; k < keys; ++k) {

@@ -22,8 +22,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "fixtures/ByteWriter.h"
-#include "fixtures/MtoWriter.h"
+#include "tools/authoring/io/ByteWriter.h"
+#include "tools/authoring/geometry/MtoWriter.h"
 
 #include <memory>
 
@@ -45,7 +45,7 @@ std::shared_ptr<const Engine::Audio::Sound> ShortSound() {
 }
 
 // The terrain's tree over the tiles [i0, i1) x [j0, j1); returns the index of its root node.
-std::int16_t AddTerrain(Tests::GeometryFixture& geometry, std::int32_t i0, std::int32_t i1, std::int32_t j0,
+std::int16_t AddTerrain(Authoring::GeometryFixture& geometry, std::int32_t i0, std::int32_t i1, std::int32_t j0,
                         std::int32_t j1) {
     auto index = static_cast<std::int16_t>(geometry.Nodes.size());
     geometry.Nodes.emplace_back();
@@ -61,11 +61,11 @@ std::int16_t AddTerrain(Tests::GeometryFixture& geometry, std::int32_t i0, std::
                                                            {x + size / 2, y + size / 2, 0}});
         auto start = static_cast<std::int16_t>(geometry.Triangles.size());
         for (std::int16_t k = 0; k < 4; ++k) {
-            geometry.Triangles.push_back(Tests::TriangleFixture{static_cast<std::int16_t>(first + k),
+            geometry.Triangles.push_back(Authoring::TriangleFixture{static_cast<std::int16_t>(first + k),
                                                                 static_cast<std::int16_t>(first + (k + 1) % 4),
                                                                 static_cast<std::int16_t>(first + 4), 0, {}, 0});
         }
-        Tests::NodeFixture& node = geometry.Nodes[static_cast<std::size_t>(index)];
+        Authoring::NodeFixture& node = geometry.Nodes[static_cast<std::size_t>(index)];
         node.Normal = {0, 0, 1};
         node.FirstCount = node.SecondCount = BenchArena::TrianglesPerTile;
         node.FirstStart = node.SecondStart = start;
@@ -76,7 +76,7 @@ std::int16_t AddTerrain(Tests::GeometryFixture& geometry, std::int32_t i0, std::
     std::int32_t mid = alongX ? (i0 + i1) / 2 : (j0 + j1) / 2;
     std::int16_t front = alongX ? AddTerrain(geometry, mid, i1, j0, j1) : AddTerrain(geometry, i0, i1, mid, j1);
     std::int16_t back = alongX ? AddTerrain(geometry, i0, mid, j0, j1) : AddTerrain(geometry, i0, i1, j0, mid);
-    Tests::NodeFixture& node = geometry.Nodes[static_cast<std::size_t>(index)];
+    Authoring::NodeFixture& node = geometry.Nodes[static_cast<std::size_t>(index)];
     node.Normal = alongX ? Vector3{1, 0, 0} : Vector3{0, 1, 0};
     node.D = -BenchArena::TileSize * static_cast<float>(mid);
     node.Front = front;
@@ -85,12 +85,12 @@ std::int16_t AddTerrain(Tests::GeometryFixture& geometry, std::int32_t i0, std::
 }
 
 std::shared_ptr<const Formats::Arena> Terrain() {
-    Tests::GeometryFixture geometry;
+    Authoring::GeometryFixture geometry;
     geometry.Materials = {"FLOOR"};
     AddTerrain(geometry, 0, BenchArena::DefaultColumns, 0, BenchArena::DefaultRows);
-    Tests::ByteWriter writer;
-    Tests::WriteGeometry(writer, geometry, false);
-    Tests::ByteWriter::Bytes bytes = writer.Take();
+    Authoring::ByteWriter writer;
+    Authoring::WriteGeometry(writer, geometry, false);
+    Authoring::ByteWriter::Bytes bytes = writer.Take();
     return Formats::Arena::Create("TERRAIN", bytes, 0);
 }
 

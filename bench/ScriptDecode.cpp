@@ -6,7 +6,7 @@
 #include "formats/scripts/ScriptDecoder.h"
 
 #include "bench/Comparison.h"
-#include "fixtures/ByteWriter.h"
+#include "tools/authoring/io/ByteWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +16,7 @@ namespace {
 
 using Qor::Formats::Scripts::ScriptBytes;
 using Qor::Formats::Scripts::ScriptDecoder;
-using Qor::Tests::ByteWriter;
+using Qor::Authoring::ByteWriter;
 
 // A straight-line script of mixed instructions, hand-assembled, ending in an end of frame.
 struct SyntheticScript {

@@ -18,8 +18,8 @@
 
 #include "bench/BenchArena.h"
 #include "bench/BenchRuntime.h"
-#include "fixtures/CmiWriter.h"
-#include "fixtures/ScriptAssembler.h"
+#include "tools/authoring/levels/CmiWriter.h"
+#include "tools/authoring/levels/ScriptAssembler.h"
 #include "fixtures/ScriptRuntimeStandIn.h"
 
 #include <benchmark/benchmark.h>
@@ -39,7 +39,7 @@ using Qor::Game::Collision::Bsp;
 using Qor::Game::Scripts::ScriptObject;
 using Qor::Game::Scripts::ScriptRuntime;
 using Qor::Game::Scripts::ScriptVm;
-using Qor::Tests::ScriptAssembler;
+using Qor::Authoring::ScriptAssembler;
 
 constexpr int kColumns = 10;
 constexpr int kRows = 5;
@@ -117,7 +117,7 @@ Qor::Tests::LevelFixture TwoArenaLevel(const ScriptAssembler& code) {
     fixture.Scripts.Templates.push_back({"BOX", Qor::Bench::BenchRuntime::BoxModel()});
     // The code's length does not depend on where it lies, so a first build finds its position.
     fixture.Scripts.ObjectScripts = {{kScriptName, code.BuildAt(0)}};
-    const auto bytes = std::make_shared<const Qor::Formats::ByteVector>(Qor::Tests::BuildCmi(fixture.Scripts));
+    const auto bytes = std::make_shared<const Qor::Formats::ByteVector>(Qor::Authoring::BuildCmi(fixture.Scripts));
     const Qor::Formats::Cmi located(bytes, Qor::Formats::Cmi::ReleaseLayout);
     fixture.Scripts.ObjectScripts = {{kScriptName, code.BuildAt(located.ObjectScripts.At(kScriptName))}};
     return fixture;

@@ -5,7 +5,7 @@
 #include "formats/scripts/ScriptDecoder.h"
 #include "game/scripts/vm/ScriptVm.h"
 
-#include "fixtures/ScriptAssembler.h"
+#include "tools/authoring/levels/ScriptAssembler.h"
 #include "fixtures/ScriptRuntimeStandIn.h"
 
 #include <benchmark/benchmark.h>
@@ -18,7 +18,7 @@ namespace {
 using Qor::Formats::Scripts::ScriptDecoder;
 using Qor::Game::Scripts::ScriptObject;
 using Qor::Game::Scripts::ScriptVm;
-using Qor::Tests::ScriptAssembler;
+using Qor::Authoring::ScriptAssembler;
 
 constexpr int kObjects = 1000;
 // Each block runs nine instructions, one call and its return among them.

@@ -47,13 +47,13 @@ Tests::LevelFixture SoakBenchLevel() {
     level.Scripts.SpawnScripts = {};
     for (std::int32_t row = 0; row < GridRows; ++row) {
         for (std::int32_t column = 0; column < GridColumns; ++column) {
-            Tests::ArenaFixture arena;
+            Authoring::ArenaFixture arena;
             arena.Name = ArenaName(column, row);
             arena.Colours = Tests::DataFolderBuilder::ArenaColours(static_cast<std::uint8_t>(level.Arenas.size()));
             arena.Geometry = BenchArena::Geometry(Columns, Rows);
             for (Vector3& v : arena.Geometry.Vertices)
                 v = {v.X + column * ArenaWidth, v.Y + row * ArenaDepth, v.Z * HeightSpread};
-            for (Tests::NodeFixture& node : arena.Geometry.Nodes)
+            for (Authoring::NodeFixture& node : arena.Geometry.Nodes)
                 node.D *= HeightSpread;
             level.Arenas.push_back(arena);
             level.Description.Arenas.push_back({arena.Name, 0.0f, {}});

@@ -44,7 +44,7 @@ constexpr std::int32_t Heads = 16;
 constexpr std::size_t TextBytes = 1024;
 
 // About 1 KB of words and line codes.
-Tests::Bytes LongText(char letter) {
+Authoring::Bytes LongText(char letter) {
     std::string text;
     while (text.size() + 12 < TextBytes) {
         text += std::string(7, letter) + " ";
@@ -52,7 +52,7 @@ Tests::Bytes LongText(char letter) {
             text += "\\n";
         }
     }
-    Tests::Bytes bytes(text.begin(), text.end());
+    Authoring::Bytes bytes(text.begin(), text.end());
     bytes.push_back(0);
     return bytes;
 }
@@ -161,7 +161,7 @@ void BM_DebriefingFrame(benchmark::State& state) {
 BENCHMARK(BM_DebriefingFrame)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_LayoutText(benchmark::State& state) {
-    const Tests::Bytes text = LongText('L');
+    const Authoring::Bytes text = LongText('L');
     for (auto _ : state) {
         benchmark::DoNotOptimize(Game::Menu::LayoutText(Formats::ByteSpan(text.data(), text.size() - 1), 120).Total);
     }

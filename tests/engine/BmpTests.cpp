@@ -1,6 +1,6 @@
 #include "engine/render/Bmp.h"
 
-#include "fixtures/ByteWriter.h"
+#include "tools/authoring/io/ByteWriter.h"
 #include "fixtures/PilImage.h"
 #include "fixtures/TempFolder.h"
 #include "runtime/io/File.h"
@@ -16,7 +16,7 @@ namespace {
 TEST(BmpTests, TwoByOneFileHasTheHeaderFieldsAndBgraPixels) {
     const std::vector<std::uint8_t> rgba{10, 20, 30, 40, 50, 60, 70, 80};
     Formats::ByteVector file = EncodeBmp(2, 1, rgba);
-    Tests::ByteWriter expected;
+    Authoring::ByteWriter expected;
     expected.Text("BM");
     expected.U32(62).U32(0).U32(54).U32(40).I32(2).I32(-1).U16(1).U16(32);
     expected.Zeros(24);

@@ -4,9 +4,9 @@
 #include "fixtures/BetaFolderBuilder.h"
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/Damage.h"
-#include "fixtures/SniWriter.h"
-#include "fixtures/SpriteWriter.h"
-#include "fixtures/WaveWriter.h"
+#include "tools/authoring/media/SniWriter.h"
+#include "tools/authoring/pictures/SpriteWriter.h"
+#include "tools/authoring/media/WaveWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +18,21 @@ namespace Qor::Game::Audio {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using Tests::SniEntry;
+using Authoring::SniEntry;
 
 // A mono 16-bit WAV file of one sample whose rate tells the sounds apart.
 Bytes Wave(std::uint32_t rate, std::int16_t sample = 16384) {
-    Tests::ByteWriter data;
+    Authoring::ByteWriter data;
     data.I16(sample);
-    return Tests::WaveWriter().Format(1, rate, 16).Chunk("data", data.Take()).Take();
+    return Authoring::WaveWriter().Format(1, rate, 16).Chunk("data", data.Take()).Take();
 }
 
 Bytes Sprite() {
-    return Tests::SpriteEntry({Tests::CodedFrame(2, 1, Bytes{3, 4})});
+    return Authoring::SpriteEntry({Authoring::CodedFrame(2, 1, Bytes{3, 4})});
 }
 
 std::shared_ptr<const Formats::Sni> Archive(const std::vector<SniEntry>& entries) {
-    return Formats::Sni::Read(std::make_shared<const Bytes>(Tests::BuildSni(entries)), 20);
+    return Formats::Sni::Read(std::make_shared<const Bytes>(Authoring::BuildSni(entries)), 20);
 }
 
 // The shared archive, the level's S archive and its O archive, in load order.
@@ -68,8 +68,8 @@ TEST(SoundBankTests, ASpriteOfTheNameDefersToAnEarlierArchive) {
 
 TEST(SoundBankTests, ADamagedWaveEntryIsAbsentCachedAndEndsTheSearch) {
     const Bytes good = Wave(44100);
-    Bytes noData = Tests::WaveWriter().Format(1, 22050, 16).Take();
-    Bytes shortFormat = Tests::WaveWriter().Chunk("fmt ", Bytes(8, 1)).Chunk("data", Bytes(4, 0)).Take();
+    Bytes noData = Authoring::WaveWriter().Format(1, 22050, 16).Take();
+    Bytes shortFormat = Authoring::WaveWriter().Chunk("fmt ", Bytes(8, 1)).Chunk("data", Bytes(4, 0)).Take();
     Bytes tooShort(good.begin(), good.begin() + 19);
     const std::vector<Bytes> damaged = {noData, shortFormat, tooShort};
     for (const Bytes& wave : damaged) {
@@ -80,7 +80,7 @@ TEST(SoundBankTests, ADamagedWaveEntryIsAbsentCachedAndEndsTheSearch) {
     }
 
     // A WAV entry whose data runs past the end of its archive is damaged in the same way.
-    Bytes file = Tests::BuildSni({{"shot", 0, 300, good}});
+    Bytes file = Authoring::BuildSni({{"shot", 0, 300, good}});
     const std::int32_t size = static_cast<std::int32_t>(good.size()) + 1000;
     std::memcpy(file.data() + 24 + 20, &size, 4);
     auto cut = Formats::Sni::Read(std::make_shared<const Bytes>(file), 20);
@@ -156,7 +156,7 @@ TEST(SoundBankTests, PreloadCachesEveryWaveWithTheLastArchivesSound) {
 }
 
 TEST(SoundBankTests, SpriteAnimationsComeFromTheLastArchiveThatHasOne) {
-    auto bank = Bank({{"fx", 0, 0, Sprite()}}, {{"fx", 0, 0, Tests::SpriteEntry({Tests::CodedFrame(3, 1, Bytes{1, 2, 3})})}},
+    auto bank = Bank({{"fx", 0, 0, Sprite()}}, {{"fx", 0, 0, Authoring::SpriteEntry({Authoring::CodedFrame(3, 1, Bytes{1, 2, 3})})}},
                      {{"fx", 0, 0, Wave(8000)}});
     const auto animation = bank->GetSpriteAnimation("fx");
     ASSERT_NE(animation, nullptr);
@@ -166,9 +166,9 @@ TEST(SoundBankTests, SpriteAnimationsComeFromTheLastArchiveThatHasOne) {
 
 TEST(SoundBankTests, LoadReadsTheSharedAndTheLevelArchivesWithoutRegardToCase) {
     Tests::DataFolderBuilder data;
-    data.File("Traverse/Traverse.sni", Tests::BuildSni({{"shot", 0, 1, Wave(8000)}, {"amb", 0, 1, Wave(8000)}}));
-    data.File("Traverse/Level3/LEVEL3s.SNI", Tests::BuildSni({{"amb", 0, 2, Wave(16000)}}));
-    data.File("Traverse/Level3/level3o.sni", Tests::BuildSni({{"shot", 0, 3, Wave(44100)}}));
+    data.File("Traverse/Traverse.sni", Authoring::BuildSni({{"shot", 0, 1, Wave(8000)}, {"amb", 0, 1, Wave(8000)}}));
+    data.File("Traverse/Level3/LEVEL3s.SNI", Authoring::BuildSni({{"amb", 0, 2, Wave(16000)}}));
+    data.File("Traverse/Level3/level3o.sni", Authoring::BuildSni({{"shot", 0, 3, Wave(44100)}}));
     SoundBank::SoundTable arena;
     arena.Add("drip", Wave(11025));
     const Formats::QorData folder(data.Root());
@@ -185,9 +185,9 @@ TEST(SoundBankTests, LoadReadsTheSharedAndTheLevelArchivesWithoutRegardToCase) {
 TEST(SoundBankTests, LoadBetaReadsTheBetaLevelsArchivesWithoutArenaSounds) {
     // The beta demo's archives have a 4-byte header.
     Tests::BetaFolderBuilder beta;
-    beta.File("traverse/traverse.sni", Tests::BuildSni({{"shot", 0, 1, Wave(8000)}}, 4));
-    beta.LevelFile(3, "level3s.sni", Tests::BuildSni({{"amb", 0, 2, Wave(16000)}}, 4));
-    beta.LevelFile(3, "level3o.sni", Tests::BuildSni({{"shot", 0, 3, Wave(44100)}}, 4));
+    beta.File("traverse/traverse.sni", Authoring::BuildSni({{"shot", 0, 1, Wave(8000)}}, 4));
+    beta.LevelFile(3, "level3s.sni", Authoring::BuildSni({{"amb", 0, 2, Wave(16000)}}, 4));
+    beta.LevelFile(3, "level3o.sni", Authoring::BuildSni({{"shot", 0, 3, Wave(44100)}}, 4));
     auto bank = SoundBank::LoadBeta(Formats::BetaDemo(beta.Root()), 963);
     ASSERT_EQ(bank->GetArchives().size(), 3u);
     EXPECT_EQ(bank->Find("SHOT")->Volume, 3) << "beta names are upper-cased";

@@ -9,7 +9,7 @@
 #include "game/menu/EndMovie.h"
 #include "game/menu/VideoPlayer.h"
 
-#include "fixtures/ArchiveWriter.h"
+#include "tools/authoring/pictures/ArchiveWriter.h"
 #include "fixtures/MovieFixtures.h"
 
 #include <gtest/gtest.h>
@@ -39,11 +39,11 @@ protected:
     }
 
     void WriteCues() {
-        std::vector<ArchiveEntry> entries;
+        std::vector<Authoring::ArchiveEntry> entries;
         for (const char* name : {"DOGSHIP", "DROP", "FLYBY", "EXPLODE1", "ENDEXP"}) {
             entries.push_back({name, CueWave()});
         }
-        data.File("MISC/FINISH.BNI", BniFile(entries));
+        data.File("MISC/FINISH.BNI", Authoring::BniFile(entries));
     }
 
     std::unique_ptr<EndMovie> Screen() { return std::make_unique<EndMovie>(*ui, *presenter); }
@@ -170,8 +170,8 @@ TEST_F(EndMovieTests, MissingFilesAndBackEndTheScreen) {
         DataFolderBuilder folder;
         folder.FontArchive("MISC/QORFONT.FTI");
         if (c.Cues) {
-            std::vector<ArchiveEntry> entries = {{"DOGSHIP", CueWave()}};
-            folder.File("MISC/FINISH.BNI", BniFile(entries));
+            std::vector<Authoring::ArchiveEntry> entries = {{"DOGSHIP", CueWave()}};
+            folder.File("MISC/FINISH.BNI", Authoring::BniFile(entries));
         }
         if (c.Flc) {
             folder.File("MISC/FLIC/QOREND.FLC", SmallFlc(5));

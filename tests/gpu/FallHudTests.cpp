@@ -181,10 +181,10 @@ TEST_F(FallHudTests, EverythingIncludingTheMessagesIsDrawnThroughTheFallPalette)
 
 TEST_F(FallHudTests, AMissingPictureOrFontFailsTheHud) {
     // Each entry left out of the archive that holds it.
-    const auto without = [](std::vector<Tests::ArchiveEntry> entries, const std::string& name) {
-        std::erase_if(entries, [&](const Tests::ArchiveEntry& entry) { return entry.Name == name; });
-        return std::make_shared<const Formats::ByteVector>(Tests::ArchiveFile(
-            entries, name.starts_with("FONT") ? Tests::FtiNameWidth : Tests::BniNameWidth));
+    const auto without = [](std::vector<Authoring::ArchiveEntry> entries, const std::string& name) {
+        std::erase_if(entries, [&](const Authoring::ArchiveEntry& entry) { return entry.Name == name; });
+        return std::make_shared<const Formats::ByteVector>(Authoring::ArchiveFile(
+            entries, name.starts_with("FONT") ? Authoring::FtiNameWidth : Authoring::BniNameWidth));
     };
     for (const std::string missing : {"SC_STAT", "SKULL", "SNIP_TXT", "PICKUPS", "FONTBIG", "FONTSML"}) {
         const bool font = missing.starts_with("FONT");

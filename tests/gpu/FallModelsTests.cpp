@@ -4,7 +4,7 @@
 
 #include "FallGpuFixture.h"
 
-#include "fixtures/ModelWriter.h"
+#include "tools/authoring/geometry/ModelWriter.h"
 
 #include <limits>
 #include <optional>

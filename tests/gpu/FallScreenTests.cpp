@@ -192,7 +192,7 @@ TEST_F(FallScreenTests, PickupNamesAreTwelveByteNamesUpToTheEndOrAnEmptyName) {
     };
     for (const Case& c : cases) {
         auto archive = Formats::Bni::FromBytes(
-            std::make_shared<const Formats::ByteVector>(Tests::BniFile({{"FALLPU_1", c.Entry}})));
+            std::make_shared<const Formats::ByteVector>(Authoring::BniFile({{"FALLPU_1", c.Entry}})));
         EXPECT_EQ(FallScreen::PickupNames(*archive, "FALLPU_1"), c.Names) << c.Name;
         EXPECT_TRUE(FallScreen::PickupNames(*archive, "FALLPU_2").empty());
     }

@@ -13,7 +13,7 @@
 #include "game/fall/FallSim.h"
 #include "game/fall/FallView.h"
 
-#include "fixtures/ByteWriter.h"
+#include "tools/authoring/io/ByteWriter.h"
 #include "fixtures/FallFixtures.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +54,7 @@ protected:
 
     std::unique_ptr<FallView> Make(const Tests::FallDataOptions& options = {}, std::int32_t index = 0) {
         auto archive = Formats::Bni::FromBytes(
-            std::make_shared<const Formats::ByteVector>(Tests::BniFile(Tests::FallDataEntries(options))));
+            std::make_shared<const Formats::ByteVector>(Authoring::BniFile(Tests::FallDataEntries(options))));
         auto textures = Formats::TextureArchive::Read(Tests::FallTextureFile(), 4, 16, false, false);
         auto fonts = Formats::Fti::FromBytes(std::make_shared<const Formats::ByteVector>(Tests::FallFontArchive()));
         return std::make_unique<FallView>(*renderer, archive, textures, index, fonts, nullptr);
@@ -306,13 +306,13 @@ TEST_F(FallViewTests, TheRadarIsOneUploadOf138VerticesInFiveBlendedDraws) {
 
 TEST_F(FallViewTests, DamagedEntriesFailTheConstructionWithTheOutOfRangeException) {
     // A row whose three counts add up to more than its 600 bytes.
-    Tests::ByteWriter wide;
+    Authoring::ByteWriter wide;
     wide.Zeros(4).I32(100).Zeros(400).I32(60).I32(0);
     // A negative gap.
-    Tests::ByteWriter negative;
+    Authoring::ByteWriter negative;
     negative.Zeros(4).I32(0).I32(-2).I32(1).Zeros(4);
     // Codes that promise more rows than the entry holds.
-    Tests::ByteWriter shortMask;
+    Authoring::ByteWriter shortMask;
     shortMask.Zeros(4).I32(1).Zeros(4).I32(0).I32(0);
     struct Case {
         const char* Name;

@@ -63,7 +63,7 @@ protected:
         Tests::ValidationLayer::Instance().ExpectNoReports();
     }
 
-    std::unique_ptr<HeadsView> Make(const Tests::Bytes& archive = Tests::StatsArchive()) {
+    std::unique_ptr<HeadsView> Make(const Authoring::Bytes& archive = Tests::StatsArchive()) {
         const auto bni = Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(archive));
         const HeadsView::PaletteFilter filter = [](Formats::ByteSpan rgb) {
             Formats::ByteVector merged(rgb.begin(), rgb.end());
@@ -114,7 +114,7 @@ TEST_F(HeadsViewFrameTests, EachHeadIsOneDrawPerMaterialAndFramesUploadNothing) 
         EXPECT_EQ(renderer->VertexBuffers.size(), buffers);
     }
     // A view without the head model draws nothing.
-    const auto empty = Make(Tests::BniFile({{"PAL", Tests::HeadPaletteRgb()}}));
+    const auto empty = Make(Authoring::BniFile({{"PAL", Tests::HeadPaletteRgb()}}));
     empty->Draw(3, 3, canvas);
     EXPECT_TRUE(renderer->Queue.Layers().empty());
     renderer->Queue.Discard();

@@ -19,10 +19,10 @@
 #include "runtime/io/File.h"
 #include "runtime/io/Path.h"
 
-#include "fixtures/ArchiveWriter.h"
+#include "tools/authoring/pictures/ArchiveWriter.h"
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/HudFixtures.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 #include "fixtures/PilImage.h"
 #include "fixtures/TempFolder.h"
 
@@ -58,9 +58,9 @@ protected:
         fonts.FontArchive();
         ui = std::make_unique<Menu::Ui>(std::make_shared<const Formats::QorData>(fonts.Root()));
         archive = Formats::Bni::FromBytes(
-            std::make_shared<const Formats::ByteVector>(Tests::BniFile(Tests::HudSprites())));
+            std::make_shared<const Formats::ByteVector>(Authoring::BniFile(Tests::HudSprites())));
         auto dti = std::make_shared<Formats::Dti>();
-        dti->Palette = Formats::Palette::FromRgb(Tests::GradientRgb(256));
+        dti->Palette = Formats::Palette::FromRgb(Authoring::GradientRgb(256));
         description = dti;
         hud = std::make_unique<HudView>(*target, *archive, description, *ui, nullptr);
     }

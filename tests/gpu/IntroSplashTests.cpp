@@ -9,7 +9,7 @@
 #include "formats/pictures/Bni.h"
 #include "game/menu/IntroSplash.h"
 
-#include "fixtures/ArchiveWriter.h"
+#include "tools/authoring/pictures/ArchiveWriter.h"
 
 #include <SDL3/SDL_scancode.h>
 #include <gtest/gtest.h>
@@ -62,8 +62,8 @@ std::vector<std::uint8_t> Entry(const std::vector<std::uint8_t>& packed) {
     return bytes;
 }
 
-std::shared_ptr<Formats::Bni> Archive(const std::vector<ArchiveEntry>& entries) {
-    return Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(BniFile(entries)));
+std::shared_ptr<Formats::Bni> Archive(const std::vector<Authoring::ArchiveEntry>& entries) {
+    return Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(Authoring::BniFile(entries)));
 }
 
 class IntroSplashTests : public MovieRig {
@@ -144,7 +144,7 @@ TEST_F(IntroSplashTests, APressEndsItInThatFrameAndNothingIsDrawn) {
 TEST_F(IntroSplashTests, EntriesItCannotShowFinishItAtOnce) {
     struct Case {
         const char* Name;
-        std::vector<ArchiveEntry> Entries;
+        std::vector<Authoring::ArchiveEntry> Entries;
         bool Line;
     };
     std::vector<std::uint8_t> overrun = Entry({5});

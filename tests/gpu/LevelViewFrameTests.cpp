@@ -26,7 +26,7 @@
 
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/ExternalTool.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 #include "fixtures/PilImage.h"
 #include "fixtures/TempFolder.h"
 #include "../engine/upscale/StandInTool.h"
@@ -60,11 +60,11 @@ constexpr int EnhancedHighlightRollOff = 20;
 Tests::LevelFixture FrameLevel() {
     Tests::LevelFixture level = Tests::DataFolderBuilder::TinyLevel();
     // FLOOR in four distinct colours, spread over the whole of triangle 0.
-    level.Arenas[0].Textures = {{"FLOOR", 0, 0, Tests::PictureRecord(2, 2, {1, 30, 70, 200})}};
+    level.Arenas[0].Textures = {{"FLOOR", 0, 0, Authoring::PictureRecord(2, 2, {1, 30, 70, 200})}};
     auto& hall = level.Arenas[0].Geometry;
     hall.Triangles[0].Uv = {0, 0, 2, 0, 2, 2};
     hall.Vertices.insert(hall.Vertices.end(), {{1, 3, 0}, {7, 9, 0}, {1, 9, 0}});
-    Tests::TriangleFixture colour;
+    Authoring::TriangleFixture colour;
     colour.A = 4;
     colour.B = 5;
     colour.C = 6;

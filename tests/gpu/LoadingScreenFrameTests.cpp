@@ -58,8 +58,8 @@ int PixelY(float y) {
 
 // A palette of distinct colours with the bar's colour at 3 and the outline's at 4, then a picture
 // of stripes of the colours 10 to 15.
-Tests::Bytes LoadingPicture() {
-    Tests::Bytes bytes;
+Authoring::Bytes LoadingPicture() {
+    Authoring::Bytes bytes;
     for (int i = 0; i < 256; ++i) {
         const std::uint8_t* colour = nullptr;
         if (i == 3) {
@@ -87,7 +87,7 @@ protected:
     void SetUp() override {
         data.File("misc/QorFont.FTI", Tests::DataFolderBuilder::FontArchiveBytes({{"LOAD_MSG", {'A', 'g', 'A', 0}}}));
         data.File("misc/LOAD_3.LBB", LoadingPicture());
-        data.File("misc/load_4.lbb", Tests::Bytes(768, 200));
+        data.File("misc/load_4.lbb", Authoring::Bytes(768, 200));
         window = std::make_unique<Window>("QOR", Width, Height, true);
         renderer = std::make_unique<Renderer>(*window, GpuBackend::Auto);
         renderer->OffscreenWidth = Width;
@@ -177,7 +177,7 @@ TEST_F(LoadingScreenFrameTests, BarFractionsAndMissingPictures) {
 }
 
 TEST_F(LoadingScreenFrameTests, TruncatedPictureGivesTheReadersError) {
-    Tests::Bytes cut = LoadingPicture();
+    Authoring::Bytes cut = LoadingPicture();
     cut.resize(768 + 4 + 50);
     data.File("misc/LOAD_6.LBB", cut);
     EXPECT_THROW(LoadingScreen(*ui, 6), std::out_of_range);

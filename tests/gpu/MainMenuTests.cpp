@@ -31,7 +31,7 @@
 
 #include "fixtures/BetaFolderBuilder.h"
 #include "fixtures/MovieFixtures.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 #include "fixtures/StatsFixtures.h"
 #include "fixtures/StatsScreenFixtures.h"
 
@@ -49,7 +49,7 @@ namespace Qor::Game::Menu {
 namespace {
 
 using Flow::Event;
-using Tests::Bytes;
+using Authoring::Bytes;
 using Tests::MenuDevices;
 using Tests::ScopedOutCapture;
 
@@ -89,7 +89,7 @@ Bytes OptionsPicture() {
             pixels[static_cast<std::size_t>(y * Width + x)] = static_cast<std::uint8_t>((x + y) * 255 / (Width + Height));
         }
     }
-    return Tests::LbbFile(rgb, Width, Height, pixels);
+    return Authoring::LbbFile(rgb, Width, Height, pixels);
 }
 
 // Two palettes, then 360 rows of fifteen runs of 40 pixels.
@@ -132,7 +132,7 @@ protected:
 
     // The data folder's menu files, with the parts asked for.
     void Data(const DataParts& parts) {
-        std::vector<Tests::ArchiveEntry> options;
+        std::vector<Authoring::ArchiveEntry> options;
         if (parts.Picture) {
             options.push_back({"QOROPT", OptionsPicture()});
         }
@@ -143,8 +143,8 @@ protected:
             options.push_back({"INTRO1A", SplashEntry()});
         }
         data.File("MISC/QORFONT.FTI", MenuFontArchive());
-        data.File("MISC/QORSOUND.SNI", Tests::BuildSni({{"OPTSONG", 1, 100, Tests::LevelWave(150)}}));
-        data.File("MISC/OPTIONS.BNI", Tests::BniFile(options));
+        data.File("MISC/QORSOUND.SNI", Authoring::BuildSni({{"OPTSONG", 1, 100, Tests::LevelWave(150)}}));
+        data.File("MISC/OPTIONS.BNI", Authoring::BniFile(options));
         data.File("MISC/STATS.BNI", Tests::StatsScreenArchive());
         const std::vector<std::pair<std::string, Bytes>> movie = {
             {"MISC/FLIC/QOR12.FLC", Tests::SmallFlc(3)},

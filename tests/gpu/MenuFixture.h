@@ -21,12 +21,12 @@
 #include "runtime/io/Directory.h"
 #include "runtime/io/File.h"
 
-#include "fixtures/ArchiveWriter.h"
+#include "tools/authoring/pictures/ArchiveWriter.h"
 #include "fixtures/DataFolderBuilder.h"
-#include "fixtures/SniWriter.h"
-#include "fixtures/SpriteWriter.h"
+#include "tools/authoring/media/SniWriter.h"
+#include "tools/authoring/pictures/SpriteWriter.h"
 #include "fixtures/TempFolder.h"
-#include "fixtures/WaveWriter.h"
+#include "tools/authoring/media/WaveWriter.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -60,7 +60,7 @@ inline std::vector<QueuedQuad> QueuedQuads(const Engine::Render::Renderer& rende
 // Half a second of a mono sound of constant samples, told apart by its level; long enough to
 // outlast the few frames of a test, however much of it the device takes per frame.
 inline Bytes LevelWave(std::uint8_t level) {
-    return WaveWriter().Format(1, 44100, 8).Chunk("data", Bytes(22050, level)).Take();
+    return Authoring::WaveWriter().Format(1, 44100, 8).Chunk("data", Bytes(22050, level)).Take();
 }
 
 struct MenuDevicesOptions {
@@ -81,9 +81,9 @@ public:
         SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy");
         data.File("misc/QorFont.FTI", DataFolderBuilder::FontArchiveBytes({
                                           {"SND_PUSH", LevelWave(PushLevel)},
-                                          {"ARROW", SpriteEntry({CodedFrame(2, 2, {0, 7, 9, 255}, 1, 1)})},
+                                          {"ARROW", Authoring::SpriteEntry({Authoring::CodedFrame(2, 2, {0, 7, 9, 255}, 1, 1)})},
                                       }));
-        data.File("misc/QorSound.sni", BuildSni({{"OPTSONG", 1, 100, LevelWave(150)},
+        data.File("misc/QorSound.sni", Authoring::BuildSni({{"OPTSONG", 1, 100, LevelWave(150)},
                                                  {"optbutt", 0, 100, LevelWave(10)},
                                                  {"OPTBUTT", 0, 100, LevelWave(170)},
                                                  {"OPTBUTT", 0, 100, LevelWave(20)}}));

@@ -148,8 +148,8 @@ TEST_F(MenuServicesTests, ArrowCursorReplacesTheCursorOnlyWhenThereIsOne) {
     EXPECT_NE(arrow, before);
 
     // A menu archive without an arrow, and one whose arrow cannot be read.
-    for (const Tests::Bytes& entry : {Tests::Bytes{}, Tests::Bytes{9, 9, 9, 9, 1, 0, 0, 0, 200, 0, 0, 0}}) {
-        std::vector<Tests::ArchiveEntry> entries = {{"SND_PUSH", Tests::LevelWave(200)}};
+    for (const Authoring::Bytes& entry : {Authoring::Bytes{}, Authoring::Bytes{9, 9, 9, 9, 1, 0, 0, 0, 200, 0, 0, 0}}) {
+        std::vector<Authoring::ArchiveEntry> entries = {{"SND_PUSH", Tests::LevelWave(200)}};
         if (!entry.empty()) {
             entries.push_back({"ARROW", entry});
         }

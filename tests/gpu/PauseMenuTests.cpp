@@ -10,8 +10,8 @@
 #include "game/menu/MenuItems.h"
 #include "game/menu/PauseMenu.h"
 
-#include "fixtures/FontWriter.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/pictures/FontWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 #include "fixtures/PilImage.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +31,13 @@ using Tests::MenuDevicesOptions;
 constexpr float Frame = 1.0f / 60;
 
 // Fonts with a glyph for every printable character, so that every label and the hint draw.
-Tests::Bytes FullFont(std::int8_t ascent, std::uint8_t width) {
-    std::vector<Tests::GlyphRecord> glyphs;
+Authoring::Bytes FullFont(std::int8_t ascent, std::uint8_t width) {
+    std::vector<Authoring::GlyphRecord> glyphs;
     for (int c = '!'; c <= '~'; ++c) {
-        glyphs.push_back(Tests::PatternGlyph(static_cast<std::uint8_t>(c), ascent, 1, width,
+        glyphs.push_back(Authoring::PatternGlyph(static_cast<std::uint8_t>(c), ascent, 1, width,
                                              static_cast<std::uint8_t>(40 + 2 * c)));
     }
-    return Tests::FontEntry(glyphs);
+    return Authoring::FontEntry(glyphs);
 }
 
 class PauseMenuTests : public ::testing::Test {
@@ -54,8 +54,8 @@ protected:
         menu.reset();
         devices.reset();
         devices = std::make_unique<MenuDevices>(options);
-        devices->data.File("misc/QorFont.FTI", Tests::FtiFile({
-                                                   {"SYS_PAL", Tests::GradientRgb(256)},
+        devices->data.File("misc/QorFont.FTI", Authoring::FtiFile({
+                                                   {"SYS_PAL", Authoring::GradientRgb(256)},
                                                    {"FONTBIG", FullFont(9, 6)},
                                                    {"FONTSML", FullFont(4, 3)},
                                                    {"SND_PUSH", Tests::LevelWave(MenuDevices::PushLevel)},

@@ -24,12 +24,12 @@
 #include "game/views/RendererTarget.h"
 #include "runtime/io/Path.h"
 
-#include "fixtures/ArchiveWriter.h"
-#include "fixtures/FontWriter.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/pictures/ArchiveWriter.h"
+#include "tools/authoring/pictures/FontWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 #include "fixtures/PilImage.h"
 #include "fixtures/PlayerArena.h"
-#include "fixtures/SpriteWriter.h"
+#include "tools/authoring/pictures/SpriteWriter.h"
 #include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -130,10 +130,10 @@ protected:
                 }
             }
         }
-        const std::vector<Tests::ArchiveEntry> entries{
-            {"K_STILL", Tests::SpriteEntry({Tests::CodedFrame(12, 40, pixels, 6, -101 + 40)})}};
+        const std::vector<Authoring::ArchiveEntry> entries{
+            {"K_STILL", Authoring::SpriteEntry({Authoring::CodedFrame(12, 40, pixels, 6, -101 + 40)})}};
         auto archive =
-            Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(Tests::BniFile(entries)));
+            Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(Authoring::BniFile(entries)));
         sprite = std::make_unique<Yelt::YeltSprite>(*target, archive, level, 0, nullptr);
         auto bytes = std::make_shared<const std::vector<std::uint8_t>>(Tests::PlayerArena::MtoBytes());
         space.Add(Formats::Mto::Read(bytes)->GetArena(Tests::PlayerArena::Name));
@@ -205,12 +205,12 @@ class TouchFrame : public PlayerViewsFrameTests {
 protected:
     void SetUp() override {
         Open(1920, 1080, true);
-        std::vector<Tests::GlyphRecord> glyphs;
+        std::vector<Authoring::GlyphRecord> glyphs;
         for (char c = 'A'; c <= 'Z'; ++c) {
-            glyphs.push_back(Tests::PatternGlyph(static_cast<std::uint8_t>(c), 6, 1, 5, 100));
+            glyphs.push_back(Authoring::PatternGlyph(static_cast<std::uint8_t>(c), 6, 1, 5, 100));
         }
         font = std::make_shared<const Hud::FontView>(target->CreateFont(
-            Formats::Font::Read(Tests::FontEntry(glyphs), 3), Formats::Palette::FromRgb(Tests::GradientRgb(256))->Colours,
+            Formats::Font::Read(Authoring::FontEntry(glyphs), 3), Formats::Palette::FromRgb(Authoring::GradientRgb(256))->Colours,
             nullptr, "FONTSML"));
         touch = std::make_unique<Hud::TouchView>(*target, font);
     }

@@ -18,7 +18,7 @@
 #include "game/views/RendererTarget.h"
 #include "runtime/io/Path.h"
 
-#include "fixtures/ArchiveWriter.h"
+#include "tools/authoring/pictures/ArchiveWriter.h"
 #include "fixtures/HudFixtures.h"
 #include "fixtures/PilImage.h"
 #include "fixtures/TempFolder.h"
@@ -46,14 +46,14 @@ constexpr std::uint8_t FloorIndex = 3;
 constexpr std::uint8_t RoundIndex = 5;
 
 // The rounds' model: a square of two triangles across its x and z axes, 2 units wide.
-Tests::ModelFixture RoundModel() {
-    Tests::ModelFixture model;
+Authoring::ModelFixture RoundModel() {
+    Authoring::ModelFixture model;
     model.FlagWord = 0;
-    Tests::TriangleFixture first;
+    Authoring::TriangleFixture first;
     first.A = 0;
     first.B = 1;
     first.C = 2;
-    Tests::TriangleFixture second;
+    Authoring::TriangleFixture second;
     second.A = 0;
     second.B = 2;
     second.C = 3;
@@ -113,7 +113,7 @@ protected:
         }
 
         auto archive =
-            Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(Tests::BniFile(Tests::HudSprites())));
+            Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(Authoring::BniFile(Tests::HudSprites())));
         auto description = std::make_shared<Formats::Dti>();
         description->Palette = Formats::Palette::FromRgb(FixtureRgb());
         overlay = std::make_shared<Hud::SniperOverlay>(*target, *archive, description, palette, nullptr);

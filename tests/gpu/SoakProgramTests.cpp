@@ -40,7 +40,7 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
 // cannot run off in a run, with room above it (a loose vertex 10 units up) so that the tour finds
 // the spot 4 units above the floor.
 void WidenHall(Tests::LevelFixture& level) {
-    Tests::GeometryFixture& hall = level.Arenas[0].Geometry;
+    Authoring::GeometryFixture& hall = level.Arenas[0].Geometry;
     for (Vector3& vertex : hall.Vertices)
         vertex = {vertex.X * 200 - 1000, vertex.Y * 200 - 1000, vertex.Z};
     hall.Vertices.push_back({0, 0, 10});

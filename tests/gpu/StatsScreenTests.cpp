@@ -31,7 +31,7 @@
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/ExternalTool.h"
 #include "fixtures/PilImage.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 #include "fixtures/StatsFixtures.h"
 #include "fixtures/StatsScreenFixtures.h"
 #include "fixtures/TempFolder.h"
@@ -376,17 +376,17 @@ TEST_F(StatsScreenTests, DebriefingTextFollowsTheTownFlags) {
 
 TEST_F(StatsScreenTests, PicturesKeepTheMenuColoursAndShortEntriesShowNone) {
     auto screen = Make(StatsPages::Statistics);
-    const Tests::Bytes picture = Tests::StatsPicture(9);
+    const Authoring::Bytes picture = Tests::StatsPicture(9);
     const Formats::ByteVector merged = screen->MergePalette(Formats::ByteSpan(picture.data(), 768));
-    const Tests::Bytes system = Tests::GradientRgb(256);
+    const Authoring::Bytes system = Authoring::GradientRgb(256);
     EXPECT_EQ(Formats::ByteVector(merged.begin(), merged.begin() + 192),
               Formats::ByteVector(system.begin(), system.begin() + 192));
     EXPECT_EQ(Formats::ByteVector(merged.begin() + 192, merged.end()),
               Formats::ByteVector(picture.begin() + 192, picture.begin() + 768));
 
-    Tests::Bytes tooFewPixels = Tests::StatsPicture(9);
+    Authoring::Bytes tooFewPixels = Tests::StatsPicture(9);
     tooFewPixels.resize(tooFewPixels.size() - 1);
-    for (const Tests::Bytes& entry : {Tests::Bytes(700, 3), tooFewPixels}) {
+    for (const Authoring::Bytes& entry : {Authoring::Bytes(700, 3), tooFewPixels}) {
         SCOPED_TRACE(entry.size());
         data.File("misc/Stats.bni", Tests::StatsScreenArchive({{"L1_INTRM", entry}}));
         auto shortPicture = Make(StatsPages::Statistics);
@@ -406,7 +406,7 @@ TEST_F(StatsScreenTests, MissingFilesFailTheConstruction) {
     EXPECT_THROW(Make(StatsPages::Briefing), Qor::FileNotFoundException);
     // Without the head's entries the texture archive is not read; missing pictures, texts and
     // sounds give none.
-    data.File("misc/Stats.bni", Tests::BniFile({{"OTHER", {1, 2, 3}}}));
+    data.File("misc/Stats.bni", Authoring::BniFile({{"OTHER", {1, 2, 3}}}));
     data.File("misc/QorFont.FTI", Tests::DataFolderBuilder::FontArchiveBytes());
     MakeUi();
     auto screen = Make(StatsPages::Statistics, Phase::Debriefing);

@@ -93,7 +93,7 @@ protected:
     }
 
     // The menu services over the stream files, with those entries replaced or left out.
-    void MakeUi(const std::vector<Tests::ArchiveEntry>& extra = {}, const std::vector<std::string>& without = {}) {
+    void MakeUi(const std::vector<Authoring::ArchiveEntry>& extra = {}, const std::vector<std::string>& without = {}) {
         Tests::WriteStreamFiles(data, extra, without);
         ui = std::make_unique<Menu::Ui>(std::make_shared<const Formats::QorData>(data.Root()), *window, *renderer,
                                         *audio, input, settings, user.Path());
@@ -252,7 +252,7 @@ TEST_F(StreamScreenTests, WallHitsLogOnceAndPlayOneHitSoundAtATime) {
 
 TEST_F(StreamScreenTests, EightOneShotVoicesDropTheFramesOtherSounds) {
     // Hurt sounds long enough to outlast the test, so each hit's sound keeps its voice.
-    std::vector<Tests::ArchiveEntry> longHurts;
+    std::vector<Authoring::ArchiveEntry> longHurts;
     for (int i = 1; i <= 7; ++i) {
         longHurts.push_back({"HURT" + std::to_string(i), Tests::StreamSound(60)});
     }
@@ -369,15 +369,15 @@ TEST_F(StreamScreenTests, MissingFilesAndEntriesFailTheConstruction) {
     // A palette shorter than its 768 bytes: the byte reader's out-of-range exception.
     screen.reset();
     ui.reset();
-    MakeUi({{"PAL", Tests::Bytes(700, 1)}});
+    MakeUi({{"PAL", Authoring::Bytes(700, 1)}});
     try {
         Make(7);
         ADD_FAILURE() << "short palette";
     } catch (const std::out_of_range& e) {
         EXPECT_STREQ(e.what(), "Specified argument was out of the range of valid values.");
     }
-    EXPECT_THROW(StreamScreen::BuildPalette(Tests::Bytes(191, 0), Tests::Bytes(768, 0)), std::out_of_range);
-    const auto palette = StreamScreen::BuildPalette(Tests::Bytes(192, 9), Tests::Bytes(768, 200));
+    EXPECT_THROW(StreamScreen::BuildPalette(Authoring::Bytes(191, 0), Authoring::Bytes(768, 0)), std::out_of_range);
+    const auto palette = StreamScreen::BuildPalette(Authoring::Bytes(192, 9), Authoring::Bytes(768, 200));
     EXPECT_EQ(palette->Colours[63 * 4], 9);
     EXPECT_EQ(palette->Colours[64 * 4], 200);
     EXPECT_EQ(palette->Colours[255 * 4 + 3], 255);

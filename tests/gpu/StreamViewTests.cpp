@@ -17,7 +17,7 @@
 #include "game/stream/WatcomRandom.h"
 #include "runtime/core/Exceptions.h"
 
-#include "fixtures/ModelWriter.h"
+#include "tools/authoring/geometry/ModelWriter.h"
 #include "fixtures/ReplacementImagesDouble.h"
 #include "fixtures/StreamFixtures.h"
 
@@ -250,19 +250,19 @@ TEST_F(StreamViewTests, AChasedAnimationWithoutFramesDrawsFrameZero) {
 
 TEST_F(StreamViewTests, MeshesJoinRepeatedMaterialsAndSkipUnresolvedOnes) {
     // Four triangles: SKIN, SKIN, colour 30, SKIN, and one of a name nothing resolves.
-    Tests::ModelFixture model;
+    Authoring::ModelFixture model;
     model.MultiPart = true;
     model.Materials = {"SKIN", "NOWHERE"};
     const std::vector<Vector3> corners = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}};
-    const Tests::TriangleFixture skin{0, 1, 2, 0, {0, 0, 4, 0, 4, 4}};
-    Tests::TriangleFixture colour = skin;
+    const Authoring::TriangleFixture skin{0, 1, 2, 0, {0, 0, 4, 0, 4, 4}};
+    Authoring::TriangleFixture colour = skin;
     colour.Material = -30;
-    Tests::TriangleFixture nowhere = skin;
+    Authoring::TriangleFixture nowhere = skin;
     nowhere.Material = 1;
     model.Parts = {{"BODY", {}, corners, {skin, skin, colour, nowhere, skin}, {}}};
-    archive->Add("MIXED", Tests::ModelBytes(model));
+    archive->Add("MIXED", Authoring::ModelBytes(model));
     model.Parts[0].Triangles = {nowhere, nowhere};
-    archive->Add("NOTHING", Tests::ModelBytes(model));
+    archive->Add("NOTHING", Authoring::ModelBytes(model));
     MakeView();
 
     view->DrawModel("MIXED", "YELTANIM", 0, Matrix4x4::Identity());
@@ -399,9 +399,9 @@ TEST_F(StreamViewTests, PicturesAreOfferedToTheModImagesAndMissingOnesFail) {
     EXPECT_EQ(view->Background().Width, Tests::StreamBackgroundWidth);
 
     for (const std::string name : {"BG", "SNIP_TXT"}) {
-        std::vector<Tests::ArchiveEntry> entries = Tests::StreamArchiveEntries();
-        std::erase_if(entries, [&](const Tests::ArchiveEntry& e) { return e.Name == name; });
-        archive = Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(Tests::BniFile(entries)));
+        std::vector<Authoring::ArchiveEntry> entries = Tests::StreamArchiveEntries();
+        std::erase_if(entries, [&](const Authoring::ArchiveEntry& e) { return e.Name == name; });
+        archive = Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(Authoring::BniFile(entries)));
         try {
             MakeView();
             ADD_FAILURE() << name;

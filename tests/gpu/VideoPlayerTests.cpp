@@ -8,9 +8,9 @@
 #include "game/menu/Slideshow.h"
 #include "game/menu/VideoPlayer.h"
 
-#include "fixtures/FlcWriter.h"
+#include "tools/authoring/media/FlcWriter.h"
 #include "fixtures/MovieFixtures.h"
-#include "fixtures/MveWriter.h"
+#include "tools/authoring/media/MveWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -151,11 +151,11 @@ TEST_F(VideoPlayerTests, AHoldFreezesOnePictureForItsTime) {
 TEST_F(VideoPlayerTests, AMissingOrDamagedMovieEndsWithoutStoppingTheProgram) {
     // Of five frames the third, the last in the file, holds byte runs that stop short of the
     // picture's rows.
-    FlcWriter writer(5, 8, 8);
+    Authoring::FlcWriter writer(5, 8, 8);
     for (int f = 1; f <= 2; ++f) {
-        writer.Frame({{15, FlcByteRuns(ByteWriter::Bytes(64, 9), 8, 8)}});
+        writer.Frame({{15, Authoring::FlcByteRuns(Authoring::ByteWriter::Bytes(64, 9), 8, 8)}});
     }
-    writer.Frame({{15, ByteWriter::Bytes{1}}});
+    writer.Frame({{15, Authoring::ByteWriter::Bytes{1}}});
     data.File("MISC/FLIC/BROKEN.FLC", writer.Take());
     data.File("MISC/FLIC/JUNK.MVE", MovieBytes{'O', 's', 't', 'r', 'a', 'v', 'i', 'n', 'e'});
     auto player = Player();
@@ -219,12 +219,12 @@ TEST_F(VideoPlayerTests, MveMoviesWithoutSoundFollowTheClockAlone) {
 TEST_F(VideoPlayerTests, AnMveWhoseFirstFrameDoesNotDecodeIsDropped) {
     data.File("MISC/FLIC/UNSHOWN.MVE", UnshownMve());
     // A chunk whose opcode lies past the end of the file.
-    MveWriter damaged;
+    Authoring::MveWriter damaged;
     damaged.Raw({100, 0, 0, 0});
     data.File("MISC/FLIC/DAMAGED.MVE", damaged.Take());
     // A picture shown before the video set-up gives it a size.
-    MveWriter sizeless;
-    sizeless.Chunk({MveOps::Show()});
+    Authoring::MveWriter sizeless;
+    sizeless.Chunk({Authoring::MveOps::Show()});
     data.File("MISC/FLIC/SIZELESS.MVE", sizeless.Take());
     auto player = Player();
     ScopedErrorCapture errors;

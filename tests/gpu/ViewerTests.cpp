@@ -773,15 +773,15 @@ protected:
         return level;
     }
 
-    static Tests::ModelFixture CrossModel() {
-        Tests::ModelFixture model = Tests::SmallModel();
-        Tests::ModelPartFixture& part = model.Parts.front();
+    static Authoring::ModelFixture CrossModel() {
+        Authoring::ModelFixture model = Tests::SmallModel();
+        Authoring::ModelPartFixture& part = model.Parts.front();
         part.Vertices = {{-2, 0, -2}, {2, 0, -2}, {2, 0, 2}, {-2, 0, 2},
                          {0, -2, -2}, {0, 2, -2}, {0, 2, 2}, {0, -2, 2}};
         part.Triangles.clear();
         for (const std::int16_t first : {0, 4}) {
             for (const auto& [b, c] : {std::pair<std::int16_t, std::int16_t>{1, 2}, {2, 3}}) {
-                Tests::TriangleFixture triangle;
+                Authoring::TriangleFixture triangle;
                 triangle.A = first;
                 triangle.B = static_cast<std::int16_t>(first + b);
                 triangle.C = static_cast<std::int16_t>(first + c);

@@ -9,12 +9,12 @@
 
 #include "runtime/core/Exceptions.h"
 
-#include "fixtures/ArchiveWriter.h"
+#include "tools/authoring/pictures/ArchiveWriter.h"
 #include "fixtures/BetaFolderBuilder.h"
 #include "fixtures/Expect.h"
-#include "fixtures/ByteWriter.h"
+#include "tools/authoring/io/ByteWriter.h"
 #include "fixtures/Damage.h"
-#include "fixtures/SniWriter.h"
+#include "tools/authoring/media/SniWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ ByteVector PixelsOf(const TextureArchive& archive, const std::string& name) {
 }
 
 // The arena's geometry as the BSP file's fixture wrote it.
-void ExpectGeometry(const Arena& arena, const Tests::GeometryFixture& g, const Names& materials) {
+void ExpectGeometry(const Arena& arena, const Authoring::GeometryFixture& g, const Names& materials) {
     EXPECT_EQ(arena.Materials, materials);
     ASSERT_EQ(arena.Nodes.size(), g.Nodes.size());
     for (std::size_t i = 0; i < g.Nodes.size(); ++i) {
@@ -117,8 +117,8 @@ TEST_F(BetaLevelTests, LevelSetDescribesStartSkyColoursAndEveryListedArena) {
 
 TEST_F(BetaLevelTests, TheBackgroundOfLevelThreeIsTranslatedFromLevelOnesColours) {
     // Level 1: index 1 red, index 2 green. Level 3: a darker red at 3, a nearer red at 7, green at 9.
-    Tests::Bytes level1(768, 0), level3(768, 128);
-    auto set = [](Tests::Bytes& rgb, std::size_t i, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    Authoring::Bytes level1(768, 0), level3(768, 128);
+    auto set = [](Authoring::Bytes& rgb, std::size_t i, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
         rgb[i * 3] = r;
         rgb[i * 3 + 1] = g;
         rgb[i * 3 + 2] = b;
@@ -150,7 +150,7 @@ TEST_F(BetaLevelTests, ArenasComeFromBspFilesWithTheirTexturesAndColours) {
     EXPECT_EQ(room->Name, "ROOM1");
     ExpectGeometry(*room, Tests::BetaFolderBuilder::RoomGeometry(), {"STONE", "MOSS"});
     EXPECT_EQ(room->SkipFlags, 2u);
-    Tests::Bytes rgb = Tests::BetaFolderBuilder::ArenaRgb();
+    Authoring::Bytes rgb = Tests::BetaFolderBuilder::ArenaRgb();
     EXPECT_EQ(room->PaletteRgb, ByteVector(rgb.begin() + 192, rgb.begin() + 528));
     ASSERT_TRUE(room->TextureTable);
     EXPECT_EQ(PixelsOf(*room->TextureTable, "BOLT"), (ByteVector{16, 5})) << "a one-frame BOLT";
@@ -197,20 +197,20 @@ TEST_F(BetaLevelTests, MissingEmptyAndDamagedBspFiles) {
     EXPECT_FALSE(BetaDemo::ReadBsp(Root(), 1, "HALL")) << "an empty file is no arena";
     EXPECT_FALSE(BetaDemo::ReadBsp(Root(), 1, "../LEVEL1/ARENAS/ROOM1")) << "a name leaving the arena folder";
 
-    Tests::ByteWriter w;
-    Tests::WriteGeometry(w, Tests::BetaFolderBuilder::RoomGeometry(), true);
-    Tests::Bytes whole = w.Take();
-    beta.LevelFile(1, "arenas/hall.bsp", Tests::Bytes(whole.begin(), whole.end() - 1));
+    Authoring::ByteWriter w;
+    Authoring::WriteGeometry(w, Tests::BetaFolderBuilder::RoomGeometry(), true);
+    Authoring::Bytes whole = w.Take();
+    beta.LevelFile(1, "arenas/hall.bsp", Authoring::Bytes(whole.begin(), whole.end() - 1));
     Tests::ExpectOutOfRange([&] { BetaDemo::ReadBsp(Root(), 1, "HALL"); }, Messages::OutOfRange);
 }
 
 TEST_F(BetaLevelTests, ADamagedTextureIndexFailsTheArenas) {
-    Tests::ByteWriter w;
+    Authoring::ByteWriter w;
     w.I32(-1); // 4294967295 entries
     beta.LevelFile(1, "level1o.mto", w.Take());
     Tests::ExpectOutOfRange([&] { BetaDemo::LoadArenas(Root(), 1); }, Messages::OutOfRange);
 
-    Tests::ByteWriter offset;
+    Authoring::ByteWriter offset;
     offset.I32(1).Name("room1", 8).I32(1000);
     beta.LevelFile(1, "level1o.mto", offset.Take());
     Tests::ExpectOutOfRange([&] { BetaDemo::LoadArenas(Root(), 1); }, Messages::OutOfRange);
@@ -224,9 +224,9 @@ TEST_F(BetaLevelTests, TruncatedOrDamagedBinaryFilesFailOnlyOutOfRange) {
     };
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        const Tests::Bytes whole = BetaDemo::ReadBytes(Root(), "TRAVERSE/LEVEL1/" + file);
+        const Authoring::Bytes whole = BetaDemo::ReadBytes(Root(), "TRAVERSE/LEVEL1/" + file);
         ASSERT_FALSE(whole.empty());
-        auto check = [&](const Tests::Bytes& bytes) {
+        auto check = [&](const Authoring::Bytes& bytes) {
             beta.LevelFile(1, file, bytes);
             loadAll();
         };
@@ -358,11 +358,11 @@ TEST_F(BetaLevelTests, SoundsSpritesAndScripts) {
     ASSERT_EQ(sounds[0]->Entries().size(), 1u);
     EXPECT_EQ(sounds[0]->Entries()[0].Name, "DING");
 
-    beta.LevelFile(1, "level1o.sni", Tests::BuildSni({{"boom", 0, 0, {1}}}, 4));
+    beta.LevelFile(1, "level1o.sni", Authoring::BuildSni({{"boom", 0, 0, {1}}}, 4));
     EXPECT_EQ(BetaDemo::LoadSounds(Root(), 1).size(), 2u);
 
     auto sprites = Bni::FromBytes(std::make_shared<const ByteVector>(
-        Tests::BniFile({{"K_STILL", {9}}, {"K_RUN", {8, 8}}, {"YELT", {7}}})));
+        Authoring::BniFile({{"K_STILL", {9}}, {"K_RUN", {8, 8}}, {"YELT", {7}}})));
     BetaDemo::AddSprites(Root(), sprites);
     EXPECT_EQ(sprites->GetBytes("K_STILL"), (ByteVector{1, 2, 3, 4}));
     EXPECT_EQ(sprites->GetBytes("K_RUN"), (ByteVector{8, 8})) << "no K_RUN.ABB: the release sprite stays";

@@ -1,6 +1,6 @@
 #include "runtime/io/BinaryReader.h"
 
-#include "fixtures/ByteWriter.h"
+#include "tools/authoring/io/ByteWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ void ExpectOutOfRange(F&& read) {
 }
 
 TEST(ByteReaderTests, ValuesAreLittleEndian) {
-    Tests::ByteWriter w;
+    Authoring::ByteWriter w;
     w.U8(0xFE).U16(0xBEEF).I16(-2).I32(-123456).F32(1.5f).Vec3(1, 2, 3);
     auto bytes = w.Take();
     BinaryReader r(bytes);
@@ -61,7 +61,7 @@ TEST(ByteReaderTests, EveryReadNearTheEndIsChecked) {
 }
 
 TEST(ByteReaderTests, FixedWidthNames) {
-    Tests::ByteWriter w;
+    Authoring::ByteWriter w;
     w.Name("ABC", 8).U8(0xE9).Text("x").Zeros(2).Text("hello");
     auto bytes = w.Take();
     BinaryReader r(bytes);

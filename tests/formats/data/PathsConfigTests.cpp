@@ -52,7 +52,7 @@ TEST(PathsConfigTests, TheFileLiesNextToTheProgram) {
     AppContext::ScopedOverride program({folder.PathOf("bin"), {}, {}});
     EXPECT_EQ(PathsConfig::GetValue("qor"), "");
     std::string text = "\xEF\xBB\xBF[paths]\r\nqor = /from/file\r\n";
-    folder.File("bin/qor_paths.cfg", Tests::Bytes(text.begin(), text.end()));
+    folder.File("bin/qor_paths.cfg", Authoring::Bytes(text.begin(), text.end()));
     EXPECT_EQ(PathsConfig::GetValue("qor"), "/from/file");
     EXPECT_EQ(PathsConfig::GetValue("beta"), "");
 }

@@ -27,7 +27,7 @@ struct SearchScope {
 };
 
 void WritePathsFile(Tests::DataFolderBuilder& folder, std::string_view relative, const std::string& text) {
-    folder.File(relative, Tests::Bytes(text.begin(), text.end()));
+    folder.File(relative, Authoring::Bytes(text.begin(), text.end()));
 }
 
 TEST(QorDataTests, TheEnvironmentVariableComesFirst) {

@@ -1,7 +1,7 @@
 #include "formats/geometry/ModelAnimation.h"
 
 #include "fixtures/Expectations.h"
-#include "fixtures/ModelWriter.h"
+#include "tools/authoring/geometry/ModelWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 namespace Qor::Formats {
 namespace {
 
-using Tests::AnimationPartFixture;
-using Tests::AnimationFixture;
-using Tests::KeyedBlock;
+using Authoring::AnimationPartFixture;
+using Authoring::AnimationFixture;
+using Authoring::KeyedBlock;
 using Frames = std::vector<std::vector<Vector3>>;
 
 const std::vector<Vector3> kRest = {{1, 2, 3}, {-4, 5, 8}};
@@ -21,18 +21,18 @@ const std::vector<Vector3> kFrame0 = {{10, 20, 30}, {0, 0, 0}};
 
 // A model with the parts "body" and "legs", each of two vertices.
 std::shared_ptr<const Model> TwoPartModel() {
-    Tests::ModelFixture fixture;
+    Authoring::ModelFixture fixture;
     fixture.MultiPart = true;
     fixture.FlagWord = 1;
-    Tests::ModelPartFixture body;
+    Authoring::ModelPartFixture body;
     body.Name = "body";
     body.Vertices = kRest;
-    Tests::ModelPartFixture legs = body;
+    Authoring::ModelPartFixture legs = body;
     legs.Name = "legs";
     legs.Vertices = {{7, 7, 7}, {8, 8, 8}};
     fixture.Parts = {body, legs};
     static std::vector<std::uint8_t> bytes;
-    bytes = Tests::ModelBytes(fixture);
+    bytes = Authoring::ModelBytes(fixture);
     return Model::Read("MAN", bytes, 0);
 }
 
@@ -65,8 +65,8 @@ TEST(ModelAnimationTests, ReleaseHeaderMotionAndPoints) {
     AnimationFixture fixture = BaseFixture(3);
     fixture.FramesPerSecond = 12.5f;
     fixture.Points = {{{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, {{4, 4, 4}, {5, 5, 5}, {6, 6, 6}}};
-    fixture.Parts = {AnimationPartFixture{"Body", 0.5f, Tests::KeyedFrames(kFrame0, 9, {})}};
-    auto data = Share(Tests::AnimationBytes(fixture));
+    fixture.Parts = {AnimationPartFixture{"Body", 0.5f, Authoring::KeyedFrames(kFrame0, 9, {})}};
+    auto data = Share(Authoring::AnimationBytes(fixture));
     auto animation = ModelAnimation::Read("WALK", data, 0);
     EXPECT_EQ(animation->Name, "WALK");
     EXPECT_EQ(animation->Layout, ModelAnimation::ReleaseLayout);
@@ -89,8 +89,8 @@ TEST(ModelAnimationTests, KeyedDeltaFramesFollowTheKeys) {
     std::vector<std::int8_t> d2 = {2, -4, 6, 1, 1, 1};
     std::vector<std::int8_t> d4 = {-8, 0, 2, 0, 0, -128};
     AnimationFixture fixture = BaseFixture(6);
-    fixture.Parts = {AnimationPartFixture{"BODY", scale, Tests::KeyedFrames(kFrame0, 2, {KeyedBlock{d2, 4}, KeyedBlock{d4, 9}})}};
-    auto data = Share(Tests::AnimationBytes(fixture));
+    fixture.Parts = {AnimationPartFixture{"BODY", scale, Authoring::KeyedFrames(kFrame0, 2, {KeyedBlock{d2, 4}, KeyedBlock{d4, 9}})}};
+    auto data = Share(Authoring::AnimationBytes(fixture));
     auto model = TwoPartModel();
     auto pose = ModelAnimation::Read("A", data, 0)->Pose(*model);
 
@@ -112,8 +112,8 @@ TEST(ModelAnimationTests, KeysThatAreNeverReachedEndTheChanges) {
     };
     for (Case c : {Case{0, 0, {}}, Case{-1, 2, {}}, Case{4, 1, {}}, Case{1, 1, {1}}, Case{2, 3, {2, 3}}}) {
         AnimationFixture fixture = BaseFixture(4);
-        fixture.Parts = {AnimationPartFixture{"body", 1.0f, Tests::KeyedFrames(kFrame0, c.first, {KeyedBlock{d, c.next}, KeyedBlock{d, 0}})}};
-        auto data = Share(Tests::AnimationBytes(fixture));
+        fixture.Parts = {AnimationPartFixture{"body", 1.0f, Authoring::KeyedFrames(kFrame0, c.first, {KeyedBlock{d, c.next}, KeyedBlock{d, 0}})}};
+        auto data = Share(Authoring::AnimationBytes(fixture));
         auto frames = BodyFrames(ModelAnimation::Read("A", data, 0)->Pose(*TwoPartModel()));
         ASSERT_EQ(frames.size(), 4u);
         std::vector<Vector3> expected = kFrame0;
@@ -136,8 +136,8 @@ TEST(ModelAnimationTests, TransformFramesApplyFixedPointMatrices) {
     for (float zero : {0.0f, -0.0f}) {
         AnimationFixture fixture = BaseFixture(2);
         // R = 15: rotation factor 1; T = 8: translation factor 1/128.
-        fixture.Parts = {AnimationPartFixture{"body", zero, Tests::TransformFrames(15, 8, kRest, {turn, identity})}};
-        auto data = Share(Tests::AnimationBytes(fixture));
+        fixture.Parts = {AnimationPartFixture{"body", zero, Authoring::TransformFrames(15, 8, kRest, {turn, identity})}};
+        auto data = Share(Authoring::AnimationBytes(fixture));
         auto frames = BodyFrames(ModelAnimation::Read("A", data, 0)->Pose(*TwoPartModel()));
         std::vector<Vector3> f0 = {{2 + 2, -1 - 4, 6}, {5 + 2, 4 - 4, 16}};
         std::vector<Vector3> f1 = {{1, 2, 4}, {-4, 5, 9}};
@@ -154,8 +154,8 @@ TEST(ModelAnimationTests, TransformShiftFactors) {
                    Case{16, 200, 2.0f}}) {
         AnimationFixture fixture = BaseFixture(1);
         std::array<std::int16_t, 12> m = {1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
-        fixture.Parts = {AnimationPartFixture{"body", 0.0f, Tests::TransformFrames(c.r, c.t, kRest, {m})}};
-        auto data = Share(Tests::AnimationBytes(fixture));
+        fixture.Parts = {AnimationPartFixture{"body", 0.0f, Authoring::TransformFrames(c.r, c.t, kRest, {m})}};
+        auto data = Share(Authoring::AnimationBytes(fixture));
         auto frames = BodyFrames(ModelAnimation::Read("A", data, 0)->Pose(*TwoPartModel()));
         EXPECT_EQ(frames.at(0).at(0).X, c.x) << int(c.r) << " " << int(c.t);
         EXPECT_TRUE(std::isfinite(frames[0][1].X));
@@ -171,10 +171,10 @@ TEST(ModelAnimationTests, BetaLayoutDeltaFrames) {
     AnimationFixture fixture = BaseFixture(3);
     fixture.Beta = true;
     fixture.Points = {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}};
-    fixture.Parts = {AnimationPartFixture{"Body", scale, Tests::DeltaFrames(kFrame0, {d1, d2})}};
-    Tests::ByteWriter w;
+    fixture.Parts = {AnimationPartFixture{"Body", scale, Authoring::DeltaFrames(kFrame0, {d1, d2})}};
+    Authoring::ByteWriter w;
     w.Zeros(16);  // the record need not start at 0
-    Tests::WriteAnimation(w, fixture);
+    Authoring::WriteAnimation(w, fixture);
     auto data = Share(w.Take());
     auto animation = ModelAnimation::ReadBeta("B", data, 16);
     EXPECT_EQ(animation->Layout, ModelAnimation::BetaLayout);
@@ -187,17 +187,17 @@ TEST(ModelAnimationTests, BetaLayoutDeltaFrames) {
 }
 
 TEST(ModelAnimationTests, SinglePartModelIsPosedOnlyByAnUnnamedEntry) {
-    Tests::ModelFixture single;
+    Authoring::ModelFixture single;
     single.FlagWord = 0;
-    Tests::ModelPartFixture part;
+    Authoring::ModelPartFixture part;
     part.Vertices = kRest;
     single.Parts = {part};
-    auto modelBytes = Tests::ModelBytes(single);
+    auto modelBytes = Authoring::ModelBytes(single);
     auto model = Model::Read("HEAD", modelBytes, 0);
     for (const char* entryName : {"", "head"}) {
         AnimationFixture fixture = BaseFixture(2);
-        fixture.Parts = {AnimationPartFixture{entryName, 1.0f, Tests::KeyedFrames(kFrame0, 0, {})}};
-        auto data = Share(Tests::AnimationBytes(fixture));
+        fixture.Parts = {AnimationPartFixture{entryName, 1.0f, Authoring::KeyedFrames(kFrame0, 0, {})}};
+        auto data = Share(Authoring::AnimationBytes(fixture));
         auto pose = ModelAnimation::Read("A", data, 0)->Pose(*model);
         ASSERT_EQ(pose.size(), 2u);
         const auto& expected = std::string(entryName).empty() ? kFrame0 : kRest;
@@ -208,17 +208,17 @@ TEST(ModelAnimationTests, SinglePartModelIsPosedOnlyByAnUnnamedEntry) {
 TEST(ModelAnimationTests, RepeatedEntryNamesKeepTheLaterEntry) {
     AnimationFixture fixture = BaseFixture(1);
     std::vector<Vector3> other = {{5, 5, 5}, {6, 6, 6}};
-    fixture.Parts = {AnimationPartFixture{"body", 1.0f, Tests::KeyedFrames(kFrame0, 0, {})},
-                  AnimationPartFixture{"BODY", 1.0f, Tests::KeyedFrames(other, 0, {})}};
-    auto data = Share(Tests::AnimationBytes(fixture));
+    fixture.Parts = {AnimationPartFixture{"body", 1.0f, Authoring::KeyedFrames(kFrame0, 0, {})},
+                  AnimationPartFixture{"BODY", 1.0f, Authoring::KeyedFrames(other, 0, {})}};
+    auto data = Share(Authoring::AnimationBytes(fixture));
     auto pose = ModelAnimation::Read("A", data, 0)->Pose(*TwoPartModel());
     EXPECT_EQ(pose.at(0).at(0), other);
 }
 
 TEST(ModelAnimationTests, NoFramesPosesToNothing) {
     AnimationFixture fixture = BaseFixture(0);
-    fixture.Parts = {AnimationPartFixture{"body", 1.0f, Tests::KeyedFrames(kFrame0, 0, {})}};
-    auto data = Share(Tests::AnimationBytes(fixture));
+    fixture.Parts = {AnimationPartFixture{"body", 1.0f, Authoring::KeyedFrames(kFrame0, 0, {})}};
+    auto data = Share(Authoring::AnimationBytes(fixture));
     auto animation = ModelAnimation::Read("A", data, 0);
     EXPECT_TRUE(animation->FrameMotion.empty());
     EXPECT_TRUE(animation->Pose(*TwoPartModel()).empty());
@@ -234,14 +234,14 @@ TEST(ModelAnimationTests, EveryCutFailsOutOfRange) {
     std::array<std::int16_t, 12> m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
     AnimationFixture keyed = BaseFixture(3);
     keyed.Points = {{{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}};
-    keyed.Parts = {AnimationPartFixture{"legs", 0.0f, Tests::TransformFrames(15, 15, kRest, {m, m, m})},
-                   AnimationPartFixture{"body", 1.0f, Tests::KeyedFrames(kFrame0, 1, {KeyedBlock{d, 2}, KeyedBlock{d, 7}})}};
+    keyed.Parts = {AnimationPartFixture{"legs", 0.0f, Authoring::TransformFrames(15, 15, kRest, {m, m, m})},
+                   AnimationPartFixture{"body", 1.0f, Authoring::KeyedFrames(kFrame0, 1, {KeyedBlock{d, 2}, KeyedBlock{d, 7}})}};
     AnimationFixture beta = keyed;
     beta.Beta = true;
-    beta.Parts = {AnimationPartFixture{"body", 1.0f, Tests::DeltaFrames(kFrame0, {d, d})}};
+    beta.Parts = {AnimationPartFixture{"body", 1.0f, Authoring::DeltaFrames(kFrame0, {d, d})}};
     auto model = TwoPartModel();
-    auto keyedBytes = Tests::AnimationBytes(keyed);
-    auto betaBytes = Tests::AnimationBytes(beta);
+    auto keyedBytes = Authoring::AnimationBytes(keyed);
+    auto betaBytes = Authoring::AnimationBytes(beta);
     // The last entry ("body") holds its 12-byte name, 4 bytes, the scale and its coded frames.
     auto lastName = [](const std::vector<std::uint8_t>& bytes, const AnimationFixture& fixture) {
         return bytes.size() - (20 + fixture.Parts.back().Coded.size());
@@ -266,7 +266,7 @@ TEST(ModelAnimationTests, EveryCutFailsOutOfRange) {
 TEST(ModelAnimationTests, ImpossibleCountsAndOffsetsFailOutOfRange) {
     auto read = [](std::vector<std::uint8_t> bytes) { (void)ModelAnimation::Read("A", Share(std::move(bytes)), 0); };
     auto header = [](std::int32_t parts, std::int32_t frames) {
-        Tests::ByteWriter w;
+        Authoring::ByteWriter w;
         w.F32(10).I32(parts).I32(frames);
         return w;
     };

@@ -1,16 +1,16 @@
 #include "formats/geometry/Model.h"
 
 #include "fixtures/Expectations.h"
-#include "fixtures/ModelWriter.h"
+#include "tools/authoring/geometry/ModelWriter.h"
 
 #include <gtest/gtest.h>
 
 namespace Qor::Formats {
 namespace {
 
-using Tests::ModelFixture;
-using Tests::ModelPartFixture;
-using Tests::TriangleFixture;
+using Authoring::ModelFixture;
+using Authoring::ModelPartFixture;
+using Authoring::TriangleFixture;
 
 ModelPartFixture Quad(const std::string& name) {
     ModelPartFixture part;
@@ -37,7 +37,7 @@ ModelFixture MultiPartModel() {
 }
 
 TEST(ModelTests, MultiPartRecordDecodesEveryField) {
-    auto bytes = Tests::ModelBytes(MultiPartModel());
+    auto bytes = Authoring::ModelBytes(MultiPartModel());
     auto model = Model::Read("GUARD", bytes, 0);
     EXPECT_EQ(model->Name, "GUARD");
     EXPECT_EQ(model->Materials, (std::vector<std::string>{"STONE", "ABCDEFGHIJ"}));
@@ -66,7 +66,7 @@ TEST(ModelTests, SinglePartRecordHasOneUnnamedPart) {
     ModelFixture fixture = MultiPartModel();
     fixture.FlagWord = 0;
     fixture.MultiPart = false;
-    auto bytes = Tests::ModelBytes(fixture);
+    auto bytes = Authoring::ModelBytes(fixture);
     auto model = Model::Read("HEADS", bytes, 0);
     ASSERT_EQ(model->Parts.size(), 1u);
     const Model::Part& part = *model->Parts[0];
@@ -80,7 +80,7 @@ TEST(ModelTests, SinglePartRecordHasOneUnnamedPart) {
 TEST(ModelTests, StatedLayoutReadsNoFlagWord) {
     ModelFixture fixture = MultiPartModel();
     fixture.FlagWord.reset();
-    auto bytes = Tests::ModelBytes(fixture);
+    auto bytes = Authoring::ModelBytes(fixture);
     auto model = Model::Read("STREAM", bytes, 0, true);
     EXPECT_EQ(model->Parts.size(), 2u);
     EXPECT_EQ(model->Materials.size(), 2u);
@@ -89,9 +89,9 @@ TEST(ModelTests, StatedLayoutReadsNoFlagWord) {
 }
 
 TEST(ModelTests, RecordAtAnOffsetInsideLargerData) {
-    Tests::ByteWriter w;
+    Authoring::ByteWriter w;
     w.Zeros(7);
-    Tests::WriteModel(w, MultiPartModel());
+    Authoring::WriteModel(w, MultiPartModel());
     w.Zeros(5);
     auto bytes = w.Take();
     auto model = Model::Read("X", bytes, 7);
@@ -101,7 +101,7 @@ TEST(ModelTests, RecordAtAnOffsetInsideLargerData) {
 TEST(ModelTests, EmptyModelReads) {
     ModelFixture fixture;
     fixture.FlagWord = 0;
-    auto bytes = Tests::ModelBytes(fixture);
+    auto bytes = Authoring::ModelBytes(fixture);
     auto model = Model::Read("EMPTY", bytes, 0);
     ASSERT_EQ(model->Parts.size(), 1u);
     EXPECT_TRUE(model->Parts[0]->Vertices.empty());
@@ -114,7 +114,7 @@ TEST(ModelTests, CornersOutsideTheVertexListAreKeptAndMarked) {
     ModelFixture fixture = MultiPartModel();
     fixture.Parts[0].Triangles.push_back(TriangleFixture{0, 4, 1, 0, {}, 0});  // one past the end
     fixture.Parts[0].Triangles.push_back(TriangleFixture{static_cast<std::int16_t>(0xFFFF), 1, 2, 0, {}, 0});
-    auto bytes = Tests::ModelBytes(fixture);
+    auto bytes = Authoring::ModelBytes(fixture);
     auto model = Model::Read("BAD", bytes, 0);
     const Model::Part& part = *model->Parts[0];
     ASSERT_EQ(part.TriangleCount(), 4);
@@ -126,7 +126,7 @@ TEST(ModelTests, CornersOutsideTheVertexListAreKeptAndMarked) {
 }
 
 TEST(ModelTests, PartVerticesAreIndependentCopies) {
-    auto bytes = Tests::ModelBytes(MultiPartModel());
+    auto bytes = Authoring::ModelBytes(MultiPartModel());
     auto model = Model::Read("GUARD", bytes, 0);
     auto copies = model->GetPartVertices();
     ASSERT_EQ(copies.size(), 2u);
@@ -135,7 +135,7 @@ TEST(ModelTests, PartVerticesAreIndependentCopies) {
 }
 
 TEST(ModelTests, EveryCutFailsOutOfRange) {
-    auto bytes = Tests::ModelBytes(MultiPartModel());
+    auto bytes = Authoring::ModelBytes(MultiPartModel());
     Tests::ExpectEveryCutOutOfRange(bytes, [](const std::vector<std::uint8_t>& cut) { (void)Model::Read("M", cut, 0); });
 }
 
@@ -147,21 +147,21 @@ TEST(ModelTests, ImpossibleCountsFailOutOfRange) {
     };
     // flag, material count, vertex count, triangle count; box; point count.
     auto build = [] {
-        Tests::ByteWriter w;
+        Authoring::ByteWriter w;
         w.I32(0).I32(0).I32(0).I32(0).Zeros(24).I32(0);
         return w.Take();
     };
     for (Case c : {Case{"materials", 4}, Case{"vertices", 8}, Case{"triangles", 12}, Case{"points", 40}}) {
         for (std::int32_t count : {-1, INT32_MIN, INT32_MAX, 0x10000000}) {
             auto bytes = build();
-            Tests::ByteWriter patch;
+            Authoring::ByteWriter patch;
             patch.Append(bytes);
             patch.Patch32(c.at, count);
             auto data = patch.Take();
             Tests::ExpectReadOutOfRange([&] { (void)Model::Read("M", data, 0); }, c.what);
         }
     }
-    Tests::ByteWriter parts;
+    Authoring::ByteWriter parts;
     parts.I32(1).I32(0).I32(-5);
     auto data = parts.Take();
     Tests::ExpectReadOutOfRange([&] { (void)Model::Read("M", data, 0); }, "parts");

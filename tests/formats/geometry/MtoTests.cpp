@@ -4,27 +4,27 @@
 #include "runtime/io/File.h"
 
 #include "fixtures/Expectations.h"
-#include "fixtures/MtoWriter.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/geometry/MtoWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 
 #include <gtest/gtest.h>
 
 namespace Qor::Formats {
 namespace {
 
-using Tests::ArenaFixture;
-using Tests::NodeFixture;
-using Tests::TriangleFixture;
+using Authoring::ArenaFixture;
+using Authoring::NodeFixture;
+using Authoring::TriangleFixture;
 
 std::shared_ptr<const ByteVector> Share(std::vector<std::uint8_t> bytes) {
     return std::make_shared<const ByteVector>(std::move(bytes));
 }
 
-Tests::ModelFixture Crate() {
-    Tests::ModelFixture model;
+Authoring::ModelFixture Crate() {
+    Authoring::ModelFixture model;
     model.FlagWord = 0;
     model.Materials = {"CRATE"};
-    Tests::ModelPartFixture part;
+    Authoring::ModelPartFixture part;
     part.Vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     part.Triangles = {TriangleFixture{0, 1, 2, 0, {}, 0}};
     model.Parts = {part};
@@ -32,8 +32,8 @@ Tests::ModelFixture Crate() {
     return model;
 }
 
-Tests::ModelFixture Door() {
-    Tests::ModelFixture model = Crate();
+Authoring::ModelFixture Door() {
+    Authoring::ModelFixture model = Crate();
     model.FlagWord = 1;
     model.MultiPart = true;
     model.Parts[0].Name = "LEAF";
@@ -42,13 +42,13 @@ Tests::ModelFixture Door() {
     return model;
 }
 
-Tests::AnimationFixture Swing() {
-    Tests::AnimationFixture animation;
+Authoring::AnimationFixture Swing() {
+    Authoring::AnimationFixture animation;
     animation.FrameCount = 2;
     animation.Motion = {{0, 0, 0}, {1, 0, 0}};
     std::vector<Vector3> frame0 = {{5, 5, 5}, {6, 6, 6}, {7, 7, 7}};
-    animation.Parts = {Tests::AnimationPartFixture{"leaf", 1.0f,
-                                                Tests::KeyedFrames(frame0, 1, {Tests::KeyedBlock{{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0}})}};
+    animation.Parts = {Authoring::AnimationPartFixture{"leaf", 1.0f,
+                                                Authoring::KeyedFrames(frame0, 1, {Authoring::KeyedBlock{{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0}})}};
     return animation;
 }
 
@@ -59,8 +59,8 @@ ArenaFixture Hall() {
     ArenaFixture arena;
     arena.Name = "HALL";
     arena.Textures = {
-        Tests::TextureTableEntry{"STONE", 0, 0, Tests::PictureRecord(2, 1, {0, 3})},
-        Tests::TextureTableEntry{"SKY", -1, 12, {}},
+        Authoring::TextureTableEntry{"STONE", 0, 0, Authoring::PictureRecord(2, 1, {0, 3})},
+        Authoring::TextureTableEntry{"SKY", -1, 12, {}},
     };
     for (int i = 0; i < 336; ++i) {
         arena.Colours.push_back(static_cast<std::uint8_t>(i * 7));
@@ -78,8 +78,8 @@ ArenaFixture Hall() {
     arena.Geometry.Vertices = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 1}};
     arena.Animations = {{"SWING", Swing()}};
     arena.Models = {{"CRATE", Crate()}, {"DOOR", Door()}};
-    arena.Sounds = {Tests::SoundFixture{"CREAK.WAV", {1, 2, 3}}, Tests::SoundFixture{"BANG.WAV", {4}},
-                    Tests::SoundFixture{"CREAK.WAV", {5, 6}}};
+    arena.Sounds = {Authoring::SoundFixture{"CREAK.WAV", {1, 2, 3}}, Authoring::SoundFixture{"BANG.WAV", {4}},
+                    Authoring::SoundFixture{"CREAK.WAV", {5, 6}}};
     return arena;
 }
 
@@ -91,12 +91,12 @@ ArenaFixture Yard() {
     arena.Geometry.Nodes = {NodeFixture{{0, 1, 0}, 0, -1, -1, 1, 0, 0, 0}};
     arena.Geometry.Triangles = {TriangleFixture{0, 1, 2, 1, {}, 3}};
     arena.Geometry.Vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
-    arena.Sounds = {Tests::SoundFixture{"WIND.WAV", {9, 9, 9, 9}}};
+    arena.Sounds = {Authoring::SoundFixture{"WIND.WAV", {9, 9, 9, 9}}};
     return arena;
 }
 
 std::shared_ptr<Mto> TwoArenas() {
-    return Mto::Read(Share(Tests::MtoFile({Hall(), Yard()})));
+    return Mto::Read(Share(Authoring::MtoFile({Hall(), Yard()})));
 }
 
 TEST(MtoTests, EntriesAreListedWithoutDecoding) {
@@ -232,7 +232,7 @@ TEST(MtoTests, LookupsAreExactAndCached) {
 TEST(MtoTests, RepeatedEntryNamesUseTheFirst) {
     ArenaFixture second = Yard();
     second.Name = "HALL";
-    auto mto = Mto::Read(Share(Tests::MtoFile({Hall(), second})));
+    auto mto = Mto::Read(Share(Authoring::MtoFile({Hall(), second})));
     EXPECT_EQ(mto->GetArenaNames(), (std::vector<std::string>{"HALL", "HALL"}));
     EXPECT_EQ(mto->GetArena("HALL")->Materials.size(), 3u);
 }
@@ -255,10 +255,10 @@ TEST(MtoTests, AddedArenasReplaceCachedOnes) {
 }
 
 TEST(MtoTests, GeometryOnlyArenas) {
-    Tests::GeometryFixture geometry = Hall().Geometry;
+    Authoring::GeometryFixture geometry = Hall().Geometry;
     geometry.Materials = {"stone", "Wood"};  // beta: 16-byte names, never padded
-    Tests::ByteWriter beta;
-    Tests::WriteGeometry(beta, geometry, true);
+    Authoring::ByteWriter beta;
+    Authoring::WriteGeometry(beta, geometry, true);
     auto betaArena = Arena::CreateBeta("B", beta.Take());
     EXPECT_EQ(betaArena->Materials, (std::vector<std::string>{"STONE", "WOOD"}));
     ASSERT_EQ(betaArena->Nodes.size(), 2u);
@@ -269,9 +269,9 @@ TEST(MtoTests, GeometryOnlyArenas) {
     EXPECT_EQ(betaArena->TextureTable->Textures.Count(), 0);
     EXPECT_TRUE(betaArena->PaletteRgb.empty());
 
-    Tests::ByteWriter release;
+    Authoring::ByteWriter release;
     release.Zeros(6);
-    Tests::WriteGeometry(release, Hall().Geometry, false);
+    Authoring::WriteGeometry(release, Hall().Geometry, false);
     auto bytes = release.Take();
     auto arena = Arena::Create("S", bytes, 6);
     EXPECT_EQ(arena->Name, "S");
@@ -283,7 +283,7 @@ TEST(MtoTests, GeometryOnlyArenas) {
 
 TEST(MtoTests, LoadReadsAWholeFile) {
     std::string path = testing::TempDir() + "/mto_load.mto";
-    File::WriteAllBytes(path, Tests::MtoFile({Yard()}));
+    File::WriteAllBytes(path, Authoring::MtoFile({Yard()}));
     EXPECT_EQ(Mto::Load(path)->GetArena("YARD")->Vertices.size(), 3u);
     File::Delete(path);
     EXPECT_THROW((void)Mto::Load(path), FileNotFoundException);
@@ -303,7 +303,7 @@ void DecodeAll(const ByteVector& bytes) {
 }
 
 TEST(MtoTests, EveryCutFailsOutOfRangeAndIsNotCached) {
-    auto file = Tests::MtoFile({Hall(), Yard()});
+    auto file = Authoring::MtoFile({Hall(), Yard()});
     Tests::ExpectEveryCutOutOfRange(file, [](const ByteVector& cut) { DecodeAll(cut); });
 
     // A failed arena is not cached: the next request reads it again (and fails again).
@@ -317,7 +317,7 @@ TEST(MtoTests, EveryCutFailsOutOfRangeAndIsNotCached) {
 // Every byte of the file changed in turn: each copy decodes or fails out of range, and nothing
 // ever reads outside the data.
 TEST(MtoTests, CorruptBytesFailOutOfRangeOrDecode) {
-    auto file = Tests::MtoFile({Hall(), Yard()});
+    auto file = Authoring::MtoFile({Hall(), Yard()});
     for (std::uint8_t value : {std::uint8_t{0xFF}, std::uint8_t{0x7F}, std::uint8_t{0x80}}) {
         for (std::size_t i = 0; i < file.size(); ++i) {
             ByteVector corrupt = file;
@@ -333,8 +333,8 @@ TEST(MtoTests, CorruptBytesFailOutOfRangeOrDecode) {
 
 TEST(MtoTests, ImpossibleCountsFailOutOfRange) {
     for (std::int32_t count : {-1, INT32_MIN, 0x7FFFFFFF, 0x01000000}) {
-        Tests::ByteWriter w;
-        w.Append(Tests::MtoFile({Yard()}));
+        Authoring::ByteWriter w;
+        w.Append(Authoring::MtoFile({Yard()}));
         w.Patch32(20, count);
         auto bytes = w.Take();
         Tests::ExpectReadOutOfRange([&] { (void)Mto::Read(Share(bytes)); }, std::to_string(count));

@@ -2,8 +2,8 @@
 #include "formats/scripts/PathTargets.h"
 #include "formats/scripts/ScriptDecoder.h"
 
-#include "fixtures/ByteWriter.h"
-#include "fixtures/ModelWriter.h"
+#include "tools/authoring/io/ByteWriter.h"
+#include "tools/authoring/geometry/ModelWriter.h"
 #include "fixtures/TempFolder.h"
 #include "runtime/io/File.h"
 #include "runtime/io/Path.h"
@@ -17,7 +17,7 @@
 namespace Qor::Formats {
 namespace {
 
-using Tests::ByteWriter;
+using Authoring::ByteWriter;
 
 struct Entry {
     std::string Name;
@@ -225,17 +225,17 @@ TEST(CmiTests, ModelsAndAnimationsAreReadOnceAndShared) {
     Table(w, {});
     Table(w, {});
     std::size_t model = w.Size();
-    Tests::ModelFixture fixture;
+    Authoring::ModelFixture fixture;
     fixture.FlagWord = 0;
     fixture.Materials = {"SKIN"};
-    fixture.Parts.push_back({"BODY", {}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {Tests::TriangleFixture{0, 1, 2}}, {}});
-    Tests::WriteModel(w, fixture);
+    fixture.Parts.push_back({"BODY", {}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {Authoring::TriangleFixture{0, 1, 2}}, {}});
+    Authoring::WriteModel(w, fixture);
     std::size_t animation = w.Size();
-    Tests::AnimationFixture beta;
+    Authoring::AnimationFixture beta;
     beta.Beta = true;
     beta.FrameCount = 1;
     beta.Motion = {{0, 0, 0}};
-    Tests::WriteAnimation(w, beta);
+    Authoring::WriteAnimation(w, beta);
     w.Patch32(guardOffset, static_cast<std::int32_t>(model) - 4);
     Cmi cmi(std::make_shared<const ByteVector>(w.Take()), Cmi::ReleaseLayout);
 

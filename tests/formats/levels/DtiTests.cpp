@@ -1,7 +1,7 @@
 #include "formats/levels/Dti.h"
 
 #include "fixtures/Damage.h"
-#include "fixtures/DtiWriter.h"
+#include "tools/authoring/levels/DtiWriter.h"
 #include "fixtures/Expect.h"
 #include "fixtures/TempFolder.h"
 #include "runtime/io/File.h"
@@ -13,8 +13,8 @@
 namespace Qor::Formats {
 namespace {
 
-using Tests::DtiFile;
-using Tests::DtiSpotRecord;
+using Authoring::DtiFile;
+using Authoring::DtiSpotRecord;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes Indices(std::size_t count, int seed) {
@@ -47,8 +47,8 @@ DtiFile Level(std::int32_t mirrorFlag) {
     if (mirrorFlag >= 1) {
         file.Mirror = Indices(16 * 5, 2);
     }
-    DtiSpotRecord door{6, 12, 5u, {1, 2, 3}, Tests::DtiPoint2(4, 5, 6)};
-    DtiSpotRecord placement{2, 3, std::bit_cast<std::uint32_t>(90.0f), {7, 8, 9}, Tests::DtiName("GUARD")};
+    DtiSpotRecord door{6, 12, 5u, {1, 2, 3}, Authoring::DtiPoint2(4, 5, 6)};
+    DtiSpotRecord placement{2, 3, std::bit_cast<std::uint32_t>(90.0f), {7, 8, 9}, Authoring::DtiName("GUARD")};
     file.Arenas = {{"HALL", 12.5f, {door, placement}}, {"EMPTY", 4.0f, {}}};
     file.UnusedSectionOffset = 0x7FFFFFF0;
     return file;
@@ -59,7 +59,7 @@ std::shared_ptr<const Dti> Parse(const Bytes& bytes) {
 }
 
 TEST(DtiTests, ReadsTheDescription) {
-    auto dti = Parse(Tests::BuildDti(Level(0)));
+    auto dti = Parse(Authoring::BuildDti(Level(0)));
     EXPECT_EQ(dti->StartArena, 1);
     EXPECT_EQ(dti->StartPosition.X, 10.5f);
     EXPECT_EQ(dti->StartPosition.Y, -2.0f);
@@ -79,17 +79,17 @@ TEST(DtiTests, ReadsTheDescription) {
 }
 
 TEST(DtiTests, SkyAndMirrorSky) {
-    auto plain = Parse(Tests::BuildDti(Level(0)));
+    auto plain = Parse(Authoring::BuildDti(Level(0)));
     EXPECT_EQ(plain->Sky->Name, "SKY");
     EXPECT_EQ(plain->Sky->Width, 16);
     EXPECT_EQ(plain->Sky->Height, 5);
     EXPECT_EQ(plain->Sky->FrameCount, 1);
     EXPECT_EQ(plain->Sky->Pixels, Indices(80, 1));
     EXPECT_EQ(plain->MirrorSky, plain->Sky); // the very same object
-    auto negative = Parse(Tests::BuildDti(Level(-3)));
+    auto negative = Parse(Authoring::BuildDti(Level(-3)));
     EXPECT_EQ(negative->MirrorSky, negative->Sky);
 
-    auto mirrored = Parse(Tests::BuildDti(Level(1)));
+    auto mirrored = Parse(Authoring::BuildDti(Level(1)));
     EXPECT_NE(mirrored->MirrorSky, mirrored->Sky);
     EXPECT_EQ(mirrored->MirrorSky->Name, "SKY");
     EXPECT_EQ(mirrored->MirrorSky->Pixels, Indices(80, 2));
@@ -97,7 +97,7 @@ TEST(DtiTests, SkyAndMirrorSky) {
 }
 
 TEST(DtiTests, ArenasAndSpots) {
-    auto dti = Parse(Tests::BuildDti(Level(0)));
+    auto dti = Parse(Authoring::BuildDti(Level(0)));
     ASSERT_EQ(dti->ArenaInfos.size(), 2u);
     const Dti::ArenaInfo& hall = dti->ArenaInfos[0];
     EXPECT_EQ(hall.Name, "HALL");
@@ -135,7 +135,7 @@ TEST(DtiTests, EmptyDescription) {
 
 TEST(DtiTests, ReadFromAFile) {
     Tests::TempFolder folder;
-    File::WriteAllBytes(folder / "LEVEL3.DTI", Tests::BuildDti(Level(1)));
+    File::WriteAllBytes(folder / "LEVEL3.DTI", Authoring::BuildDti(Level(1)));
     EXPECT_EQ(Dti::Read(folder / "LEVEL3.DTI")->ArenaInfos.size(), 2u);
     EXPECT_THROW(Dti::Read(folder / "LEVEL4.DTI"), FileNotFoundException);
 }
@@ -144,23 +144,23 @@ TEST(DtiTests, BadSizesAndCountsAreOutOfRange) {
     DtiFile file = Level(0);
     file.WrapWidth = 1800;
     file.SkyHeight = 360; // 1804 x 360 bytes are not there
-    Tests::ExpectOutOfRange([&] { Parse(Tests::BuildDti(file)); }, Messages::OutOfRange);
+    Tests::ExpectOutOfRange([&] { Parse(Authoring::BuildDti(file)); }, Messages::OutOfRange);
     file = Level(0);
     file.WrapWidth = -20;
     file.SkyHeight = -20; // a positive product of negative sides
-    Tests::ExpectOutOfRange([&] { Parse(Tests::BuildDti(file)); }, Messages::OutOfRange);
+    Tests::ExpectOutOfRange([&] { Parse(Authoring::BuildDti(file)); }, Messages::OutOfRange);
     file = Level(0);
     file.WrapWidth = 65536;
     file.SkyHeight = 65536;
-    Tests::ExpectOutOfRange([&] { Parse(Tests::BuildDti(file)); }, Messages::OutOfRange);
-    Bytes bytes = Tests::BuildDti(Level(0));
+    Tests::ExpectOutOfRange([&] { Parse(Authoring::BuildDti(file)); }, Messages::OutOfRange);
+    Bytes bytes = Authoring::BuildDti(Level(0));
     const std::size_t arenaList = (std::size_t(bytes[28]) | std::size_t(bytes[29]) << 8) + 4;
     bytes[arenaList + 3] = 0x7F; // a count that cannot fit
     Tests::ExpectOutOfRange([&] { Parse(bytes); }, Messages::OutOfRange);
 }
 
 TEST(DtiTests, TruncatedAndDamagedFilesFailOnlyAsAllowed) {
-    const Bytes file = Tests::BuildDti(Level(1));
+    const Bytes file = Authoring::BuildDti(Level(1));
     auto check = [](const Bytes& bytes) { Tests::ExpectOnlyOutOfRange([&] { Parse(bytes); }); };
     Tests::ForEachTruncation(file, check);
     Tests::ForEachDamage(file, file.size(), 3000, 9, check);

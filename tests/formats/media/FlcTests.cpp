@@ -4,16 +4,16 @@
 #include "fixtures/Damage.h"
 #include "fixtures/ExternalTool.h"
 #include "fixtures/TempFolder.h"
-#include "fixtures/FlcWriter.h"
+#include "tools/authoring/media/FlcWriter.h"
 
 #include <gtest/gtest.h>
 
 namespace Qor::Formats {
 namespace {
 
-using Tests::ByteWriter;
-using Tests::FlcChunk;
-using Tests::FlcWriter;
+using Authoring::ByteWriter;
+using Authoring::FlcChunk;
+using Authoring::FlcWriter;
 using Bytes = ByteWriter::Bytes;
 
 constexpr int W = 10;
@@ -81,7 +81,7 @@ Movie MakeMovie(bool withExtraChunks) {
     for (int i = 0; i < 6; ++i) { // after the first packet's 3 entries, skip 5: entries 8 and 9
         palette[static_cast<std::size_t>(24 + i)] = static_cast<std::uint8_t>(std::min(4 * high[static_cast<std::size_t>(i)], 255));
     }
-    std::vector<FlcChunk> first{{11, Tests::FlcColours({{0, low}, {5, high}})}, {15, Tests::FlcByteRuns(a, W, H)}};
+    std::vector<FlcChunk> first{{11, Authoring::FlcColours({{0, low}, {5, high}})}, {15, Authoring::FlcByteRuns(a, W, H)}};
     if (withExtraChunks) {
         first.insert(first.begin() + 1, FlcChunk{18, Bytes(20, 0xAB)});
     }
@@ -90,12 +90,12 @@ Movie MakeMovie(bool withExtraChunks) {
     movie.Palettes.push_back(palette);
 
     const Bytes bright = {200, 201, 202, 250, 251, 252};
-    writer.Frame({{12, Tests::FlcByteDelta(a, b, W, H)}, {4, Tests::FlcColours({{1, bright}})}});
+    writer.Frame({{12, Authoring::FlcByteDelta(a, b, W, H)}, {4, Authoring::FlcColours({{1, bright}})}});
     std::copy(bright.begin(), bright.end(), palette.begin() + 3);
     movie.Frames.push_back(b);
     movie.Palettes.push_back(palette);
 
-    writer.Frame({{7, Tests::FlcWordDelta(b, c, W, H)}});
+    writer.Frame({{7, Authoring::FlcWordDelta(b, c, W, H)}});
     movie.Frames.push_back(c);
     movie.Palettes.push_back(palette);
 
@@ -168,8 +168,8 @@ TEST(FlcTests, FullColourPacketAndScaling) {
     for (int i = 0; i < 768; ++i) {
         rgb[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i % 3 == 0 ? 63 : (i % 3 == 1 ? 64 : 10));
     }
-    auto flc = Flc::FromBytes(FlcWriter(2, 2, 2).Frame({{11, Tests::FlcColours({{0, rgb}})}})
-                                  .Frame({{11, Tests::FlcColours({{250, Rgb(10, 3)}})}}).Take());
+    auto flc = Flc::FromBytes(FlcWriter(2, 2, 2).Frame({{11, Authoring::FlcColours({{0, rgb}})}})
+                                  .Frame({{11, Authoring::FlcColours({{250, Rgb(10, 3)}})}}).Take());
     ASSERT_TRUE(flc->NextFrame());
     for (int i = 0; i < 256; ++i) {
         ASSERT_EQ(flc->PaletteRgb()[static_cast<std::size_t>(3 * i)], 252);

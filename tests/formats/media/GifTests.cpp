@@ -4,16 +4,16 @@
 #include "fixtures/Damage.h"
 #include "fixtures/ExternalTool.h"
 #include "fixtures/TempFolder.h"
-#include "fixtures/GifWriter.h"
+#include "tools/authoring/media/GifWriter.h"
 
 #include <gtest/gtest.h>
 
 namespace Qor::Formats {
 namespace {
 
-using Tests::ByteWriter;
-using Tests::GifImage;
-using Tests::GifWriter;
+using Authoring::ByteWriter;
+using Authoring::GifImage;
+using Authoring::GifWriter;
 using Bytes = ByteWriter::Bytes;
 
 Bytes Ramp(std::size_t count, int modulo) {
@@ -95,7 +95,7 @@ TEST(GifTests, InterlacedRowsLandOnTheirLines) {
     auto gif = Gif::Decode(GifWriter(3, 10, {}).Image(image).Take());
     ASSERT_NE(gif, nullptr);
     EXPECT_EQ(Vec(gif->Pixels()), image.Indices);
-    EXPECT_EQ(Tests::GifInterlaceOrder(10), (std::vector<int>{0, 8, 4, 2, 6, 1, 3, 5, 7, 9}));
+    EXPECT_EQ(Authoring::GifInterlaceOrder(10), (std::vector<int>{0, 8, 4, 2, 6, 1, 3, 5, 7, 9}));
 }
 
 TEST(GifTests, ImagePlacedOnScreenAndClipped) {

@@ -5,9 +5,9 @@
 #include "formats/media/Gif.h"
 #include "formats/media/Mve.h"
 
-#include "fixtures/FlcWriter.h"
-#include "fixtures/GifWriter.h"
-#include "fixtures/MveWriter.h"
+#include "tools/authoring/media/FlcWriter.h"
+#include "tools/authoring/media/GifWriter.h"
+#include "tools/authoring/media/MveWriter.h"
 #include "fixtures/TempFolder.h"
 #include "runtime/io/File.h"
 
@@ -20,14 +20,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 TEST(MediaFileTests, OpenByPath) {
     Tests::TempFolder folder;
-    Tests::GifImage image;
+    Authoring::GifImage image;
     image.Width = 2;
     image.Height = 1;
     image.Indices = {1, 2};
-    File::WriteAllBytes(folder / "SLIDE1.GIF", Tests::GifWriter(2, 1, {}).Image(image).Take());
-    File::WriteAllBytes(folder / "INTRO.FLC", Tests::FlcWriter(1, 2, 2).Frame({{16, Bytes{1, 2, 3, 4}}}).Take());
+    File::WriteAllBytes(folder / "SLIDE1.GIF", Authoring::GifWriter(2, 1, {}).Image(image).Take());
+    File::WriteAllBytes(folder / "INTRO.FLC", Authoring::FlcWriter(1, 2, 2).Frame({{16, Bytes{1, 2, 3, 4}}}).Take());
     File::WriteAllBytes(folder / "QORBZK.MVE",
-                        Tests::MveWriter().Chunk({Tests::MveOps::VideoSetUp(1, 1), Tests::MveOps::Show()}).Take());
+                        Authoring::MveWriter().Chunk({Authoring::MveOps::VideoSetUp(1, 1), Authoring::MveOps::Show()}).Take());
     File::WriteAllBytes(folder / "OTHER", Bytes(300, 0));
 
     auto gif = Gif::Open(folder / "SLIDE1.GIF");

@@ -2,7 +2,7 @@
 
 #include "fixtures/Expect.h"
 #include "fixtures/Damage.h"
-#include "fixtures/MveWriter.h"
+#include "tools/authoring/media/MveWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,12 @@
 namespace Qor::Formats {
 namespace {
 
-using Tests::ByteWriter;
-using Tests::MveBlock;
-using Tests::MveOp;
-using Tests::MveWriter;
-namespace Ops = Tests::MveOps;
-namespace Data = Tests::MveBlockData;
+using Authoring::ByteWriter;
+using Authoring::MveBlock;
+using Authoring::MveOp;
+using Authoring::MveWriter;
+namespace Ops = Authoring::MveOps;
+namespace Data = Authoring::MveBlockData;
 using Bytes = ByteWriter::Bytes;
 using Colours = std::vector<std::uint8_t>;
 

@@ -4,10 +4,10 @@
 
 #include "fixtures/Damage.h"
 #include "fixtures/Expect.h"
-#include "fixtures/SniWriter.h"
-#include "fixtures/SpriteWriter.h"
+#include "tools/authoring/media/SniWriter.h"
+#include "tools/authoring/pictures/SpriteWriter.h"
 #include "fixtures/TempFolder.h"
-#include "fixtures/WaveWriter.h"
+#include "tools/authoring/media/WaveWriter.h"
 #include "runtime/io/File.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +15,15 @@
 namespace Qor::Formats {
 namespace {
 
-using Tests::SniEntry;
+using Authoring::SniEntry;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes WaveFile() {
-    return Tests::WaveWriter().Format(1, 11025, 8).Chunk("data", Bytes{1, 2, 3, 4, 5}).Take();
+    return Authoring::WaveWriter().Format(1, 11025, 8).Chunk("data", Bytes{1, 2, 3, 4, 5}).Take();
 }
 
 Bytes Sprite(std::uint8_t colour) {
-    return Tests::SpriteEntry({Tests::CodedFrame(2, 2, Bytes(4, colour), 3, -4)});
+    return Authoring::SpriteEntry({Authoring::CodedFrame(2, 2, Bytes(4, colour), 3, -4)});
 }
 
 std::shared_ptr<const ByteVector> Share(Bytes bytes) {
@@ -31,7 +31,7 @@ std::shared_ptr<const ByteVector> Share(Bytes bytes) {
 }
 
 TEST(SniTests, ReadsTheEntryTableInFileOrder) {
-    Bytes file = Tests::BuildSni({{"shot", 1, 32767, WaveFile()}, {"HERO", 0, 100, Sprite(7)}, {"shot", 0, 5, Bytes{9}}});
+    Bytes file = Authoring::BuildSni({{"shot", 1, 32767, WaveFile()}, {"HERO", 0, 100, Sprite(7)}, {"shot", 0, 5, Bytes{9}}});
     auto sni = Sni::Read(Share(file), 20);
     ASSERT_EQ(sni->Entries().size(), 3u);
     const Sni::Entry& first = sni->Entries()[0];
@@ -50,7 +50,7 @@ TEST(SniTests, ReadsTheEntryTableInFileOrder) {
 }
 
 TEST(SniTests, StoredOffsetsCountFromPositionFour) {
-    Tests::ByteWriter w;
+    Authoring::ByteWriter w;
     w.Zeros(20).I32(1).Name("A", 12).U16(0).U16(0).I32(100).I32(4);
     w.Zeros(104 - w.Size()).Text("RIFF");
     auto sni = Sni::Read(Share(w.Take()), 20);
@@ -59,12 +59,12 @@ TEST(SniTests, StoredOffsetsCountFromPositionFour) {
 }
 
 TEST(SniTests, BetaNamesAreUpperCased) {
-    auto beta = Sni::ReadBeta(Share(Tests::BuildSni({{"boom", 0, 0, Bytes{1}}}, 4)));
+    auto beta = Sni::ReadBeta(Share(Authoring::BuildSni({{"boom", 0, 0, Bytes{1}}}, 4)));
     EXPECT_EQ(beta->Entries()[0].Name, "BOOM");
 }
 
 TEST(SniTests, SpriteAnimationsOfTheFirstEntryOfAName) {
-    auto sni = Sni::Read(Share(Tests::BuildSni({{"WAV", 0, 0, WaveFile()}, {"FX", 0, 0, Sprite(5)}, {"FX", 0, 0, Sprite(6)}})), 20);
+    auto sni = Sni::Read(Share(Authoring::BuildSni({{"WAV", 0, 0, WaveFile()}, {"FX", 0, 0, Sprite(5)}, {"FX", 0, 0, Sprite(6)}})), 20);
     auto fx = sni->GetSpriteAnimation("FX");
     ASSERT_NE(fx, nullptr);
     EXPECT_EQ(fx->Name(), "FX");
@@ -79,16 +79,16 @@ TEST(SniTests, SpriteAnimationsOfTheFirstEntryOfAName) {
 
 TEST(SniTests, LoadReadsTheReleaseLayout) {
     Tests::TempFolder folder;
-    File::WriteAllBytes(folder / "A.SNI", Tests::BuildSni({{"x", 0, 0, Bytes{1}}}));
+    File::WriteAllBytes(folder / "A.SNI", Authoring::BuildSni({{"x", 0, 0, Bytes{1}}}));
     EXPECT_EQ(Sni::Load(folder / "A.SNI")->Entries()[0].Name, "x");
     EXPECT_THROW(Sni::Load(folder / "MISSING.SNI"), FileNotFoundException);
 }
 
 TEST(SniTests, DamagedTablesAndEntriesAreOutOfRange) {
-    Tests::ByteWriter huge;
+    Authoring::ByteWriter huge;
     huge.Zeros(20).I32(-1).Zeros(48);
     Tests::ExpectOutOfRange([&] { Sni::Read(Share(huge.Take()), 20); }, Messages::OutOfRange);
-    Tests::ByteWriter outside;
+    Authoring::ByteWriter outside;
     outside.Zeros(20).I32(1).Name("A", 12).U16(0).U16(0).I32(1000).I32(8);
     auto sni = Sni::Read(Share(outside.Take()), 20);
     Tests::ExpectOutOfRange([&] { sni->IsWave(sni->Entries()[0]); }, Messages::OutOfRange);
@@ -97,7 +97,7 @@ TEST(SniTests, DamagedTablesAndEntriesAreOutOfRange) {
 }
 
 TEST(SniTests, TruncatedAndDamagedFilesFailOnlyAsAllowed) {
-    const Bytes file = Tests::BuildSni({{"S", 1, 2, WaveFile()}, {"FX", 0, 0, Sprite(6)}});
+    const Bytes file = Authoring::BuildSni({{"S", 1, 2, WaveFile()}, {"FX", 0, 0, Sprite(6)}});
     auto check = [](const Bytes& bytes) {
         Tests::ExpectOnlyOutOfRange([&] {
             auto sni = Sni::Read(Share(bytes), 20);

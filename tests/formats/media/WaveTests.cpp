@@ -4,15 +4,15 @@
 #include "fixtures/Damage.h"
 #include "fixtures/ExternalTool.h"
 #include "fixtures/TempFolder.h"
-#include "fixtures/WaveWriter.h"
+#include "tools/authoring/media/WaveWriter.h"
 
 #include <gtest/gtest.h>
 
 namespace Qor::Formats {
 namespace {
 
-using Tests::ByteWriter;
-using Tests::WaveWriter;
+using Authoring::ByteWriter;
+using Authoring::WaveWriter;
 using Bytes = ByteWriter::Bytes;
 
 Bytes Samples(std::size_t count) {

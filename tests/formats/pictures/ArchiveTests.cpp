@@ -1,11 +1,11 @@
 #include "formats/pictures/Bni.h"
 #include "formats/pictures/Fti.h"
 
-#include "fixtures/ArchiveWriter.h"
+#include "tools/authoring/pictures/ArchiveWriter.h"
 #include "fixtures/Expect.h"
-#include "fixtures/FontWriter.h"
-#include "fixtures/PictureWriter.h"
-#include "fixtures/SpriteWriter.h"
+#include "tools/authoring/pictures/FontWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
+#include "tools/authoring/pictures/SpriteWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kOutOfRange = "Specified argument was out of the range of valid values.";
 constexpr const char* kKeyNotFound = "The given key was not present in the dictionary.";
 
-std::shared_ptr<const ByteVector> Share(Tests::Bytes bytes) {
+std::shared_ptr<const ByteVector> Share(Authoring::Bytes bytes) {
     return std::make_shared<const ByteVector>(std::move(bytes));
 }
 
@@ -30,12 +30,12 @@ Listing Listed(const ArchiveIndex& index) {
     return listing;
 }
 
-Tests::Bytes Text(std::string_view text) {
-    return Tests::Bytes(text.begin(), text.end());
+Authoring::Bytes Text(std::string_view text) {
+    return Authoring::Bytes(text.begin(), text.end());
 }
 
 TEST(ArchiveTests, SizesComeFromSortedPositions) {
-    auto bytes = Share(Tests::PlacedArchiveFile({{"B", 100}, {"A", 40}, {"C", 300}}, Tests::BniNameWidth, 500));
+    auto bytes = Share(Authoring::PlacedArchiveFile({{"B", 100}, {"A", 40}, {"C", 300}}, Authoring::BniNameWidth, 500));
     auto index = ArchiveIndex::Read(bytes, 12);
     EXPECT_EQ(Listed(*index), (Listing{{"A", 40, 60}, {"B", 100, 200}, {"C", 300, 200}}));
     ByteVector b = index->GetBytes("B");
@@ -45,8 +45,8 @@ TEST(ArchiveTests, SizesComeFromSortedPositions) {
 }
 
 TEST(ArchiveTests, SharedPositionsGiveTheFirstNameNoBytes) {
-    Tests::Bytes picture = Tests::PictureRecord(2, 1, {5, 6});
-    Tests::Bytes file = Tests::PlacedArchiveFile({{"ZED", 40}, {"ALPHA", 40}}, Tests::BniNameWidth, 40);
+    Authoring::Bytes picture = Authoring::PictureRecord(2, 1, {5, 6});
+    Authoring::Bytes file = Authoring::PlacedArchiveFile({{"ZED", 40}, {"ALPHA", 40}}, Authoring::BniNameWidth, 40);
     file.insert(file.end(), picture.begin(), picture.end());
     auto bni = Bni::FromBytes(Share(file));
     EXPECT_EQ(Listed(*bni->Index()), (Listing{{"ALPHA", 40, 0}, {"ZED", 40, 6}}));
@@ -59,8 +59,8 @@ TEST(ArchiveTests, SharedPositionsGiveTheFirstNameNoBytes) {
 }
 
 TEST(ArchiveTests, NamesAreFixedWidthAndCaseSensitive) {
-    auto bni = Bni::FromBytes(Share(Tests::BniFile({{"TWELVE_CHARS", {1}}, {"Lower", {2}}, {"HIGH\xE9", {3}}})));
-    auto fti = Fti::FromBytes(Share(Tests::FtiFile({{"EIGHTCHR", {4}}, {"SYS_PAL", {5, 6}}})));
+    auto bni = Bni::FromBytes(Share(Authoring::BniFile({{"TWELVE_CHARS", {1}}, {"Lower", {2}}, {"HIGH\xE9", {3}}})));
+    auto fti = Fti::FromBytes(Share(Authoring::FtiFile({{"EIGHTCHR", {4}}, {"SYS_PAL", {5, 6}}})));
     EXPECT_EQ(bni->GetBytes("TWELVE_CHARS"), (ByteVector{1}));
     EXPECT_EQ(bni->GetBytes("HIGH?"), (ByteVector{3}));
     EXPECT_TRUE(bni->Contains("Lower"));
@@ -71,7 +71,7 @@ TEST(ArchiveTests, NamesAreFixedWidthAndCaseSensitive) {
 }
 
 TEST(ArchiveTests, MissingNames) {
-    auto bni = Bni::FromBytes(Share(Tests::BniFile({{"HERE", Tests::PictureRecord(1, 1, {1})}})));
+    auto bni = Bni::FromBytes(Share(Authoring::BniFile({{"HERE", Authoring::PictureRecord(1, 1, {1})}})));
     Tests::ExpectOutOfRange([&] { bni->GetBytes("GONE"); }, kKeyNotFound);
     Tests::ExpectOutOfRange([&] { bni->GetTexture("here"); }, kKeyNotFound);
     Tests::ExpectOutOfRange([&] { bni->GetSpriteAnimation("GONE"); }, kKeyNotFound);
@@ -80,7 +80,7 @@ TEST(ArchiveTests, MissingNames) {
 }
 
 TEST(ArchiveTests, TextsStopAtZeroAndStringsBreakLines) {
-    auto fti = Fti::FromBytes(Share(Tests::FtiFile({
+    auto fti = Fti::FromBytes(Share(Authoring::FtiFile({
         {"MSG", Text("NEW\\nGAME")},
         {"ZERO", {'A', 'B', 0, 'C'}},
         {"HIGH", {'x', 0xC0}},
@@ -93,20 +93,20 @@ TEST(ArchiveTests, TextsStopAtZeroAndStringsBreakLines) {
 }
 
 TEST(ArchiveTests, RepeatedNamesKeepTheFirstSlot) {
-    auto bytes = Share(Tests::PlacedArchiveFile({{"A", 40}, {"B", 50}, {"A", 60}}, Tests::BniNameWidth, 70));
+    auto bytes = Share(Authoring::PlacedArchiveFile({{"A", 40}, {"B", 50}, {"A", 60}}, Authoring::BniNameWidth, 70));
     auto index = ArchiveIndex::Read(bytes, 12);
     EXPECT_EQ(Listed(*index), (Listing{{"A", 60, 10}, {"B", 50, 10}}));
 }
 
 TEST(ArchiveTests, DamagedIndexes) {
     // An offset beyond the end of the file gives a negative size.
-    auto beyond = ArchiveIndex::Read(Share(Tests::PlacedArchiveFile({{"FAR", 900}}, 12, 100)), 12);
+    auto beyond = ArchiveIndex::Read(Share(Authoring::PlacedArchiveFile({{"FAR", 900}}, 12, 100)), 12);
     EXPECT_EQ(Listed(*beyond), (Listing{{"FAR", 900, -800}}));
     Tests::ExpectOutOfRange([&] { beyond->GetBytes("FAR"); }, kOutOfRange);
     // Counts that the records cannot fill.
-    Tests::Bytes file = Tests::BniFile({{"ONE", {1}}});
+    Authoring::Bytes file = Authoring::BniFile({{"ONE", {1}}});
     for (std::int32_t count : {2, -1, 0x7FFFFFFF}) {
-        Tests::Bytes bad = file;
+        Authoring::Bytes bad = file;
         std::memcpy(bad.data() + 4, &count, 4);
         Tests::ExpectOutOfRange([&] { ArchiveIndex::Read(Share(bad), 12); }, kOutOfRange);
     }
@@ -114,14 +114,14 @@ TEST(ArchiveTests, DamagedIndexes) {
 }
 
 TEST(ArchiveTests, TexturesAreCachedUntilTheirEntryIsReplaced) {
-    auto bni = Bni::FromBytes(Share(Tests::BniFile({{"PIC", Tests::PictureRecord(2, 2, {1, 2, 3, 4})}})));
+    auto bni = Bni::FromBytes(Share(Authoring::BniFile({{"PIC", Authoring::PictureRecord(2, 2, {1, 2, 3, 4})}})));
     auto first = bni->GetTexture("PIC");
     EXPECT_EQ(first->Name, "PIC");
     EXPECT_EQ(first->Pixels, (ByteVector{1, 2, 3, 4}));
     EXPECT_EQ(bni->GetTexture("PIC"), first);
 
     auto oldBytes = bni->Index()->Bytes();
-    Tests::Bytes replacement = Tests::PictureRecord(1, 2, {9, 8});
+    Authoring::Bytes replacement = Authoring::PictureRecord(1, 2, {9, 8});
     bni->Add("PIC", replacement);
     auto second = bni->GetTexture("PIC");
     EXPECT_NE(second, first);
@@ -136,8 +136,8 @@ TEST(ArchiveTests, TexturesAreCachedUntilTheirEntryIsReplaced) {
 }
 
 TEST(ArchiveTests, SpriteAnimationsStartAfterTheEntrysFirstFourBytes) {
-    auto frame = Tests::CodedFrame(2, 1, {3, 4}, -5, 6);
-    auto bni = Bni::FromBytes(Share(Tests::BniFile({{"ANIM", Tests::SpriteEntry({frame, frame})}})));
+    auto frame = Authoring::CodedFrame(2, 1, {3, 4}, -5, 6);
+    auto bni = Bni::FromBytes(Share(Authoring::BniFile({{"ANIM", Authoring::SpriteEntry({frame, frame})}})));
     auto animation = bni->GetSpriteAnimation("ANIM");
     EXPECT_EQ(animation->FrameCount(), 2u);
     EXPECT_EQ(animation->Name(), "ANIM");
@@ -147,7 +147,7 @@ TEST(ArchiveTests, SpriteAnimationsStartAfterTheEntrysFirstFourBytes) {
     EXPECT_EQ(decoded.Texture->Name, "ANIM");
     EXPECT_EQ(decoded.OffsetX, -5);
     EXPECT_EQ(decoded.OffsetY, 6);
-    bni->Add("ANIM", Tests::SpriteEntry({frame}));
+    bni->Add("ANIM", Authoring::SpriteEntry({frame}));
     EXPECT_EQ(bni->GetSpriteAnimation("ANIM")->FrameCount(), 1u);
 }
 

@@ -6,10 +6,10 @@
 #include "formats/pictures/Fti.h"
 #include "formats/pictures/PalettedPicture.h"
 
-#include "fixtures/ArchiveWriter.h"
-#include "fixtures/FontWriter.h"
-#include "fixtures/PictureWriter.h"
-#include "fixtures/SpriteWriter.h"
+#include "tools/authoring/pictures/ArchiveWriter.h"
+#include "tools/authoring/pictures/FontWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
+#include "tools/authoring/pictures/SpriteWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 namespace Qor::Formats {
 namespace {
 
-using Decoder = std::function<void(const Tests::Bytes&)>;
+using Decoder = std::function<void(const Authoring::Bytes&)>;
 
 // Runs one decoding step; the out-of-range exception is an accepted outcome.
 template <typename F>
@@ -52,7 +52,7 @@ void DecodeSprite(const std::shared_ptr<const SpriteAnimation>& animation) {
 }
 
 // Reads an archive and decodes every entry in every way the readers offer.
-void DecodeArchive(const Tests::Bytes& bytes, std::int32_t nameWidth) {
+void DecodeArchive(const Authoring::Bytes& bytes, std::int32_t nameWidth) {
     std::shared_ptr<ArchiveIndex> index;
     Step([&] { index = ArchiveIndex::Read(std::make_shared<const ByteVector>(bytes), nameWidth); });
     if (!index) {
@@ -76,29 +76,29 @@ void DecodeArchive(const Tests::Bytes& bytes, std::int32_t nameWidth) {
     }
 }
 
-void DecodeAnimatedTexture(const Tests::Bytes& bytes) {
+void DecodeAnimatedTexture(const Authoring::Bytes& bytes) {
     Step([&] { Texture::ReadAnimated("A", bytes, 0, 0x30000); });
     Step([&] { Texture::ReadAnimated("A", bytes, 0, 0x10000); });
     Step([&] { Texture::Read("A", bytes, 0); });
 }
 
-void DecodeSpriteRecord(const Tests::Bytes& bytes) {
+void DecodeSpriteRecord(const Authoring::Bytes& bytes) {
     auto shared = std::make_shared<const ByteVector>(bytes);
     Step([&] { DecodeSprite(SpriteAnimation::Create("S", shared, 0)); });
 }
 
 // Decodes every prefix of the fixture, then the fixture with each byte in [0, headerEnd)
 // replaced by a few damaged values.
-void Torture(const Tests::Bytes& valid, const Decoder& decode, std::size_t headerEnd) {
+void Torture(const Authoring::Bytes& valid, const Decoder& decode, std::size_t headerEnd) {
     for (std::size_t length = 0; length <= valid.size(); ++length) {
-        decode(Tests::Bytes(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(length)));
+        decode(Authoring::Bytes(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(length)));
     }
     headerEnd = std::min(headerEnd, valid.size());
     for (std::size_t at = 0; at < headerEnd; ++at) {
         auto flipped = static_cast<std::uint8_t>(valid[at] ^ 0x01);
         for (std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0x7F}, std::uint8_t{0x80}, std::uint8_t{0xFF}, flipped}) {
             if (value != valid[at]) {
-                Tests::Bytes damaged = valid;
+                Authoring::Bytes damaged = valid;
                 damaged[at] = value;
                 decode(damaged);
             }
@@ -106,56 +106,56 @@ void Torture(const Tests::Bytes& valid, const Decoder& decode, std::size_t heade
     }
 }
 
-Tests::Bytes Pixels(std::size_t n) {
-    Tests::Bytes pixels(n);
+Authoring::Bytes Pixels(std::size_t n) {
+    Authoring::Bytes pixels(n);
     for (std::size_t i = 0; i < n; ++i) {
         pixels[i] = static_cast<std::uint8_t>(i * 7 % 13 == 0 ? 3 : i);
     }
     return pixels;
 }
 
-std::vector<Tests::SpriteFrameRecord> SpriteFrames() {
-    return {Tests::CodedFrame(6, 3, Pixels(18), -2, 4), Tests::CodedFrame(9, 2, Tests::Bytes(18, 5), 1, 1)};
+std::vector<Authoring::SpriteFrameRecord> SpriteFrames() {
+    return {Authoring::CodedFrame(6, 3, Pixels(18), -2, 4), Authoring::CodedFrame(9, 2, Authoring::Bytes(18, 5), 1, 1)};
 }
 
-Tests::Bytes FontFixture() {
-    return Tests::FontEntry({Tests::PatternGlyph('A', 3, 1, 3, 1), Tests::PatternGlyph('b', 2, 0, 2, 9)});
+Authoring::Bytes FontFixture() {
+    return Authoring::FontEntry({Authoring::PatternGlyph('A', 3, 1, 3, 1), Authoring::PatternGlyph('b', 2, 0, 2, 9)});
 }
 
 TEST(DamagedFileTests, BniArchives) {
-    Tests::Bytes bni = Tests::BniFile({
-        {"PIC", Tests::PictureRecord(5, 4, Pixels(20))},
-        {"ANIM", Tests::SpriteEntry(SpriteFrames())},
-        {"LOAD", Tests::LbbFile(Tests::GradientRgb(4), 2, 2, Pixels(4))},
+    Authoring::Bytes bni = Authoring::BniFile({
+        {"PIC", Authoring::PictureRecord(5, 4, Pixels(20))},
+        {"ANIM", Authoring::SpriteEntry(SpriteFrames())},
+        {"LOAD", Authoring::LbbFile(Authoring::GradientRgb(4), 2, 2, Pixels(4))},
         {"TEXT", {'O', 'K', '\\', 'n', 0}},
     });
-    Torture(bni, [](const Tests::Bytes& bytes) { DecodeArchive(bytes, 12); }, 8 + 4 * 16 + 24);
+    Torture(bni, [](const Authoring::Bytes& bytes) { DecodeArchive(bytes, 12); }, 8 + 4 * 16 + 24);
 }
 
 TEST(DamagedFileTests, FtiArchivesWithPaletteAndFonts) {
-    Tests::Bytes fti = Tests::FtiFile({
-        {"SYS_PAL", Tests::GradientRgb(256)},
+    Authoring::Bytes fti = Authoring::FtiFile({
+        {"SYS_PAL", Authoring::GradientRgb(256)},
         {"FONTBIG", FontFixture()},
-        {"FONTSML", Tests::FontEntry({Tests::PatternGlyph('x', 1, 1, 1, 4)})},
+        {"FONTSML", Authoring::FontEntry({Authoring::PatternGlyph('x', 1, 1, 1, 4)})},
     });
-    Torture(fti, [](const Tests::Bytes& bytes) { DecodeArchive(bytes, 8); }, 8 + 3 * 12);
+    Torture(fti, [](const Authoring::Bytes& bytes) { DecodeArchive(bytes, 8); }, 8 + 3 * 12);
 }
 
 TEST(DamagedFileTests, TextureRecords) {
-    std::vector<Tests::DeltaFrame> deltas{{1, {{1, 0}}, {1, 2, 3, 4}}, {0, {{1, 1}, {2, 0}}, Pixels(12)}};
-    Tests::Bytes delta = Tests::DeltaAnimatedRecord(4, 3, Pixels(12), deltas);
+    std::vector<Authoring::DeltaFrame> deltas{{1, {{1, 0}}, {1, 2, 3, 4}}, {0, {{1, 1}, {2, 0}}, Pixels(12)}};
+    Authoring::Bytes delta = Authoring::DeltaAnimatedRecord(4, 3, Pixels(12), deltas);
     Torture(delta, DecodeAnimatedTexture, delta.size());
-    Tests::Bytes plain = Tests::AnimatedRecord(2, 3, 2, Pixels(12));
+    Authoring::Bytes plain = Authoring::AnimatedRecord(2, 3, 2, Pixels(12));
     Torture(plain, DecodeAnimatedTexture, plain.size());
-    Tests::Bytes lbb = Tests::LbbFile(Tests::GradientRgb(256), 3, 3, Pixels(9));
-    Torture(lbb, [](const Tests::Bytes& bytes) { Step([&] { PalettedPicture::Read("L", bytes); }); }, lbb.size());
+    Authoring::Bytes lbb = Authoring::LbbFile(Authoring::GradientRgb(256), 3, 3, Pixels(9));
+    Torture(lbb, [](const Authoring::Bytes& bytes) { Step([&] { PalettedPicture::Read("L", bytes); }); }, lbb.size());
 }
 
 TEST(DamagedFileTests, SpriteRecordsAndFonts) {
-    Tests::Bytes sprite = Tests::SpriteRecord(SpriteFrames());
+    Authoring::Bytes sprite = Authoring::SpriteRecord(SpriteFrames());
     Torture(sprite, DecodeSpriteRecord, sprite.size());
-    Tests::Bytes font = FontFixture();
-    Torture(font, [](const Tests::Bytes& bytes) { DecodeFont(bytes); }, font.size());
+    Authoring::Bytes font = FontFixture();
+    Torture(font, [](const Authoring::Bytes& bytes) { DecodeFont(bytes); }, font.size());
 }
 
 } // namespace

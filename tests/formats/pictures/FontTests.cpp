@@ -1,7 +1,7 @@
 #include "formats/pictures/Font.h"
 
 #include "fixtures/Expect.h"
-#include "fixtures/FontWriter.h"
+#include "tools/authoring/pictures/FontWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kOutOfRange = "Specified argument was out of the range of valid values.";
 
 TEST(FontTests, ReadsGlyphMetricsAndRows) {
-    Tests::Bytes entry = Tests::FontEntry({Tests::PatternGlyph('A', 7, 0, 5, 1), Tests::PatternGlyph('g', 4, 2, 4, 100)});
+    Authoring::Bytes entry = Authoring::FontEntry({Authoring::PatternGlyph('A', 7, 0, 5, 1), Authoring::PatternGlyph('g', 4, 2, 4, 100)});
     auto font = Font::Read(entry, 6);
     EXPECT_EQ(font->DefaultAdvance, 6);
     const Font::Glyph& a = font->Glyphs['A'];
@@ -19,14 +19,14 @@ TEST(FontTests, ReadsGlyphMetricsAndRows) {
     EXPECT_EQ(a.Ascent, 7);
     EXPECT_EQ(a.Descent, 0);
     EXPECT_EQ(a.Width, 5);
-    EXPECT_EQ(a.Pixels, Tests::PatternGlyph('A', 7, 0, 5, 1).Pixels);
+    EXPECT_EQ(a.Pixels, Authoring::PatternGlyph('A', 7, 0, 5, 1).Pixels);
     EXPECT_EQ(font->Glyphs['g'].Pixels.size(), 28u);
     EXPECT_FALSE(font->Glyphs['B'].Present);
     EXPECT_FALSE(font->Glyphs[0].Present);
 }
 
 TEST(FontTests, AtlasPacksGlyphsOnOneBaseline) {
-    auto font = Font::Read(Tests::FontEntry({Tests::PatternGlyph('A', 7, 0, 5, 1), Tests::PatternGlyph('g', 4, 2, 4, 100)}), 6);
+    auto font = Font::Read(Authoring::FontEntry({Authoring::PatternGlyph('A', 7, 0, 5, 1), Authoring::PatternGlyph('g', 4, 2, 4, 100)}), 6);
     std::vector<std::int32_t> columns(256, -1);
     auto atlas = Font::BuildAtlas(*font, "FONTBIG", columns);
     EXPECT_EQ(atlas->Name, "FONTBIG");
@@ -51,7 +51,7 @@ TEST(FontTests, AtlasPacksGlyphsOnOneBaseline) {
 }
 
 TEST(FontTests, EmptyFontsAndGlyphsWithoutRows) {
-    auto empty = Font::Read(Tests::FontEntry({}), 4);
+    auto empty = Font::Read(Authoring::FontEntry({}), 4);
     auto atlas = Font::BuildAtlas(*empty, "EMPTY");
     EXPECT_EQ(atlas->Width, 1);
     EXPECT_EQ(atlas->Height, 1);
@@ -60,8 +60,8 @@ TEST(FontTests, EmptyFontsAndGlyphsWithoutRows) {
     EXPECT_EQ(Font::TextWidth(*empty, ""), 0);
 
     // Ascent -1 and descent -1: no rows, so no pixel bytes follow the header (it ends the entry).
-    Tests::GlyphRecord hollow{'x', -1, -1, 3, {}};
-    auto font = Font::Read(Tests::FontEntry({Tests::PatternGlyph('a', 1, 0, 2, 50), hollow}), 4);
+    Authoring::GlyphRecord hollow{'x', -1, -1, 3, {}};
+    auto font = Font::Read(Authoring::FontEntry({Authoring::PatternGlyph('a', 1, 0, 2, 50), hollow}), 4);
     EXPECT_TRUE(font->Glyphs['x'].Present);
     EXPECT_TRUE(font->Glyphs['x'].Pixels.empty());
     std::vector<std::int32_t> columns(256, -1);
@@ -74,12 +74,12 @@ TEST(FontTests, EmptyFontsAndGlyphsWithoutRows) {
 }
 
 TEST(FontTests, DamagedEntriesFail) {
-    Tests::Bytes entry = Tests::FontEntry({Tests::PatternGlyph('A', 2, 1, 3, 1)});
-    Tests::Bytes cut(entry.begin(), entry.end() - 1);
+    Authoring::Bytes entry = Authoring::FontEntry({Authoring::PatternGlyph('A', 2, 1, 3, 1)});
+    Authoring::Bytes cut(entry.begin(), entry.end() - 1);
     Tests::ExpectOutOfRange([&] { Font::Read(cut, 4); }, kOutOfRange);
-    Tests::Bytes table(1023, 0);
+    Authoring::Bytes table(1023, 0);
     Tests::ExpectOutOfRange([&] { Font::Read(table, 4); }, kOutOfRange);
-    Tests::Bytes far(1024, 0);
+    Authoring::Bytes far(1024, 0);
     far[4 * 'A'] = 0xFF;
     far[4 * 'A' + 3] = 0xFF;
     Tests::ExpectOutOfRange([&] { Font::Read(far, 4); }, kOutOfRange);

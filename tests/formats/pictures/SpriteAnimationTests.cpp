@@ -1,7 +1,7 @@
 #include "formats/pictures/SpriteAnimation.h"
 
 #include "fixtures/Expect.h"
-#include "fixtures/SpriteWriter.h"
+#include "tools/authoring/pictures/SpriteWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +13,17 @@ namespace {
 constexpr const char* kOutOfRange = "Specified argument was out of the range of valid values.";
 constexpr const char* kDestinationTooShort = "Destination is too short.";
 
-std::shared_ptr<const SpriteAnimation> Animation(const std::vector<Tests::SpriteFrameRecord>& frames) {
-    auto bytes = std::make_shared<const ByteVector>(Tests::SpriteEntry(frames));
+std::shared_ptr<const SpriteAnimation> Animation(const std::vector<Authoring::SpriteFrameRecord>& frames) {
+    auto bytes = std::make_shared<const ByteVector>(Authoring::SpriteEntry(frames));
     return SpriteAnimation::Create("SPRITE", bytes, 4);
 }
 
-ByteVector Decode(std::uint16_t width, std::uint16_t height, const Tests::Bytes& rows) {
+ByteVector Decode(std::uint16_t width, std::uint16_t height, const Authoring::Bytes& rows) {
     return Animation({{width, height, 0, 0, rows}})->GetFrame(0).Texture->Pixels;
 }
 
-Tests::Bytes Concat(std::initializer_list<Tests::Bytes> parts) {
-    Tests::Bytes all;
+Authoring::Bytes Concat(std::initializer_list<Authoring::Bytes> parts) {
+    Authoring::Bytes all;
     for (const auto& part : parts) {
         all.insert(all.end(), part.begin(), part.end());
     }
@@ -34,11 +34,11 @@ TEST(SpriteAnimationTests, ControlBytesAtTheLimitsOfEachRun) {
     EXPECT_EQ(Decode(4, 1, {128, 7, 255}), ByteVector(4, 7));
     EXPECT_EQ(Decode(129, 1, {253, 7, 255}), ByteVector(129, 7));
     EXPECT_EQ(Decode(3, 1, {0, 9, 255}), (ByteVector{9, 0, 0}));
-    Tests::Bytes literal(128);
+    Authoring::Bytes literal(128);
     for (int i = 0; i < 128; ++i) {
         literal[i] = static_cast<std::uint8_t>(i + 1);
     }
-    Tests::Bytes rows = Concat({Tests::LiteralRun(literal), {0, 200, 254}});
+    Authoring::Bytes rows = Concat({Authoring::LiteralRun(literal), {0, 200, 254}});
     ByteVector expected = literal;
     expected.push_back(200);
     EXPECT_EQ(Decode(129, 1, rows), expected);
@@ -49,16 +49,16 @@ TEST(SpriteAnimationTests, RowsStartAtTheirOwnPixelAndRunsMayCrossThem) {
     EXPECT_TRUE(Animation({{0, 0, 0, 0, {}}})->GetFrame(0).Texture->Pixels.empty());
     // Width 5: two literal pixels, then a fill of 10 from 3 before the end of row 0 runs into
     // row 1, whose own literal then overwrites its first two pixels.
-    Tests::Bytes rows = Concat({{1, 1, 1}, Tests::FillRun(10, 6), {255}, {1, 8, 8, 255}, {255}});
+    Authoring::Bytes rows = Concat({{1, 1, 1}, Authoring::FillRun(10, 6), {255}, {1, 8, 8, 255}, {255}});
     EXPECT_EQ(Decode(5, 3, rows), (ByteVector{1, 1, 6, 6, 6, 8, 8, 6, 6, 6, 6, 6, 0, 0, 0}));
 }
 
 TEST(SpriteAnimationTests, RunsPastThePictureFail) {
-    Tests::Bytes exact = Concat({Tests::LiteralRun({1, 2, 3, 4, 5, 6}), {255, 255}});
+    Authoring::Bytes exact = Concat({Authoring::LiteralRun({1, 2, 3, 4, 5, 6}), {255, 255}});
     EXPECT_EQ(Decode(3, 2, exact), (ByteVector{1, 2, 3, 4, 5, 6}));
-    Tests::Bytes over = Concat({Tests::LiteralRun({1, 2, 3, 4, 5, 6, 7}), {255, 255}});
+    Authoring::Bytes over = Concat({Authoring::LiteralRun({1, 2, 3, 4, 5, 6, 7}), {255, 255}});
     Tests::ExpectOutOfRange([&] { Decode(3, 2, over); }, kDestinationTooShort);
-    Tests::Bytes fill = Concat({Tests::FillRun(7, 1), {255, 255}});
+    Authoring::Bytes fill = Concat({Authoring::FillRun(7, 1), {255, 255}});
     Tests::ExpectOutOfRange([&] { Decode(3, 2, fill); }, kOutOfRange);
     // Rows that run out of data.
     Tests::ExpectOutOfRange([&] { Decode(3, 2, {255}); }, kOutOfRange);
@@ -68,17 +68,17 @@ TEST(SpriteAnimationTests, RunsPastThePictureFail) {
 
 TEST(SpriteAnimationTests, FramesAreDecodedOnceWithTheirOffsets) {
     std::mt19937 random(7);
-    std::vector<Tests::SpriteFrameRecord> records;
-    std::vector<Tests::Bytes> pictures;
+    std::vector<Authoring::SpriteFrameRecord> records;
+    std::vector<Authoring::Bytes> pictures;
     for (int f = 0; f < 3; ++f) {
         std::uint16_t width = static_cast<std::uint16_t>(20 + 70 * f);
         std::uint16_t height = static_cast<std::uint16_t>(5 + f);
-        Tests::Bytes pixels(width * height);
+        Authoring::Bytes pixels(width * height);
         for (std::size_t i = 0; i < pixels.size(); ++i) {
             pixels[i] = static_cast<std::uint8_t>(random() % 3 == 0 ? random() : i / 9);
         }
         pictures.push_back(pixels);
-        records.push_back(Tests::CodedFrame(width, height, pixels, static_cast<std::int16_t>(-f), 300));
+        records.push_back(Authoring::CodedFrame(width, height, pixels, static_cast<std::int16_t>(-f), 300));
     }
     auto animation = Animation(records);
     ASSERT_EQ(animation->FrameCount(), 3u);
@@ -96,8 +96,8 @@ TEST(SpriteAnimationTests, FramesAreDecodedOnceWithTheirOffsets) {
 }
 
 TEST(SpriteAnimationTests, AFailedFrameIsNotCached) {
-    Tests::Bytes over = Concat({Tests::FillRun(5, 1), {255}});
-    auto animation = Animation({{2, 2, 0, 0, over}, Tests::CodedFrame(1, 1, {4})});
+    Authoring::Bytes over = Concat({Authoring::FillRun(5, 1), {255}});
+    auto animation = Animation({{2, 2, 0, 0, over}, Authoring::CodedFrame(1, 1, {4})});
     Tests::ExpectOutOfRange([&] { animation->GetFrame(0); }, kOutOfRange);
     Tests::ExpectOutOfRange([&] { animation->GetFrame(0); }, kOutOfRange);
     EXPECT_EQ(animation->GetFrame(1).Texture->Pixels, (ByteVector{4}));

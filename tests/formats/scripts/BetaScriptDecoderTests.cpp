@@ -2,7 +2,7 @@
 #include "formats/scripts/PathTargets.h"
 #include "formats/scripts/ScriptDecoder.h"
 
-#include "fixtures/ScriptCode.h"
+#include "tools/authoring/levels/ScriptCode.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +11,16 @@
 namespace Qor::Formats::Scripts {
 namespace {
 
-using Tests::ByteWriter;
+using Authoring::ByteWriter;
 using L = OperandList;
 
-constexpr std::int32_t kAt = Tests::ScriptStart;
+constexpr std::int32_t kAt = Authoring::ScriptStart;
 
 ScriptBytes Code(const std::function<void(ByteWriter&)>& body) {
-    return Tests::AssembleScript(body);
+    return Authoring::AssembleScript(body);
 }
 
-using Tests::Pstr;
+using Authoring::Pstr;
 
 InstructionPtr DecodeOne(const std::function<void(ByteWriter&)>& body,
                          std::unordered_map<std::int32_t, std::int32_t> entries = {}) {

@@ -1,7 +1,7 @@
 #include "formats/scripts/OpcodeTable.h"
 #include "formats/scripts/ScriptDecoder.h"
 
-#include "fixtures/ScriptCode.h"
+#include "tools/authoring/levels/ScriptCode.h"
 #include "runtime/core/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +11,17 @@
 namespace Qor::Formats::Scripts {
 namespace {
 
-using Tests::ByteWriter;
+using Authoring::ByteWriter;
 using L = OperandList;
 
 // Where the hand-assembled instruction starts inside its buffer.
-constexpr std::int32_t kAt = Tests::ScriptStart;
+constexpr std::int32_t kAt = Authoring::ScriptStart;
 
 ScriptBytes Code(const std::function<void(ByteWriter&)>& body) {
-    return Tests::AssembleScript(body);
+    return Authoring::AssembleScript(body);
 }
 
-using Tests::Pstr;
+using Authoring::Pstr;
 
 struct OperandCase {
     const char* Name;

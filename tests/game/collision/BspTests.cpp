@@ -36,10 +36,10 @@ void ExpectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-4f) {
 std::shared_ptr<Formats::Arena> TestRoom() {
     std::vector<Face> faces = BoxRoom({0, 0, 0}, {40, 30, 12});
     std::rotate(faces.begin(), faces.begin() + 1, faces.end());  // the floor last
-    Tests::GeometryFixture geometry = ChainGeometry(faces);
+    Authoring::GeometryFixture geometry = ChainGeometry(faces);
     geometry.Triangles[0].Trailer = static_cast<std::int32_t>(Bsp::NotSolid);
-    Tests::NodeFixture& floor = geometry.Nodes.back();
-    geometry.Triangles.push_back(Tests::TriangleFixture{0, 1, 30000, 0, {}, 0});
+    Authoring::NodeFixture& floor = geometry.Nodes.back();
+    geometry.Triangles.push_back(Authoring::TriangleFixture{0, 1, 30000, 0, {}, 0});
     ++floor.FirstCount;
     ++floor.SecondCount;
     return ReadArena("ROOM", geometry);
@@ -172,7 +172,7 @@ TEST(BspRayCast, FloorModeLeavesWallsOutAndPlaneContactIsNoCrossing) {
 }
 
 TEST(BspRayCast, ArenaWithoutNodesHitsNothing) {
-    Tests::GeometryFixture geometry = ChainGeometry({Floor(0, 0, 10, 10, 0)});
+    Authoring::GeometryFixture geometry = ChainGeometry({Floor(0, 0, 10, 10, 0)});
     geometry.Nodes.clear();
     Bsp bsp(ReadArena("BARE", geometry));
     Vector3 hit;
@@ -189,10 +189,10 @@ TEST(BspRayCast, ArenaWithoutNodesHitsNothing) {
 
 TEST(BspQueries, TheSideOfTheStartChoosesTheRange) {
     // Range 0 of the floor node holds the quad over x 0 to 10, range 1 a triangle over x 20 to 30.
-    Tests::GeometryFixture geometry = ChainGeometry({Floor(0, 0, 10, 10, 0)});
+    Authoring::GeometryFixture geometry = ChainGeometry({Floor(0, 0, 10, 10, 0)});
     auto first = static_cast<std::int16_t>(geometry.Vertices.size());
     geometry.Vertices.insert(geometry.Vertices.end(), {{20, 0, 0}, {30, 0, 0}, {20, 10, 0}});
-    geometry.Triangles.push_back(Tests::TriangleFixture{first, static_cast<std::int16_t>(first + 1),
+    geometry.Triangles.push_back(Authoring::TriangleFixture{first, static_cast<std::int16_t>(first + 1),
                                                         static_cast<std::int16_t>(first + 2), 0, {}, 0});
     geometry.Nodes[0].SecondStart = 2;
     geometry.Nodes[0].SecondCount = 1;
@@ -237,7 +237,7 @@ TEST(BspSweepContacts, TheBoxMustOverlapATriangleWhereItMeetsThePlane) {
 
 TEST(BspQueries, MarkedTrianglesNeverStopARayOrASweep) {
     // The floor node lists only a triangle whose corner lies outside the vertex list.
-    Tests::GeometryFixture geometry = ChainGeometry({Floor(0, 0, 10, 10, 0)});
+    Authoring::GeometryFixture geometry = ChainGeometry({Floor(0, 0, 10, 10, 0)});
     geometry.Triangles[0].C = 999;
     geometry.Nodes[0].FirstCount = geometry.Nodes[0].SecondCount = 1;
     auto arena = ReadArena("MARKED", geometry);
@@ -255,7 +255,7 @@ TEST(BspQueries, MarkedTrianglesNeverStopARayOrASweep) {
 TEST(BspTree, ChildrenLeadingBackUpThePathAreDropped) {
     // 0 -> front 1 -> front 2 -> front 0 (a loop) and back 2 (itself); 0 -> back 2 again is a
     // second way into a finished node, not a loop.
-    Tests::GeometryFixture geometry = ChainGeometry({Floor(0, 0, 10, 10, 0), Floor(0, 0, 10, 10, 1),
+    Authoring::GeometryFixture geometry = ChainGeometry({Floor(0, 0, 10, 10, 0), Floor(0, 0, 10, 10, 1),
                                                      Floor(0, 0, 10, 10, 2)});
     geometry.Nodes[0].Back = 2;
     geometry.Nodes[2].Front = 0;
@@ -393,9 +393,9 @@ TEST(BspSweepSlope, ASteepSlopeSlidesSidewaysWithoutClimbing) {
 
 TEST(BspLookUps, NodeOfTriangleAndTriangleSurface) {
     // Node 0 holds triangles 0 and 1 in both ranges; node 1 lists triangles 2, 3 in range 1 only.
-    Tests::GeometryFixture geometry = ChainGeometry({Floor(0, 0, 10, 10, 0), Floor(10, 0, 20, 10, 0)});
+    Authoring::GeometryFixture geometry = ChainGeometry({Floor(0, 0, 10, 10, 0), Floor(10, 0, 20, 10, 0)});
     geometry.Nodes[1].FirstCount = 0;
-    geometry.Triangles.push_back(Tests::TriangleFixture{0, 1, 2, 0, {}, 0});  // listed by no node
+    geometry.Triangles.push_back(Authoring::TriangleFixture{0, 1, 2, 0, {}, 0});  // listed by no node
     Bsp bsp(ReadArena("TILES", geometry));
     EXPECT_EQ(bsp.NodeOfTriangle(1), 0);
     EXPECT_EQ(bsp.NodeOfTriangle(3), 1);

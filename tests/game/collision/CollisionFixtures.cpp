@@ -1,6 +1,6 @@
 #include "CollisionFixtures.h"
 
-#include "fixtures/ByteWriter.h"
+#include "tools/authoring/io/ByteWriter.h"
 
 namespace Qor::Tests::Collision {
 
@@ -37,12 +37,12 @@ std::vector<Face> BoxRoom(Vector3 min, Vector3 max) {
     };
 }
 
-GeometryFixture ChainGeometry(const std::vector<Face>& faces, const std::vector<Vector3>& extra) {
-    GeometryFixture geometry;
+Authoring::GeometryFixture ChainGeometry(const std::vector<Face>& faces, const std::vector<Vector3>& extra) {
+    Authoring::GeometryFixture geometry;
     geometry.Materials = {"WALL"};
     for (std::size_t k = 0; k < faces.size(); ++k) {
         const Face& face = faces[k];
-        NodeFixture node;
+        Authoring::NodeFixture node;
         node.Normal = face.Normal;
         node.D = face.D;
         node.Front = static_cast<std::int16_t>(k + 1 < faces.size() ? k + 1 : -1);
@@ -52,7 +52,7 @@ GeometryFixture ChainGeometry(const std::vector<Face>& faces, const std::vector<
         for (const Triangle& triangle : face.Triangles) {
             auto first = static_cast<std::int16_t>(geometry.Vertices.size());
             geometry.Vertices.insert(geometry.Vertices.end(), triangle.begin(), triangle.end());
-            geometry.Triangles.push_back(TriangleFixture{first, static_cast<std::int16_t>(first + 1),
+            geometry.Triangles.push_back(Authoring::TriangleFixture{first, static_cast<std::int16_t>(first + 1),
                                                          static_cast<std::int16_t>(first + 2), 0, {}, face.Flags});
         }
     }
@@ -60,10 +60,10 @@ GeometryFixture ChainGeometry(const std::vector<Face>& faces, const std::vector<
     return geometry;
 }
 
-std::shared_ptr<Formats::Arena> ReadArena(const std::string& name, const GeometryFixture& geometry) {
-    ByteWriter writer;
-    WriteGeometry(writer, geometry, false);
-    ByteWriter::Bytes bytes = writer.Take();
+std::shared_ptr<Formats::Arena> ReadArena(const std::string& name, const Authoring::GeometryFixture& geometry) {
+    Authoring::ByteWriter writer;
+    Authoring::WriteGeometry(writer, geometry, false);
+    Authoring::ByteWriter::Bytes bytes = writer.Take();
     return Formats::Arena::Create(name, bytes, 0);
 }
 

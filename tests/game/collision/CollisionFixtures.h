@@ -6,7 +6,7 @@
 #include "formats/geometry/Arena.h"
 #include "runtime/math/Vector3.h"
 
-#include "fixtures/MtoWriter.h"
+#include "tools/authoring/geometry/MtoWriter.h"
 
 #include <array>
 #include <cstdint>
@@ -39,8 +39,8 @@ Face WallFacingMinusX(float x0, float y0, float y1, float z0, float z1);
 Face WallFacingMinusY(float y0, float x0, float x1, float z0, float z1);
 
 // Each triangle gets three vertices of its own; extra vertices follow (they widen the bounds).
-GeometryFixture ChainGeometry(const std::vector<Face>& faces, const std::vector<Vector3>& extra = {});
-std::shared_ptr<Formats::Arena> ReadArena(const std::string& name, const GeometryFixture& geometry);
+Authoring::GeometryFixture ChainGeometry(const std::vector<Face>& faces, const std::vector<Vector3>& extra = {});
+std::shared_ptr<Formats::Arena> ReadArena(const std::string& name, const Authoring::GeometryFixture& geometry);
 std::shared_ptr<Formats::Arena> ChainArena(const std::string& name, const std::vector<Face>& faces,
                                            const std::vector<Vector3>& extra = {});
 

@@ -28,7 +28,7 @@ using Game::DevTools::LevelCommands;
 Tests::LevelFixture RoomyLevel() {
     Tests::LevelFixture level = Tests::RuntimeLevel();
     float x = 0;
-    for (Tests::ArenaFixture& arena : level.Arenas) {
+    for (Authoring::ArenaFixture& arena : level.Arenas) {
         arena.Geometry.Vertices.push_back({x, 0, 10});
         x += 20;
     }

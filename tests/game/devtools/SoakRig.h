@@ -29,13 +29,13 @@ inline constexpr float LoftHeight = 98;
 
 // Floors at one height, each a rectangle (x0, y0, x1, y1), under one root node of that plane; a
 // loose vertex raises the arena's box to the room above (so that spots 4 units up lie in it).
-inline GeometryFixture Floors(const std::vector<std::array<float, 4>>& rectangles, float z, float room = 10) {
-    GeometryFixture geometry;
+inline Authoring::GeometryFixture Floors(const std::vector<std::array<float, 4>>& rectangles, float z, float room = 10) {
+    Authoring::GeometryFixture geometry;
     geometry.Materials = {"FLOOR"};
     for (const auto& [x0, y0, x1, y1] : rectangles)
-        AppendQuad(geometry, {{{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}});
+        Authoring::AppendQuad(geometry, {{{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}});
     geometry.Vertices.push_back({rectangles[0][0], rectangles[0][1], z + room});
-    NodeFixture root;
+    Authoring::NodeFixture root;
     root.Normal = {0, 0, 1};
     root.D = -z;
     root.FirstCount = static_cast<std::uint16_t>(geometry.Triangles.size());
@@ -43,16 +43,16 @@ inline GeometryFixture Floors(const std::vector<std::array<float, 4>>& rectangle
     return geometry;
 }
 
-inline ArenaFixture SoakArena(const std::string& name, std::uint8_t seed, GeometryFixture geometry) {
-    ArenaFixture arena;
+inline Authoring::ArenaFixture SoakArena(const std::string& name, std::uint8_t seed, Authoring::GeometryFixture geometry) {
+    Authoring::ArenaFixture arena;
     arena.Name = name;
     arena.Colours = DataFolderBuilder::ArenaColours(seed);
     arena.Geometry = std::move(geometry);
     return arena;
 }
 
-inline DtiArenaRecord SoakArenaInfo(const std::string& name, std::array<float, 3> spot, std::int32_t portal) {
-    DtiArenaRecord info{name, 0.0f, {PlacementSpot(2, 1, "GUARD", spot, 0)}};
+inline Authoring::DtiArenaRecord SoakArenaInfo(const std::string& name, std::array<float, 3> spot, std::int32_t portal) {
+    Authoring::DtiArenaRecord info{name, 0.0f, {PlacementSpot(2, 1, "GUARD", spot, 0)}};
     if (portal > 0)
         info.Spots.push_back(PortalSpot(portal, 0, {200, 0, -1}, {200, 10, 20}));
     return info;
@@ -78,7 +78,7 @@ inline LevelFixture SoakLevel() {
     level.Scripts.ObjectScripts = {};
     level.Scripts.SpawnScripts = {};
     level.Scripts.Arenas = {};
-    for (const ArenaFixture& arena : level.Arenas)
+    for (const Authoring::ArenaFixture& arena : level.Arenas)
         level.Scripts.Arenas.push_back({arena.Name, "", {}});
     return level;
 }

@@ -1,6 +1,6 @@
 #include "game/fall/SpeedLineMask.h"
 
-#include "fixtures/ByteWriter.h"
+#include "tools/authoring/io/ByteWriter.h"
 #include "fixtures/FallFixtures.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ TEST(SpeedLineMaskTests, EachLayerBecomesItsOwnFrameAndTheGapStaysEmpty) {
 
 TEST(SpeedLineMaskTests, LayersAboveEightAndRowsThatUseFewerBytesLeaveZeros) {
     // A first row of one unit of layer 9 and nothing else, then empty rows.
-    Tests::ByteWriter w;
+    Authoring::ByteWriter w;
     w.Zeros(4).I32(1).U8(9).U8(9).U8(9).U8(2).I32(0).I32(0);
     for (int y = 1; y < 180; ++y) {
         w.I32(0).I32(150).I32(0);

@@ -17,7 +17,7 @@
 #include "fixtures/Campaign.h"
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/FileHttpServer.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 #include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ inline const Qor::Tests::DataFolderBuilder& HdCampaignFolder() {
         Qor::Tests::LevelFixture& level = campaign.Level(3);
         level.Arenas[0].Geometry.Materials.push_back(OddName);
         level.Textures.push_back(
-            {OddName, 0, 0, Qor::Tests::PictureRecord(4, 2, {120, 121, 122, 123, 124, 125, 126, 127})});
+            {OddName, 0, 0, Qor::Authoring::PictureRecord(4, 2, {120, 121, 122, 123, 124, 125, 126, 127})});
         folder.Campaign(campaign);
         return true;
     }();

@@ -10,10 +10,10 @@
 #include "game/hud/HudView.h"
 #include "game/menu/Ui.h"
 
-#include "fixtures/ArchiveWriter.h"
+#include "tools/authoring/pictures/ArchiveWriter.h"
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/HudFixtures.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 #include "fixtures/RecordingRenderTarget.h"
 
 #include <gtest/gtest.h>
@@ -28,13 +28,13 @@ namespace Qor::Tests {
 using Draw2D = RecordingRenderTarget::Draw2D;
 using DrawKind2D = RecordingRenderTarget::DrawKind2D;
 
-inline std::shared_ptr<Formats::Bni> ArchiveOf(const std::vector<ArchiveEntry>& entries) {
-    return Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(BniFile(entries)));
+inline std::shared_ptr<Formats::Bni> ArchiveOf(const std::vector<Authoring::ArchiveEntry>& entries) {
+    return Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(Authoring::BniFile(entries)));
 }
 
 inline std::shared_ptr<const Formats::Dti> GradientDescription() {
     auto description = std::make_shared<Formats::Dti>();
-    description->Palette = Formats::Palette::FromRgb(GradientRgb(256));
+    description->Palette = Formats::Palette::FromRgb(Authoring::GradientRgb(256));
     return description;
 }
 
@@ -42,7 +42,7 @@ struct HudFixture {
     explicit HudFixture(const HudSpriteSizes& sizes = {}, std::shared_ptr<const Game::Mods::ModImages> mods = nullptr,
                         float aspectRatio = 4.0f / 3.0f)
         : HudFixture(HudSprites(sizes), std::move(mods), aspectRatio) {}
-    HudFixture(const std::vector<ArchiveEntry>& sprites, std::shared_ptr<const Game::Mods::ModImages> mods,
+    HudFixture(const std::vector<Authoring::ArchiveEntry>& sprites, std::shared_ptr<const Game::Mods::ModImages> mods,
                float aspectRatio)
         : Archive(ArchiveOf(sprites)), Description(GradientDescription()) {
         folder.FontArchive();

@@ -373,8 +373,8 @@ TEST(HudViewTests, AMissingEntryThrowsAndNoHudIsMade) {
                                                "SNIPERS1", "SNIPERS2", "CROSS",  "SNIP_RNG", "SNIP_WEP",
                                                "SNIP_W3",  "SNIP_L6",  "SNIPERGA", "BOMBTARG"};
     for (const std::string& name : required) {
-        std::vector<Tests::ArchiveEntry> sprites = Tests::HudSprites();
-        std::erase_if(sprites, [&](const Tests::ArchiveEntry& entry) { return entry.Name == name; });
+        std::vector<Authoring::ArchiveEntry> sprites = Tests::HudSprites();
+        std::erase_if(sprites, [&](const Authoring::ArchiveEntry& entry) { return entry.Name == name; });
         Tests::ExpectOutOfRange([&] { HudFixture f(sprites, nullptr, 4.0f / 3.0f); }, Qor::Messages::KeyNotFound);
     }
 }

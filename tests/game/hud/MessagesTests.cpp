@@ -3,7 +3,7 @@
 #include "formats/pictures/Font.h"
 
 #include "HudFixture.h"
-#include "fixtures/FontWriter.h"
+#include "tools/authoring/pictures/FontWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +23,13 @@ constexpr float Step = 0.125f; // exact in binary, so timings add up exactly
 // and 10 in the small one; "A" is 5 wide in both.
 struct MessagesFixture {
     MessagesFixture() {
-        texts = Formats::Fti::FromBytes(std::make_shared<const Formats::ByteVector>(Tests::FtiFile({
+        texts = Formats::Fti::FromBytes(std::make_shared<const Formats::ByteVector>(Authoring::FtiFile({
             {"HELLO", {'H', 'I', 0, 'X'}},
             {"TWO", {'A', '\\', 'n', 'B'}},
         })));
         const auto font = [&](std::uint8_t wide, const std::string& name) {
-            const Formats::ByteVector entry = Tests::FontEntry(
-                {Tests::PatternGlyph('W', 5, 1, wide, 1), Tests::PatternGlyph('A', 5, 1, 5, 1)});
+            const Formats::ByteVector entry = Authoring::FontEntry(
+                {Authoring::PatternGlyph('W', 5, 1, wide, 1), Authoring::PatternGlyph('A', 5, 1, 5, 1)});
             return std::make_shared<const FontView>(
                 target.CreateFont(Formats::Font::Read(entry, 6), Formats::ByteVector(1024, 1), nullptr, name));
         };

@@ -16,7 +16,7 @@
 namespace Qor::Game::Hud {
 namespace {
 
-using Tests::Bytes;
+using Authoring::Bytes;
 
 constexpr std::int32_t Pixels = 600 * 360;
 

@@ -6,7 +6,7 @@
 #include "engine/platform/Input.h"
 #include "engine/platform/TouchControls.h"
 
-#include "fixtures/FontWriter.h"
+#include "tools/authoring/pictures/FontWriter.h"
 #include "fixtures/RecordingRenderTarget.h"
 
 #include <gtest/gtest.h>
@@ -28,9 +28,9 @@ constexpr float Height = 360;
 
 struct TouchFixture {
     TouchFixture() {
-        const Formats::ByteVector entry = Tests::FontEntry(
-            {Tests::PatternGlyph('A', 5, 1, 6, 1), Tests::PatternGlyph('?', 5, 1, 4, 1),
-             Tests::PatternGlyph('B', 5, 1, 6, 1)});
+        const Formats::ByteVector entry = Authoring::FontEntry(
+            {Authoring::PatternGlyph('A', 5, 1, 6, 1), Authoring::PatternGlyph('?', 5, 1, 4, 1),
+             Authoring::PatternGlyph('B', 5, 1, 6, 1)});
         font = std::make_shared<const FontView>(
             target.CreateFont(Formats::Font::Read(entry, 3), Formats::ByteVector(1024, 1), nullptr, "FONTSML"));
         view = std::make_unique<TouchView>(target, font);

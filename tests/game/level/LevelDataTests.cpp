@@ -9,7 +9,7 @@
 #include "fixtures/BetaFolderBuilder.h"
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/Expect.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 #include "fixtures/RecordingWriter.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ Rgb EntryOf(const Formats::Palette& palette, std::size_t entry) {
     return {palette.Colours[entry * 4], palette.Colours[entry * 4 + 1], palette.Colours[entry * 4 + 2]};
 }
 
-Rgb TripletOf(const Tests::Bytes& rgb, std::size_t k) {
+Rgb TripletOf(const Authoring::Bytes& rgb, std::size_t k) {
     return {rgb[3 * k], rgb[3 * k + 1], rgb[3 * k + 2]};
 }
 
@@ -53,11 +53,11 @@ struct LevelFolder {
     Tests::DataFolderBuilder Builder;
 };
 
-Tests::SniEntry GeometryEntry(const std::string& name, std::vector<std::string> materials) {
-    Tests::GeometryFixture geometry;
+Authoring::SniEntry GeometryEntry(const std::string& name, std::vector<std::string> materials) {
+    Authoring::GeometryFixture geometry;
     geometry.Materials = std::move(materials);
     geometry.Vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    geometry.Triangles = {Tests::TriangleFixture{0, 1, 2, 0, {}, 0}};
+    geometry.Triangles = {Authoring::TriangleFixture{0, 1, 2, 0, {}, 0}};
     return {name, 0, 0, Tests::DataFolderBuilder::GeometryEntry(geometry)};
 }
 
@@ -93,8 +93,8 @@ TEST(LevelDataTests, TheTinyLevelLoadsItsArenasInArchiveOrderThenTheObjectArchiv
 TEST(LevelDataTests, PalettesMergeTheSystemColoursTheLevelColoursAndEachArenasOwn) {
     LevelFolder folder;
     auto level = folder.Load();
-    const Tests::Bytes system = Tests::GradientRgb(256);
-    const Tests::Bytes described = Tests::DataFolderBuilder::LevelPaletteRgb();
+    const Authoring::Bytes system = Authoring::GradientRgb(256);
+    const Authoring::Bytes described = Tests::DataFolderBuilder::LevelPaletteRgb();
     const Formats::Palette& merged = *level->Dti->Palette;
     EXPECT_EQ(EntryOf(merged, 0), (Rgb{0, 0, 0})) << "entry 0 stays as the description gave it";
     for (std::size_t i = 1; i < 64; ++i) {
@@ -107,7 +107,7 @@ TEST(LevelDataTests, PalettesMergeTheSystemColoursTheLevelColoursAndEachArenasOw
     const auto hall = level->FindArena("HALL");
     auto palette = level->PaletteFor(*hall);
     EXPECT_EQ(level->PaletteFor(*hall), palette) << "cached per arena";
-    const Tests::Bytes colours = Tests::DataFolderBuilder::ArenaColours(1);
+    const Authoring::Bytes colours = Tests::DataFolderBuilder::ArenaColours(1);
     EXPECT_EQ(EntryOf(*palette, 5), TripletOf(system, 5));
     for (std::size_t k = 0; k < 112; ++k) {
         EXPECT_EQ(EntryOf(*palette, 64 + k), TripletOf(colours, k)) << k;
@@ -143,7 +143,7 @@ TEST(LevelDataTests, ArenasWithoutColoursBorrowTheNamesakesOrTheFirstArenas) {
 TEST(LevelDataTests, ObjectArchiveEntriesBecomeArenasUnlessTheirOnlyMaterialIsNone) {
     struct Case {
         const char* What;
-        std::vector<Tests::SniEntry> Objects;
+        std::vector<Authoring::SniEntry> Objects;
         Names Extra;
     };
     const std::vector<Case> cases = {
@@ -194,7 +194,7 @@ TEST(LevelDataTests, SolidArenasAreTheStartArenaPortalArenasAndUnlistedOnes) {
     auto fixture = Tests::DataFolderBuilder::TinyLevel();
     fixture.Description.StartArena = 2;
     fixture.Description.Arenas[1].Spots.clear();
-    fixture.Description.Arenas.push_back({"CAVE", 0, {{6, 0, 0, {}, Tests::Bytes(12, 0)}}});
+    fixture.Description.Arenas.push_back({"CAVE", 0, {{6, 0, 0, {}, Authoring::Bytes(12, 0)}}});
     LevelFolder moved(fixture);
     auto other = moved.Load();
     EXPECT_FALSE(other->IsSolidArena("HALL"));
@@ -223,11 +223,11 @@ TEST(LevelDataTests, MissingFilesAndEntriesFailTheConstruction) {
     }
 
     LevelFolder noSystemColours;
-    noSystemColours.Builder.File(Tests::DataFolderBuilder::MixedCaseFontArchive, Tests::FtiFile({{"FONTBIG", {1}}}));
+    noSystemColours.Builder.File(Tests::DataFolderBuilder::MixedCaseFontArchive, Authoring::FtiFile({{"FONTBIG", {1}}}));
     Tests::ExpectOutOfRange([&] { noSystemColours.Load(); }, Messages::KeyNotFound);
 
     LevelFolder cut;
-    cut.Builder.File("Traverse/Level3/level3o.mto", Tests::Bytes(30, 0xFF));
+    cut.Builder.File("Traverse/Level3/level3o.mto", Authoring::Bytes(30, 0xFF));
     EXPECT_THROW(cut.Load(), std::out_of_range);
 }
 
@@ -249,7 +249,7 @@ TEST(LevelDataTests, BetaLevelsListTheConvertedArenasThenTheCollisionArenas) {
 TEST(LevelDataTests, BetaArenasWithBadNodesAreReportedAndStillLoad) {
     Tests::BetaFolderBuilder beta;
     beta.SyntheticLevel();
-    Tests::GeometryFixture bad = Tests::BetaFolderBuilder::CollisionGeometry();
+    Authoring::GeometryFixture bad = Tests::BetaFolderBuilder::CollisionGeometry();
     bad.Nodes.push_back(bad.Nodes[0]);
     bad.Nodes[0].Back = 7;        // no such node
     bad.Nodes[1].FirstCount = 4;  // past the only triangle

@@ -10,7 +10,7 @@
 #include "formats/pictures/SpriteAnimation.h"
 #include "runtime/io/File.h"
 
-#include "fixtures/CmiWriter.h"
+#include "tools/authoring/levels/CmiWriter.h"
 #include "fixtures/DataFolderBuilder.h"
 
 #include <gtest/gtest.h>
@@ -51,16 +51,16 @@ TEST(LevelFixtureTests, TheTinyLevelsFilesAreFoundByTheGamesNames) {
 }
 
 TEST(LevelFixtureTests, ReleaseScriptContainersReadBack) {
-    Tests::ModelFixture model;
+    Authoring::ModelFixture model;
     model.FlagWord = 0;
     model.Materials = {"SKIN"};
-    model.Parts.push_back({"BODY", {}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {Tests::TriangleFixture{0, 1, 2}}, {}});
-    Tests::CmiFile file;
+    model.Parts.push_back({"BODY", {}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {Authoring::TriangleFixture{0, 1, 2}}, {}});
+    Authoring::CmiFile file;
     file.ObjectScripts = {{"HALL$GUARD", {1, 2, 3}}, {"HALL$DOOR", {}}};
     file.Templates = {{"GUARD", model}, {"GHOST", std::nullopt}};
     file.SpawnScripts = {{"HALL$BAT", {4, 5}}};
     file.Arenas = {{"HALL", "TUNE1", {6, 7, 8}}, {"YARD", "", {}}};
-    const Tests::Bytes bytes = Tests::BuildCmi(file);
+    const Authoring::Bytes bytes = Authoring::BuildCmi(file);
     Formats::Cmi cmi(std::make_shared<const Formats::ByteVector>(bytes), Formats::Cmi::ReleaseLayout);
 
     const auto at = [&](std::int32_t position) { return bytes.at(static_cast<std::size_t>(position)); };

@@ -22,12 +22,12 @@ using Flags = std::vector<std::int32_t>;
 using Ids = std::vector<std::int32_t>;
 using Notices = std::vector<std::pair<std::string, std::int32_t>>;
 
-Tests::GeometryFixture Strip(const Flags& flags) {
-    Tests::GeometryFixture geometry;
+Authoring::GeometryFixture Strip(const Flags& flags) {
+    Authoring::GeometryFixture geometry;
     geometry.Materials = {"ROCK"};
     geometry.Vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     for (const std::int32_t word : flags) {
-        geometry.Triangles.push_back(Tests::TriangleFixture{0, 1, 2, 0, {}, word});
+        geometry.Triangles.push_back(Authoring::TriangleFixture{0, 1, 2, 0, {}, word});
     }
     return geometry;
 }

@@ -5,11 +5,11 @@
 #include "formats/pictures/Palette.h"
 #include "runtime/core/Exceptions.h"
 
-#include "fixtures/ArchiveWriter.h"
+#include "tools/authoring/pictures/ArchiveWriter.h"
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/Expect.h"
-#include "fixtures/FontWriter.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/pictures/FontWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 #include "fixtures/RecordingRenderTarget.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ TEST(FontsTests, BothFontsAreUploadedUnderTheirNamesWithTheSystemPalette) {
     EXPECT_EQ(target.NamedUploads[1].Name, "FONTSML");
     EXPECT_EQ(fonts.Big->AtlasTexture, target.NamedUploads[0].Id);
     EXPECT_EQ(fonts.Small->AtlasTexture, target.NamedUploads[1].Id);
-    const auto system = Formats::Palette::FromRgb(Tests::GradientRgb(256));
+    const auto system = Formats::Palette::FromRgb(Authoring::GradientRgb(256));
     ASSERT_EQ(target.PaletteTextures.size(), 2u);
     EXPECT_EQ(target.PaletteTextures[0], Formats::ByteVector(system->Colours.begin(), system->Colours.end()));
     // Bytes without a glyph advance by 6 in the big font and 4 in the small one.
@@ -61,14 +61,14 @@ TEST(FontsTests, BothFontsAreUploadedUnderTheirNamesWithTheSystemPalette) {
 
 TEST(FontsTests, AMissingEntryThrows) {
     for (const char* missing : {"SYS_PAL", "FONTBIG", "FONTSML"}) {
-        std::vector<Tests::ArchiveEntry> entries = {
-            {"SYS_PAL", Tests::GradientRgb(256)},
-            {"FONTBIG", Tests::FontEntry({Tests::PatternGlyph('A', 7, 0, 5, 1)})},
-            {"FONTSML", Tests::FontEntry({Tests::PatternGlyph('a', 3, 1, 3, 20)})},
+        std::vector<Authoring::ArchiveEntry> entries = {
+            {"SYS_PAL", Authoring::GradientRgb(256)},
+            {"FONTBIG", Authoring::FontEntry({Authoring::PatternGlyph('A', 7, 0, 5, 1)})},
+            {"FONTSML", Authoring::FontEntry({Authoring::PatternGlyph('a', 3, 1, 3, 20)})},
         };
-        std::erase_if(entries, [&](const Tests::ArchiveEntry& e) { return e.Name == missing; });
+        std::erase_if(entries, [&](const Authoring::ArchiveEntry& e) { return e.Name == missing; });
         const auto archive =
-            Formats::Fti::FromBytes(std::make_shared<const Formats::ByteVector>(Tests::FtiFile(entries)));
+            Formats::Fti::FromBytes(std::make_shared<const Formats::ByteVector>(Authoring::FtiFile(entries)));
         Tests::RecordingRenderTarget target;
         Tests::ExpectOutOfRange([&] { Fonts(target, *archive, nullptr, nullptr); }, Qor::Messages::KeyNotFound);
     }

@@ -37,7 +37,7 @@ class HeadsViewTests : public ::testing::Test {
 protected:
     void SetUp() override { data.File("misc/Stats.mti", Tests::StatsTextures()); }
 
-    std::unique_ptr<HeadsView> Make(const Tests::Bytes& archive = Tests::StatsArchive()) {
+    std::unique_ptr<HeadsView> Make(const Authoring::Bytes& archive = Tests::StatsArchive()) {
         const auto bni = Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(archive));
         const Formats::QorData folder(data.Root());
         return std::make_unique<HeadsView>(target, *bni, Filter(), folder);
@@ -111,18 +111,18 @@ TEST_F(HeadsViewTests, TheModelBecomesOneMeshOfBatchesInOrderOfFirstUse) {
 }
 
 TEST_F(HeadsViewTests, ViewsWithoutAHeadDrawNothing) {
-    Tests::ModelFixture unresolved = Tests::HeadModel();
-    for (Tests::TriangleFixture& triangle : unresolved.Parts[0].Triangles) {
+    Authoring::ModelFixture unresolved = Tests::HeadModel();
+    for (Authoring::TriangleFixture& triangle : unresolved.Parts[0].Triangles) {
         triangle.Material = Tests::HeadUnknownMaterial;
     }
     struct Case {
         const char* What;
-        Tests::Bytes Archive;
+        Authoring::Bytes Archive;
         std::size_t Textures; // uploads, the palette texture included
     };
     const Case cases[] = {
-        {"no XGHEAD", Tests::BniFile({{"PAL", Tests::HeadPaletteRgb()}}), 0},
-        {"no PAL", Tests::BniFile({{"XGHEAD", Tests::ModelBytes(Tests::HeadModel())}}), 0},
+        {"no XGHEAD", Authoring::BniFile({{"PAL", Tests::HeadPaletteRgb()}}), 0},
+        {"no PAL", Authoring::BniFile({{"XGHEAD", Authoring::ModelBytes(Tests::HeadModel())}}), 0},
         {"no face resolves", Tests::StatsArchive(unresolved), 1},
     };
     for (const Case& c : cases) {
@@ -146,8 +146,8 @@ TEST_F(HeadsViewTests, BadFilesGiveTheirReadersExceptions) {
     EXPECT_THROW(HeadsView(target, *bni, Filter(), noTextures), Qor::FileNotFoundException);
 
     // A palette entry with fewer than 768 bytes before the archive's end.
-    Tests::Bytes shortPalette = Tests::BniFile({{"XGHEAD", Tests::ModelBytes(Tests::HeadModel())},
-                                                {"PAL", Tests::Bytes(700, 1)}});
+    Authoring::Bytes shortPalette = Authoring::BniFile({{"XGHEAD", Authoring::ModelBytes(Tests::HeadModel())},
+                                                {"PAL", Authoring::Bytes(700, 1)}});
     EXPECT_THROW(Make(shortPalette), std::out_of_range);
 }
 

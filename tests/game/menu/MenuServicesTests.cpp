@@ -8,11 +8,11 @@
 #include "formats/pictures/Fti.h"
 #include "runtime/core/Exceptions.h"
 
-#include "fixtures/ArchiveWriter.h"
+#include "tools/authoring/pictures/ArchiveWriter.h"
 #include "fixtures/DataFolderBuilder.h"
-#include "fixtures/PictureWriter.h"
-#include "fixtures/SpriteWriter.h"
-#include "fixtures/WaveWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
+#include "tools/authoring/pictures/SpriteWriter.h"
+#include "tools/authoring/media/WaveWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +26,8 @@ namespace {
 
 using Engine::Render::Rect;
 
-std::shared_ptr<const Formats::Fti> Archive(const std::vector<Tests::ArchiveEntry>& entries) {
-    return Formats::Fti::FromBytes(std::make_shared<const Formats::ByteVector>(Tests::FtiFile(entries)));
+std::shared_ptr<const Formats::Fti> Archive(const std::vector<Authoring::ArchiveEntry>& entries) {
+    return Formats::Fti::FromBytes(std::make_shared<const Formats::ByteVector>(Authoring::FtiFile(entries)));
 }
 
 TEST(ScreenViewFitTests, CanvasPlacedInTheSymmetricSafeArea) {
@@ -64,10 +64,10 @@ TEST(ScreenViewFitTests, CanvasPlacedInTheSymmetricSafeArea) {
 }
 
 TEST(UiSoundTests, EntriesDecodeToSoundsOrToNothing) {
-    const Tests::Bytes wave = Tests::WaveWriter().Format(2, 22050, 16).Chunk("data", Tests::Bytes(8, 0)).Take();
-    const Tests::Bytes noFormat = Tests::WaveWriter().Chunk("data", Tests::Bytes(32, 0x80)).Take();
-    const Tests::Bytes shortFormat =
-        Tests::WaveWriter().Chunk("fmt ", Tests::Bytes(8, 1)).Chunk("data", Tests::Bytes(32, 0x80)).Take();
+    const Authoring::Bytes wave = Authoring::WaveWriter().Format(2, 22050, 16).Chunk("data", Authoring::Bytes(8, 0)).Take();
+    const Authoring::Bytes noFormat = Authoring::WaveWriter().Chunk("data", Authoring::Bytes(32, 0x80)).Take();
+    const Authoring::Bytes shortFormat =
+        Authoring::WaveWriter().Chunk("fmt ", Authoring::Bytes(8, 1)).Chunk("data", Authoring::Bytes(32, 0x80)).Take();
     const auto archive = Archive({{"PUSH", wave}, {"NOFMT", noFormat}, {"SHORT", shortFormat}, {"TEXT", {'h', 'i'}}});
 
     const Ui::SoundPtr looped = Ui::LoadSound(*archive, "PUSH", 1);
@@ -120,12 +120,12 @@ TEST(ArrowCursorTests, ScaleFollowsTheWindowWithinThePictureLimit) {
 }
 
 // A 2 x 2 arrow: index 0 top left, then 7, 9 and 255.
-Tests::Bytes Arrow(std::int16_t originX, std::int16_t originY) {
-    return Tests::SpriteEntry({Tests::CodedFrame(2, 2, {0, 7, 9, 255}, originX, originY)});
+Authoring::Bytes Arrow(std::int16_t originX, std::int16_t originY) {
+    return Authoring::SpriteEntry({Authoring::CodedFrame(2, 2, {0, 7, 9, 255}, originX, originY)});
 }
 
 TEST(ArrowCursorTests, ArrowIsEnlargedByPixelRepetitionInThePalettesColours) {
-    const Tests::Bytes palette = Tests::GradientRgb(256);
+    const Authoring::Bytes palette = Authoring::GradientRgb(256);
     const auto archive = Archive({{"SYS_PAL", palette}, {"ARROW", Arrow(1, 1)}});
     const std::optional<CursorImage> image = ArrowCursorImage(*archive, {1800, 1000});
     ASSERT_TRUE(image.has_value());
@@ -163,19 +163,19 @@ TEST(ArrowCursorTests, ArrowIsEnlargedByPixelRepetitionInThePalettesColours) {
 }
 
 TEST(ArrowCursorTests, MissingEmptyOrUnreadableArrowGivesNoCursor) {
-    const Tests::Bytes palette = Tests::GradientRgb(256);
-    Tests::Bytes cut = Arrow(0, 0);
+    const Authoring::Bytes palette = Authoring::GradientRgb(256);
+    Authoring::Bytes cut = Arrow(0, 0);
     cut.resize(cut.size() - 4); // the last rows are gone
     struct Case {
         const char* Name;
-        std::vector<Tests::ArchiveEntry> Entries;
+        std::vector<Authoring::ArchiveEntry> Entries;
     };
     const Case cases[] = {
         {"no entry", {{"SYS_PAL", palette}}},
-        {"no frame", {{"SYS_PAL", palette}, {"ARROW", Tests::SpriteEntry({})}}},
+        {"no frame", {{"SYS_PAL", palette}, {"ARROW", Authoring::SpriteEntry({})}}},
         {"truncated frame", {{"SYS_PAL", palette}, {"ARROW", cut}}},
         {"too short for a count", {{"SYS_PAL", palette}, {"ARROW", {1, 2}}}},
-        {"empty picture", {{"SYS_PAL", palette}, {"ARROW", Tests::SpriteEntry({Tests::CodedFrame(0, 0, {})})}}},
+        {"empty picture", {{"SYS_PAL", palette}, {"ARROW", Authoring::SpriteEntry({Authoring::CodedFrame(0, 0, {})})}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

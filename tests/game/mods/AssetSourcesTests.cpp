@@ -9,9 +9,9 @@
 #include "runtime/io/File.h"
 
 #include "CampaignData.h"
-#include "fixtures/ArchiveWriter.h"
-#include "fixtures/PictureWriter.h"
-#include "fixtures/SpriteWriter.h"
+#include "tools/authoring/pictures/ArchiveWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
+#include "tools/authoring/pictures/SpriteWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -58,9 +58,9 @@ std::shared_ptr<Formats::Bni> CampaignSprites(const Formats::QorData& data) {
 }
 
 // A level of three arenas with the given colours, each showing the level texture ROCK.
-Tests::LevelFixture ThreeArenaLevel(const std::array<std::uint8_t, 3>& seeds, const Tests::Bytes& pixels) {
+Tests::LevelFixture ThreeArenaLevel(const std::array<std::uint8_t, 3>& seeds, const Authoring::Bytes& pixels) {
     Tests::LevelFixture level = Tests::DataFolderBuilder::TinyLevel();
-    level.Textures = {{"ROCK", 0, 0, Tests::PictureRecord(2, 2, pixels)}};
+    level.Textures = {{"ROCK", 0, 0, Authoring::PictureRecord(2, 2, pixels)}};
     for (std::size_t i = 0; i < 3; ++i) {
         level.Arenas[i].Colours = Tests::DataFolderBuilder::ArenaColours(seeds[i]);
         level.Arenas[i].Textures = {};
@@ -73,7 +73,7 @@ Tests::LevelFixture ThreeArenaLevel(const std::array<std::uint8_t, 3>& seeds, co
 TEST(AssetSources, AMaterialInThreeArenasGivesOneRecordPerDistinctSetOfTheColoursItsPixelsUse) {
     struct Row {
         std::array<std::uint8_t, 3> Seeds;
-        Tests::Bytes Pixels;
+        Authoring::Bytes Pixels;
         std::vector<std::size_t> RecordArenas; // the arena whose palette each record carries
     };
     const std::vector<Row> rows = {
@@ -174,11 +174,11 @@ TEST(AssetSources, AnAnimationOfNoFramesAddsNothing) {
     LoadedLevel level(*data, 4);
     // K_RUN without frames in the archive, K_SURF without frames from the lookup.
     const auto bytes = std::make_shared<const Formats::ByteVector>(Tests::DataFolderBuilder::SpriteArchiveBytes(
-        {{"K_RUN", Tests::SpriteEntry({})}, {"K_SURF", Tests::SpriteEntry({Tests::CodedFrame(2, 1, {3, 4})})},
-         {"K_IDLE", Tests::SpriteEntry({Tests::CodedFrame(2, 1, {5, 6})})}}));
+        {{"K_RUN", Authoring::SpriteEntry({})}, {"K_SURF", Authoring::SpriteEntry({Authoring::CodedFrame(2, 1, {3, 4})})},
+         {"K_IDLE", Authoring::SpriteEntry({Authoring::CodedFrame(2, 1, {5, 6})})}}));
     const auto sprites = Formats::Bni::FromBytes(bytes);
     const auto empty = Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(
-        Tests::BniFile({{"K_SURF", Tests::SpriteEntry({})}})));
+        Authoring::BniFile({{"K_SURF", Authoring::SpriteEntry({})}})));
     const AssetSources::SpriteLookup lookup = [&empty](const std::string& name) {
         return empty->Contains(name) ? empty->GetSpriteAnimation(name) : nullptr;
     };
@@ -245,7 +245,7 @@ TEST(AssetSources, GameImagesSkipMissingAndShortLoadingScreensListFallSpritesFiv
 
 TEST(AssetSources, AMissingFallPaletteThrowsOutOfGameImages) {
     Tests::CampaignFixture campaign = Tests::Campaign();
-    std::erase_if(campaign.Fall, [](const Tests::ArchiveEntry& entry) { return entry.Name == "FALLP4"; });
+    std::erase_if(campaign.Fall, [](const Authoring::ArchiveEntry& entry) { return entry.Name == "FALLP4"; });
     Tests::DataFolderBuilder folder;
     folder.Campaign(campaign);
     try {
@@ -284,7 +284,7 @@ TEST(AssetSources, TextureFrameRgbaReadsOneFrameThroughThePalette) {
 
 TEST(AssetSources, PaletteAtReadsTheColoursAtTheOffsetAndRefusesBytesPastTheEnd) {
     Formats::ByteVector bytes(10, 7);
-    const Formats::ByteVector rgb = Tests::GradientRgb(256);
+    const Formats::ByteVector rgb = Authoring::GradientRgb(256);
     bytes.insert(bytes.end(), rgb.begin(), rgb.end());
     const auto palette = AssetSources::PaletteAt(bytes, 10);
     EXPECT_EQ(ColourOf(*palette, 200), (Rgb{200, 55, 200 ^ 0x5A}));

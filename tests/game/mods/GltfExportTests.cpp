@@ -7,9 +7,9 @@
 #include "runtime/io/File.h"
 
 #include "GltfFixtures.h"
-#include "fixtures/ModelWriter.h"
-#include "fixtures/MtoWriter.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/geometry/ModelWriter.h"
+#include "tools/authoring/geometry/MtoWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 #include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,25 +19,25 @@
 namespace Qor::Game::Mods {
 namespace {
 
-using Tests::ModelFixture;
-using Tests::ModelPartFixture;
-using Tests::TextureTableEntry;
-using Tests::TriangleFixture;
+using Authoring::ModelFixture;
+using Authoring::ModelPartFixture;
+using Authoring::TextureTableEntry;
+using Authoring::TriangleFixture;
 
 constexpr std::int32_t AliasKind = -1;
 constexpr std::int32_t AnimatedKind = 0x10000;
 
 std::shared_ptr<const Formats::TextureArchive> Archive(const std::vector<TextureTableEntry>& entries) {
-    const Tests::Bytes bytes = Tests::MtiFile(entries);
+    const Authoring::Bytes bytes = Authoring::MtiFile(entries);
     return Formats::TextureArchive::Read(bytes, 4, 16, false, false);
 }
 
 TextureTableEntry Picture(const std::string& name, std::uint16_t width, std::uint16_t height) {
-    Tests::Bytes pixels(static_cast<std::size_t>(width) * height);
+    Authoring::Bytes pixels(static_cast<std::size_t>(width) * height);
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         pixels[i] = static_cast<std::uint8_t>(i % 7);
     }
-    return {name, 0, 0, Tests::PictureRecord(width, height, pixels)};
+    return {name, 0, 0, Authoring::PictureRecord(width, height, pixels)};
 }
 
 TextureTableEntry Alias(const std::string& name, std::int32_t number) { return {name, AliasKind, number, {}}; }
@@ -58,7 +58,7 @@ Formats::ByteVector TestPalette() {
 
 std::shared_ptr<const Formats::Model> ReadModel(ModelFixture fixture, const std::string& name = "THING") {
     fixture.FlagWord = fixture.MultiPart ? 1 : 0;
-    const Tests::Bytes bytes = Tests::ModelBytes(fixture);
+    const Authoring::Bytes bytes = Authoring::ModelBytes(fixture);
     return Formats::Model::Read(name, bytes, 0);
 }
 
@@ -220,13 +220,13 @@ TEST(GltfExport, ColourMaterialsAndTheTrianglesTheGameDoesNotDraw) {
 }
 
 TEST(GltfExport, TexturesComeFromTheFirstArchiveThatHasTheNameEvenAsAnAlias) {
-    Tests::Bytes frames(2 * 2 * 2);
+    Authoring::Bytes frames(2 * 2 * 2);
     for (std::size_t i = 0; i < frames.size(); ++i) {
         frames[i] = static_cast<std::uint8_t>(i);
     }
     const Level::TextureArchives archives = {
-        Archive({{"TWO", AnimatedKind, 0, Tests::AnimatedRecord(2, 2, 2, frames)}, {"EMPTY", 0, 0,
-                                                                                      Tests::PictureRecord(0, 4, {})}}),
+        Archive({{"TWO", AnimatedKind, 0, Authoring::AnimatedRecord(2, 2, 2, frames)}, {"EMPTY", 0, 0,
+                                                                                      Authoring::PictureRecord(0, 4, {})}}),
         Archive({Alias("GLOW", 9)}),
         Archive({Picture("GLOW", 8, 8), Picture("TWO", 4, 4)}),
     };

@@ -6,7 +6,7 @@
 
 #include "formats/geometry/Model.h"
 
-#include "fixtures/ModelWriter.h"
+#include "tools/authoring/geometry/ModelWriter.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,18 +19,18 @@ namespace Qor::Tests {
 // height i.
 inline std::shared_ptr<const Formats::Model> GameModel(const std::string& name,
                                                        const std::vector<std::string>& parts) {
-    ModelFixture fixture;
+    Authoring::ModelFixture fixture;
     fixture.MultiPart = parts.size() != 1 || !parts[0].empty();
     fixture.Materials = {"STONE"};
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const auto z = static_cast<float>(i);
-        ModelPartFixture part;
+        Authoring::ModelPartFixture part;
         part.Name = parts[i];
         part.Vertices = {{0, 0, z}, {1, 0, z}, {0, 1, z}};
-        part.Triangles = {TriangleFixture{0, 1, 2, 0, {}, 0}};
+        part.Triangles = {Authoring::TriangleFixture{0, 1, 2, 0, {}, 0}};
         fixture.Parts.push_back(part);
     }
-    const ByteWriter::Bytes bytes = ModelBytes(fixture);
+    const Authoring::ByteWriter::Bytes bytes = Authoring::ModelBytes(fixture);
     return Formats::Model::Read(name, bytes, 0, fixture.MultiPart);
 }
 

@@ -1,6 +1,6 @@
 #include "game/objects/QorObject.h"
 
-#include "fixtures/ModelWriter.h"
+#include "tools/authoring/geometry/ModelWriter.h"
 #include "fixtures/ObjectModels.h"
 #include "runtime/math/Random.h"
 
@@ -39,14 +39,14 @@ WalkingModel Walking() {
     model->Points = {{1, 0, 0}, {0, 3, 0}};
     model->Bounds = {{-9, -9, -9}, {9, 9, 9}};
 
-    Tests::AnimationFixture fixture;
+    Authoring::AnimationFixture fixture;
     fixture.FramesPerSecond = 1;
     fixture.FrameCount = 3;
     fixture.Motion.assign(3, {});
     fixture.Points = {{{1, 0, 0}, {2, 0, 0}, {3, 0, 0}}};  // a track for point 0 only
     const std::vector<std::int8_t> rise{0, 0, 2, 0, 0, 2, 0, 0, 2, 0, 0, 2, 0, 0, 2, 0, 0, 2, 0, 0, 2, 0, 0, 2};
-    fixture.Parts = {Tests::AnimationPartFixture{"BODY", 1.0f, Tests::KeyedFrames(body->Vertices, 1, {Tests::KeyedBlock{rise, 2}, Tests::KeyedBlock{rise, 9}})}};
-    auto data = std::make_shared<const std::vector<std::uint8_t>>(Tests::AnimationBytes(fixture));
+    fixture.Parts = {Authoring::AnimationPartFixture{"BODY", 1.0f, Authoring::KeyedFrames(body->Vertices, 1, {Authoring::KeyedBlock{rise, 2}, Authoring::KeyedBlock{rise, 9}})}};
+    auto data = std::make_shared<const std::vector<std::uint8_t>>(Authoring::AnimationBytes(fixture));
     return {model, ModelAnimation::Read("RISE", data, 0)};
 }
 
@@ -270,12 +270,12 @@ TEST_F(ObjectMeshesTests, MarkedTrianglesAreNeverHit) {
     EXPECT_NEAR(*hit, 0, 1e-5);
 
     // A triangle the reader marked for its corner outside the vertices.
-    Tests::ModelPartFixture quad;
+    Authoring::ModelPartFixture quad;
     quad.Vertices = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
-    quad.Triangles = {Tests::TriangleFixture{0, 1, 2, 0, {}, 0}, Tests::TriangleFixture{0, 2, 40, 0, {}, 0}};
-    Tests::ModelFixture fixture;
+    quad.Triangles = {Authoring::TriangleFixture{0, 1, 2, 0, {}, 0}, Authoring::TriangleFixture{0, 2, 40, 0, {}, 0}};
+    Authoring::ModelFixture fixture;
     fixture.Parts = {quad};
-    const auto bytes = Tests::ModelBytes(fixture);
+    const auto bytes = Authoring::ModelBytes(fixture);
     QorObject read;
     read.Model = Model::Read("QUAD", bytes, 0, false);
     ASSERT_TRUE(read.Model->Parts[0]->IsTriangleMarked(1));

@@ -4,9 +4,9 @@
 #include "game/collision/ArenaSpace.h"
 #include "game/player/YeltSprite.h"
 
-#include "fixtures/ArchiveWriter.h"
+#include "tools/authoring/pictures/ArchiveWriter.h"
 #include "fixtures/RecordingRenderTarget.h"
-#include "fixtures/SpriteWriter.h"
+#include "tools/authoring/pictures/SpriteWriter.h"
 #include "fixtures/TempFolder.h"
 #include "game/mods/ModFixtures.h"
 #include "PlayerRig.h"
@@ -23,7 +23,7 @@ namespace Qor::Game::Yelt::Tests {
 namespace {
 
 using Choice = YeltSprite::FrameChoice;
-using Qor::Tests::ArchiveEntry;
+using Qor::Authoring::ArchiveEntry;
 using Qor::Tests::RecordingRenderTarget;
 
 constexpr float Fov = 71.5f;
@@ -33,13 +33,13 @@ const Vector3 Up{0, 0, 1};
 
 // Frames of 4 x 64 pixels of one colour each (10 + frame), hot spot column 1; the hot spot row
 // lies 32 pixels below the top row, so the picture stands 32 pixels above the player and 32 below.
-Qor::Tests::Bytes AnimationEntry(std::int32_t frames, std::int16_t offsetY = -101 + 32) {
-    std::vector<Qor::Tests::SpriteFrameRecord> records;
+Qor::Authoring::Bytes AnimationEntry(std::int32_t frames, std::int16_t offsetY = -101 + 32) {
+    std::vector<Qor::Authoring::SpriteFrameRecord> records;
     for (std::int32_t i = 0; i < frames; ++i) {
         records.push_back(
-            Qor::Tests::CodedFrame(4, 64, Qor::Tests::Bytes(4 * 64, static_cast<std::uint8_t>(10 + i)), 1, offsetY));
+            Qor::Authoring::CodedFrame(4, 64, Qor::Authoring::Bytes(4 * 64, static_cast<std::uint8_t>(10 + i)), 1, offsetY));
     }
-    return Qor::Tests::SpriteEntry(records);
+    return Qor::Authoring::SpriteEntry(records);
 }
 
 // Every animation of the states with 8 frames, "K_CHUTEC" with 4 and "K_MUZZF" with 2, with the
@@ -61,7 +61,7 @@ std::shared_ptr<Formats::Bni> SpriteArchive(const std::map<std::string, std::int
             entries.push_back({name, AnimationEntry(count)});
         }
     }
-    return Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(Qor::Tests::BniFile(entries)));
+    return Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(Qor::Authoring::BniFile(entries)));
 }
 
 std::shared_ptr<const Formats::Dti> LevelWithPalette() {
@@ -146,8 +146,8 @@ TEST(YeltSpriteFrames, FoldedChuteRideAndBackingUpTakeOverTheStatesAnimation) {
     EXPECT_EQ(withoutBackUp.Choose(State::Run, 4), (Choice{"K_RUN", 4}));
 
     // A riding animation wins, frame numbers wrap both ways; without frames it falls back.
-    std::vector<Qor::Tests::ArchiveEntry> rides{{"K_SURF", AnimationEntry(6)}, {"K_SURFJ", AnimationEntry(0)}};
-    auto sounds = Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(Qor::Tests::BniFile(rides)));
+    std::vector<Qor::Authoring::ArchiveEntry> rides{{"K_SURF", AnimationEntry(6)}, {"K_SURFJ", AnimationEntry(0)}};
+    auto sounds = Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(Qor::Authoring::BniFile(rides)));
     rig.Sprite.AddAnimation(sounds->GetSpriteAnimation("K_SURF"));
     rig.Sprite.AddAnimation(sounds->GetSpriteAnimation("K_SURFJ"));
     rig.Sprite.AddAnimation(nullptr);

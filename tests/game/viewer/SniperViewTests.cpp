@@ -31,7 +31,7 @@ Tests::LevelFixture SniperLevel() {
     level.Arenas[0].Geometry = C::ChainGeometry({C::Floor(-500, -500, 500, 500, 0)});
     level.Arenas[0].Geometry.Materials = {"FLOOR"};
     // The rounds' triangle is of colour code -5, which the object view draws untextured.
-    Tests::ModelFixture round = Tests::SmallModel();
+    Authoring::ModelFixture round = Tests::SmallModel();
     round.Parts[0].Triangles[0].Material = -5;
     level.Scripts.Templates.push_back({"SW_SHOT", round});
     level.Scripts.Templates.push_back({"SW_ZIBBO", Tests::SmallModel()});
@@ -48,8 +48,8 @@ struct SniperRig : RuntimeRig {
     SniperRig() : RuntimeRig(SniperLevel()), Blend(false) {
         WalkTo({5, 5, 0});
         Runtime->CurrentArena = "HALL";
-        const std::vector<Tests::ArchiveEntry> sprites = Tests::HudSprites();
-        auto archive = Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(Tests::BniFile(sprites)));
+        const std::vector<Authoring::ArchiveEntry> sprites = Tests::HudSprites();
+        auto archive = Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(Authoring::BniFile(sprites)));
         auto description = std::make_shared<Formats::Dti>();
         description->Palette = Formats::Palette::FromRgb(Formats::ByteVector(768, 9));
         Overlay = std::make_shared<Hud::SniperOverlay>(Target, *archive, description, 0, nullptr);

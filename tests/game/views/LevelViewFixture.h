@@ -15,7 +15,7 @@
 #include "game/views/LevelView.h"
 
 #include "fixtures/DataFolderBuilder.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 #include "fixtures/RecordingRenderTarget.h"
 
 #include <memory>
@@ -29,9 +29,9 @@ inline std::int32_t InGroup(std::int32_t group, std::int32_t flags = 0) {
     return (group << 24) | flags;
 }
 
-inline TriangleFixture ViewTriangle(std::int16_t a, std::int16_t b, std::int16_t c, std::int16_t material,
+inline Authoring::TriangleFixture ViewTriangle(std::int16_t a, std::int16_t b, std::int16_t c, std::int16_t material,
                                     std::int32_t flags) {
-    TriangleFixture t;
+    Authoring::TriangleFixture t;
     t.A = a;
     t.B = b;
     t.C = c;
@@ -41,8 +41,8 @@ inline TriangleFixture ViewTriangle(std::int16_t a, std::int16_t b, std::int16_t
     return t;
 }
 
-inline NodeFixture RootNode(std::uint16_t count) {
-    NodeFixture node;
+inline Authoring::NodeFixture RootNode(std::uint16_t count) {
+    Authoring::NodeFixture node;
     node.Normal = {0, 0, 1};
     node.FirstCount = count;
     return node;
@@ -53,11 +53,11 @@ inline LevelFixture ViewLevel() {
     level.Description.Arenas = {{"ROOM", 0.0f, {}}, {"SIDE", 0.0f, {}}};
     level.Description.StartArena = 0;
 
-    ArenaFixture room;
+    Authoring::ArenaFixture room;
     room.Name = "ROOM";
     room.Colours = DataFolderBuilder::ArenaColours(1);
-    room.Textures = {{"FLOOR", 0, 0, PictureRecord(2, 2, {1, 2, 3, 4})},
-                     {"GRASS", 0x10000, 0, AnimatedRecord(2, 1, 1, {5, 6})}};
+    room.Textures = {{"FLOOR", 0, 0, Authoring::PictureRecord(2, 2, {1, 2, 3, 4})},
+                     {"GRASS", 0x10000, 0, Authoring::AnimatedRecord(2, 1, 1, {5, 6})}};
     room.Geometry.Materials = {"FLOOR", "NOWHERE", "GRASS"};
     room.Geometry.Vertices = {{0, 0, 0},  {10, 0, 0}, {10, 10, 0}, {6, 1, 0},  {9, 1, 0},  {9, 4, 0},
                               {0, 0, 5},  {4, 0, 5},  {4, 4, 5},   {20, 0, 0}, {24, 0, 0}, {24, 4, 0},
@@ -74,7 +74,7 @@ inline LevelFixture ViewLevel() {
     };
     room.Geometry.Nodes = {RootNode(8)};
 
-    ArenaFixture side;
+    Authoring::ArenaFixture side;
     side.Name = "SIDE";
     side.Colours = DataFolderBuilder::ArenaColours(2);
     side.Geometry.Materials = {"PEN_7"};

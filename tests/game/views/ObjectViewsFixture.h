@@ -12,7 +12,7 @@
 #include "game/level/MaterialResolver.h"
 #include "game/level/PaletteSet.h"
 
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 #include "fixtures/RecordingRenderTarget.h"
 #include "fixtures/RuntimeLevelBuilder.h"
 #include "tests/game/scripts/runtime/RuntimeRig.h"
@@ -28,8 +28,8 @@ constexpr std::int32_t Stone = 0;
 constexpr std::int32_t Nowhere = 1;
 
 // w x h pixels of index (x + y + seed) % 64 + 64, so that every frame shows arena colours.
-inline ByteWriter::Bytes Pattern(std::int32_t w, std::int32_t h, std::int32_t seed) {
-    ByteWriter::Bytes pixels;
+inline Authoring::ByteWriter::Bytes Pattern(std::int32_t w, std::int32_t h, std::int32_t seed) {
+    Authoring::ByteWriter::Bytes pixels;
     for (std::int32_t y = 0; y < h; ++y) {
         for (std::int32_t x = 0; x < w; ++x) {
             pixels.push_back(static_cast<std::uint8_t>((x / 4 + y / 4 + seed) % 64 + 64));
@@ -40,14 +40,14 @@ inline ByteWriter::Bytes Pattern(std::int32_t w, std::int32_t h, std::int32_t se
 
 inline LevelFixture ViewsLevel() {
     LevelFixture level = RuntimeLevel();
-    ByteWriter::Bytes frames;
+    Authoring::ByteWriter::Bytes frames;
     for (std::int32_t f = 0; f < 4; ++f) {
-        const ByteWriter::Bytes frame = Pattern(16, 16, 16 * f);
+        const Authoring::ByteWriter::Bytes frame = Pattern(16, 16, 16 * f);
         frames.insert(frames.end(), frame.begin(), frame.end());
     }
-    level.Arenas[0].Textures.push_back({"STONE", 0, 0, PictureRecord(4, 2, Pattern(4, 2, 3))});
-    level.Arenas[0].Textures.push_back({"SPARK", 0x10000, 0, AnimatedRecord(4, 16, 16, frames)});
-    level.Arenas[0].Textures.push_back({"WMIBTEX", 0, 0, PictureRecord(16, 48, Pattern(16, 48, 9))});
+    level.Arenas[0].Textures.push_back({"STONE", 0, 0, Authoring::PictureRecord(4, 2, Pattern(4, 2, 3))});
+    level.Arenas[0].Textures.push_back({"SPARK", 0x10000, 0, Authoring::AnimatedRecord(4, 16, 16, frames)});
+    level.Arenas[0].Textures.push_back({"WMIBTEX", 0, 0, Authoring::PictureRecord(16, 48, Pattern(16, 48, 9))});
     return level;
 }
 

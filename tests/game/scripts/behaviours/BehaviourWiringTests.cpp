@@ -4,7 +4,7 @@
 
 #include "game/scripts/runtime/RuntimeRig.h"
 
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 #include "fixtures/RuntimeLevelBuilder.h"
 #include "game/collision/CollisionFixtures.h"
 
@@ -17,15 +17,15 @@ namespace {
 
 Tests::LevelFixture FanLevel() {
     Tests::LevelFixture level = Tests::RuntimeLevel();
-    Tests::DtiSpotRecord fan;
+    Authoring::DtiSpotRecord fan;
     fan.Kind = 7;
     fan.Number = 3;
     fan.Point = {1, 1, 0.5f};
-    fan.Last12 = Tests::DtiPoint2(9, 9, 10.5f);
+    fan.Last12 = Authoring::DtiPoint2(9, 9, 10.5f);
     level.Description.Arenas[0].Spots.push_back(fan);
-    level.Arenas[1].Textures.push_back({"SL_MED", 0x10000, 0, Tests::AnimatedRecord(4, 1, 1, {1, 2, 3, 4})});
-    level.Arenas[1].Textures.push_back({"SL_SMA", 0x10000, 0, Tests::AnimatedRecord(2, 1, 1, {1, 2})});
-    level.Textures.push_back({"TRAIL", 0, 0, Tests::PictureRecord(1, 1, {9})});
+    level.Arenas[1].Textures.push_back({"SL_MED", 0x10000, 0, Authoring::AnimatedRecord(4, 1, 1, {1, 2, 3, 4})});
+    level.Arenas[1].Textures.push_back({"SL_SMA", 0x10000, 0, Authoring::AnimatedRecord(2, 1, 1, {1, 2})});
+    level.Textures.push_back({"TRAIL", 0, 0, Authoring::PictureRecord(1, 1, {9})});
     return level;
 }
 
@@ -133,8 +133,8 @@ TEST(BehaviourWiringTest, ASparkBouncesOffTheWallOfABoxRoomThroughTheRuntimesRay
     Tests::LevelFixture level = Tests::RuntimeLevel();
     level.Arenas[0].Geometry = Tests::Collision::ChainGeometry(Tests::Collision::BoxRoom({0, 0, 0}, {10, 10, 20}));
     level.Arenas[0].Geometry.Materials = {"FLOOR"};
-    level.Textures.push_back({"SL_MED", 0x10000, 0, Tests::AnimatedRecord(4, 1, 1, {1, 2, 3, 4})});
-    level.Textures.push_back({"SL_SMA", 0x10000, 0, Tests::AnimatedRecord(2, 1, 1, {1, 2})});
+    level.Textures.push_back({"SL_MED", 0x10000, 0, Authoring::AnimatedRecord(4, 1, 1, {1, 2, 3, 4})});
+    level.Textures.push_back({"SL_SMA", 0x10000, 0, Authoring::AnimatedRecord(2, 1, 1, {1, 2})});
     RuntimeRig rig(level);
     ScriptRuntime& runtime = *rig.Runtime;
     rig.WalkTo({5, 5, 1});

@@ -10,8 +10,8 @@
 #include "game/scripts/behaviours/MotionMath.h"
 #include "runtime/math/Vector3.h"
 
-#include "fixtures/MtoWriter.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/geometry/MtoWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 #include "game/collision/CollisionFixtures.h"
 
 #include <cstdint>
@@ -74,12 +74,12 @@ inline std::shared_ptr<const Formats::TextureArchive> SpriteSet(bool withPop = t
     if (withPop) {
         sprites.emplace_back("BUBB_POP", 3);
     }
-    std::vector<TextureTableEntry> entries;
+    std::vector<Authoring::TextureTableEntry> entries;
     for (const auto& [name, frames] : sprites) {
-        const Bytes pixels(4u * frames, 7);
-        entries.push_back(TextureTableEntry{name, 0x10000, 0, AnimatedRecord(frames, 2, 2, pixels)});
+        const Authoring::Bytes pixels(4u * frames, 7);
+        entries.push_back(Authoring::TextureTableEntry{name, 0x10000, 0, Authoring::AnimatedRecord(frames, 2, 2, pixels)});
     }
-    const ByteWriter::Bytes file = MtiFile(entries);
+    const Authoring::ByteWriter::Bytes file = Authoring::MtiFile(entries);
     return Formats::TextureArchive::Read(file, 4, 16, false, false);
 }
 

@@ -14,7 +14,7 @@
 
 #include "game/scripts/runtime/RuntimeRig.h"
 
-#include "fixtures/MtoWriter.h"
+#include "tools/authoring/geometry/MtoWriter.h"
 #include "fixtures/ObjectModels.h"
 #include "fixtures/RuntimeFeatureLevel.h"
 #include "fixtures/RuntimeLevelBuilder.h"
@@ -38,7 +38,7 @@ struct ItemsFace {
     std::int32_t Group = 0;
 };
 
-inline Tests::GeometryFixture ItemsHallGeometry() {
+inline Authoring::GeometryFixture ItemsHallGeometry() {
     const std::vector<ItemsFace> faces = {
         {{0, 0, 1}, 0, {Vector3{-50, -50, 0}, Vector3{150, -50, 0}, Vector3{150, 50, 0}, Vector3{-50, 50, 0}}},
         {{-1, 0, 0}, WallAX, {Vector3{WallAX, 10, 0}, Vector3{WallAX, 50, 0}, Vector3{WallAX, 50, 40}, Vector3{WallAX, 10, 40}}},
@@ -46,11 +46,11 @@ inline Tests::GeometryFixture ItemsHallGeometry() {
         {{-1, 0, 0}, PanelX, {Vector3{PanelX, 28, 0}, Vector3{PanelX, 32, 0}, Vector3{PanelX, 32, 4}, Vector3{PanelX, 28, 4}},
          PanelGroup},
     };
-    Tests::GeometryFixture geometry;
+    Authoring::GeometryFixture geometry;
     geometry.Materials = {"FLOOR"};
     for (std::size_t k = 0; k < faces.size(); ++k) {
         const ItemsFace& face = faces[k];
-        Tests::NodeFixture node;
+        Authoring::NodeFixture node;
         node.Normal = face.Normal;
         node.D = face.D;
         // Every node leads on to the next face on both sides, so every query meets every face.
@@ -60,7 +60,7 @@ inline Tests::GeometryFixture ItemsHallGeometry() {
         node.FirstStart = node.SecondStart = static_cast<std::int16_t>(geometry.Triangles.size());
         node.FirstCount = node.SecondCount = 2;
         geometry.Nodes.push_back(node);
-        Tests::AppendQuad(geometry, face.Corners);
+        Authoring::AppendQuad(geometry, face.Corners);
         for (std::size_t t = geometry.Triangles.size() - 2; t < geometry.Triangles.size(); ++t) {
             geometry.Triangles[t].Trailer = face.Group << 24;
         }
@@ -80,7 +80,7 @@ inline Tests::LevelFixture ItemsLevel() {
                              "SW_SBONE", "SW_NUKE", "SW_CHUTE", "SW_H150", "PRIZE"}) {
         level.Scripts.Templates.push_back({type, Tests::SmallModel()});
     }
-    const Tests::ByteWriter::Bytes animation = Tests::AnimationBytes(Tests::TwoFrameAnimation("BODY"));
+    const Authoring::ByteWriter::Bytes animation = Authoring::AnimationBytes(Tests::TwoFrameAnimation("BODY"));
     for (const char* name : {"SW_DUM_I", "SW_DUM_M", "SW_THUMP", "H150_R", "H150_I"}) {
         level.Sprites.push_back({name, animation});
     }

@@ -4,7 +4,7 @@
 
 #include "ItemsRig.h"
 
-#include "fixtures/ArchiveWriter.h"
+#include "tools/authoring/pictures/ArchiveWriter.h"
 #include "game/scripts/behaviours/Twister.h"
 
 #include <gtest/gtest.h>
@@ -220,11 +220,11 @@ TEST(ItemsTest, ItemModelsAreReadOnceFromTheLevelArchiveAndMissesAreCached) {
         EXPECT_FALSE(bare.bomb);
         EXPECT_FALSE(bare.decoy);
     }
-    Tests::AnimationFixture fixture;
+    Authoring::AnimationFixture fixture;
     fixture.FramesPerSecond = 15;
-    const Tests::ByteWriter::Bytes animation = Tests::AnimationBytes(fixture);
+    const Authoring::ByteWriter::Bytes animation = Authoring::AnimationBytes(fixture);
     auto bytes = std::make_shared<Formats::ByteVector>(
-        Tests::BniFile({{"SW_INTER", animation}, {"OTHER", {1, 2, 3, 4}}, {"H150_I", animation}}));
+        Authoring::BniFile({{"SW_INTER", animation}, {"OTHER", {1, 2, 3, 4}}, {"H150_I", animation}}));
     Items items(Formats::Bni::FromBytes(bytes), rig.R());
 
     std::vector<Items::AnimationPtr> models = items.Models();

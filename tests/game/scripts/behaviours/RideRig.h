@@ -18,7 +18,7 @@
 #include "game/scripts/behaviours/Rides.h"
 #include "game/scripts/behaviours/Snowboard.h"
 
-#include "fixtures/ByteWriter.h"
+#include "tools/authoring/io/ByteWriter.h"
 #include "fixtures/SlopeArena.h"
 
 #include <cstring>
@@ -118,7 +118,7 @@ private:
 
 class RideRig {
 public:
-    explicit RideRig(const Qor::Tests::ByteWriter::Bytes& mto = Qor::Tests::SlopeArena::MtoBytes(),
+    explicit RideRig(const Qor::Authoring::ByteWriter::Bytes& mto = Qor::Tests::SlopeArena::MtoBytes(),
                      const std::string& arena = Qor::Tests::SlopeArena::Name)
         : Engine(true),
           Mixer(Engine,

@@ -1,6 +1,6 @@
 #include "MotionFixtures.h"
 
-#include "fixtures/ByteWriter.h"
+#include "tools/authoring/io/ByteWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ struct Key {
 constexpr std::int32_t PathAt = 8;
 
 std::vector<std::uint8_t> ScriptWithPath(const std::vector<Key>& keys, std::uint32_t count = 0) {
-    ByteWriter w;
+    Authoring::ByteWriter w;
     w.Zeros(PathAt);
     w.U32(count != 0 ? count : static_cast<std::uint32_t>(keys.size()));
     for (const Key& k : keys) {

@@ -4,11 +4,11 @@
 #include "game/hud/Messages.h"
 #include "game/scripts/behaviours/MotionMath.h"
 
-#include "fixtures/ArchiveWriter.h"
-#include "fixtures/FontWriter.h"
-#include "fixtures/PictureWriter.h"
+#include "tools/authoring/pictures/ArchiveWriter.h"
+#include "tools/authoring/pictures/FontWriter.h"
+#include "tools/authoring/pictures/PictureWriter.h"
 #include "fixtures/RecordingRenderTarget.h"
-#include "fixtures/SpriteWriter.h"
+#include "tools/authoring/pictures/SpriteWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -182,8 +182,8 @@ TEST(ScriptRuntimeEventTests, TheTimeOutNamesItsMessageAfterThePlayOrderAndSetsA
         ScriptRuntime& runtime = *rig.Runtime;
         Tests::RecordingRenderTarget target;
         auto texts = Formats::Fti::FromBytes(std::make_shared<const Formats::ByteVector>(
-            Tests::FtiFile({{c.text, {'T', 'I', 'M', 'E', 0}}})));
-        const Formats::ByteVector glyphs = Tests::FontEntry({Tests::PatternGlyph('T', 5, 1, 5, 1)});
+            Authoring::FtiFile({{c.text, {'T', 'I', 'M', 'E', 0}}})));
+        const Formats::ByteVector glyphs = Authoring::FontEntry({Authoring::PatternGlyph('T', 5, 1, 5, 1)});
         auto font = std::make_shared<const Hud::FontView>(
             target.CreateFont(Formats::Font::Read(glyphs, 6), Formats::ByteVector(1024, 1), nullptr, "FONTBIG"));
         runtime.Messages = std::make_shared<Hud::Messages>(target, texts, font, font);
@@ -337,12 +337,12 @@ TEST(ScriptRuntimeEventTests, TheEndOfTheLevelReportsItsGameOverOnceWithOrWithou
         EventRig rig;
         ScriptRuntime& runtime = *rig.Runtime;
         // A sprite archive of the player's take-off of three frames, or one without it.
-        const auto frame = Tests::CodedFrame(1, 1, {1}, 0, 0);
-        std::vector<Tests::ArchiveEntry> entries = {{"ICON", Tests::PictureRecord(2, 1, {7, 8})}};
+        const auto frame = Authoring::CodedFrame(1, 1, {1}, 0, 0);
+        std::vector<Authoring::ArchiveEntry> entries = {{"ICON", Authoring::PictureRecord(2, 1, {7, 8})}};
         if (takeoff) {
-            entries.push_back({"K_TAKEOF", Tests::SpriteEntry({frame, frame, frame})});
+            entries.push_back({"K_TAKEOF", Authoring::SpriteEntry({frame, frame, frame})});
         }
-        runtime.Sprites = Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(Tests::BniFile(entries)));
+        runtime.Sprites = Formats::Bni::FromBytes(std::make_shared<const Formats::ByteVector>(Authoring::BniFile(entries)));
         std::vector<ScriptRuntime::GameOver> reports;
         runtime.OnGameOver = [&](ScriptRuntime::GameOver value) { reports.push_back(value); };
         runtime.SpecialEvent(*rig.Guard(), 0);
@@ -474,7 +474,7 @@ Tests::LevelFixture TwoArenaLevel() {
     for (const Quad& q : quads) {
         faces.push_back(C::Floor(q.x0, q.y0, q.x0 + 4, q.y0 + 4, q.z));
     }
-    Tests::GeometryFixture hall = C::ChainGeometry(faces);
+    Authoring::GeometryFixture hall = C::ChainGeometry(faces);
     hall.Materials = {"FLOOR", "NOSUCH", "PEN_7"};
     for (std::size_t k = 0; k < std::size(quads); ++k) {
         hall.Triangles[2 * k].Material = hall.Triangles[2 * k + 1].Material = quads[k].material;

@@ -4,7 +4,7 @@
 #include "formats/scripts/ScriptDecoder.h"
 #include "game/scripts/vm/ScriptVm.h"
 
-#include "fixtures/ScriptAssembler.h"
+#include "tools/authoring/levels/ScriptAssembler.h"
 #include "fixtures/ScriptRuntimeStandIn.h"
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 namespace Qor::Game::Scripts::TestRig {
 
-using Tests::ScriptAssembler;
+using Authoring::ScriptAssembler;
 
 struct VmRig {
     explicit VmRig(ScriptAssembler code, std::int32_t seed = 1)
