@@ -175,6 +175,7 @@ void Game::SetScreen(const ScreenMaker& make) {
 
 void Game::StartScreen(const ScreenMaker& make, std::string_view what) {
     try {
+        CurrentScreenName = std::string(what);
         SetScreen(make);
     } catch (const Formats::GameFileException& failure) {
         StartFailed(what, failure);

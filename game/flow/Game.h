@@ -147,6 +147,8 @@ public:
     std::shared_ptr<ISoakKeys> SoakDriver;
     bool SoakMenus = false;
     std::shared_ptr<IScreen> CurrentScreen;
+    // What the current screen is, as the line of a screen that cannot go on names it ("level 3").
+    std::string CurrentScreenName;
     bool FirstScreen = true;
     bool LevelTakesScreenshot = false;
     std::shared_ptr<ILevelScreen> LevelSession;

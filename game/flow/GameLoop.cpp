@@ -3,6 +3,8 @@
 #include "game/run/Event.h"
 #include "game/run/FrameCapture.h"
 #include "game/flow/Game.h"
+
+#include "formats/data/GameFile.h"
 #include "runtime/core/Console.h"
 
 #include <fmt/format.h>
@@ -95,7 +97,14 @@ bool Game::Frame() {
         }
     }
 
-    std::int32_t event = CurrentScreen->Update(step * Commands->TimeScale(), request ? &*request : nullptr);
+    std::int32_t event = 0;
+    try {
+        event = CurrentScreen->Update(step * Commands->TimeScale(), request ? &*request : nullptr);
+    } catch (const Formats::GameFileException& failure) {
+        // A game file that only the running screen reads (a level script's damaged code) ends that
+        // screen as one that could not start.
+        StartFailed(CurrentScreenName, failure);
+    }
     const std::optional<std::string> captureFailure = Renderer->TakeCaptureFailure();
     if (const std::int32_t requested = Commands->TakeRequest(); requested != 0) {
         event = requested;

@@ -227,6 +227,9 @@ private:
     std::shared_ptr<Audio::SoundBank> m_soundBank;
     std::shared_ptr<Audio::SoundMixer> m_mixer;
     std::shared_ptr<Formats::Cmi> m_scriptFile;
+    // The level scripts' file relative to the data folder: a script whose damaged code the tick
+    // cannot decode names it.
+    std::string m_scriptFileName;
     std::shared_ptr<Audio::LevelMusic> m_music;
     std::shared_ptr<Collision::ArenaSpace> m_arenaSpace;
     std::shared_ptr<Formats::Bni> m_sprites;

@@ -149,8 +149,9 @@ void Viewer::Build(Flow::LoadProgress& progress) {
         m_audio, [bank = m_soundBank.get()](const std::string& name) { return bank->Find(name); });
 
     namespace Files = Formats::GameFiles;
+    m_scriptFileName = Files::LevelFile(number, Files::LevelScriptsSuffix);
     m_scriptFile = m_betaDemo ? Formats::BetaDemo::LoadCmi(m_betaDemo->Root(), number - 960)
-                              : Formats::ReadGameFile(*m_ui.Data, Files::LevelFile(number, Files::LevelScriptsSuffix),
+                              : Formats::ReadGameFile(*m_ui.Data, m_scriptFileName,
                                                       [](const std::string& path) { return Formats::Cmi::Load(path); });
 
     const auto table = [](const auto& names) {

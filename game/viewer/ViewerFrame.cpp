@@ -7,6 +7,7 @@
 #include "engine/platform/Input.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
+#include "formats/data/GameFile.h"
 #include "formats/levels/Dti.h"
 #include "game/audio/LevelMusic.h"
 #include "game/audio/SoundMixer.h"
@@ -214,7 +215,8 @@ void Viewer::Step(Engine::Platform::Input& input, float dt) {
         }
         {
             DevTools::ProfileScope timing(DevTools::TimingsOf(dev), ScriptSection);
-            m_runtime->Update(StepSeconds);
+            // Code that a damaged script file jumps out of fails its decode: the file is named.
+            Formats::WithGameFile(m_scriptFileName, [&] { m_runtime->Update(StepSeconds); });
         }
         if (!m_flying) {
             DevTools::ProfileScope timing(DevTools::TimingsOf(dev), PlayerSection);
