@@ -1,0 +1,159 @@
+#include "tools/demo/DemoLevels.h"
+
+#include "tools/authoring/level/BspCheck.h"
+#include "tools/authoring/level/LevelCompiler.h"
+#include "tools/demo/DemoMaterials.h"
+#include "tools/demo/DemoPalette.h"
+#include "tools/demo/DemoSounds.h"
+#include "tools/demo/Writers.h"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+
+namespace Qor::Demo {
+namespace {
+
+constexpr std::int32_t SkyWidth = 1024;
+constexpr std::int32_t SkyHeight = 128;
+constexpr std::uint16_t LoopFlag = 1;
+// The skies' zenith and horizon colours, one pair per level.
+constexpr std::array<std::array<Rgb, 2>, 6> Skies = {{
+    {{{20, 60, 140}, {170, 200, 235}}},
+    {{{40, 20, 90}, {240, 150, 90}}},
+    {{{10, 40, 90}, {120, 190, 220}}},
+    {{{60, 70, 90}, {200, 200, 205}}},
+    {{{5, 10, 40}, {90, 60, 140}}},
+    {{{30, 90, 160}, {230, 230, 200}}},
+}};
+
+std::string LevelFile(std::int32_t level, std::string_view suffix) {
+    return fmt::format("TRAVERSE/LEVEL{}/LEVEL{}{}", level, level, suffix);
+}
+
+// The compiled arena as the arena writer takes it. The compiler winds a triangle so that
+// cross(b - a, c - a) points at the player's side; the game draws and collides with the side
+// cross(c - a, b - a) points at, so corners b and c change places (the tree's ranges stay, as they
+// follow the side the player is on).
+GeometryFixture GeometryOf(const Formats::Arena& arena) {
+    GeometryFixture geometry;
+    geometry.Materials = arena.Materials;
+    geometry.Vertices = arena.Vertices;
+    for (std::int32_t t = 0; t < arena.TriangleCount(); ++t) {
+        const auto i = static_cast<std::size_t>(t);
+        const auto& uv = arena.TexCoords;
+        TriangleFixture triangle;
+        triangle.A = static_cast<std::int16_t>(arena.Indices[i * 3]);
+        triangle.B = static_cast<std::int16_t>(arena.Indices[i * 3 + 2]);
+        triangle.C = static_cast<std::int16_t>(arena.Indices[i * 3 + 1]);
+        triangle.Material = static_cast<std::int16_t>(arena.TriangleMaterials[i]);
+        triangle.Uv = {uv[i * 3].U, uv[i * 3].V, uv[i * 3 + 2].U, uv[i * 3 + 2].V, uv[i * 3 + 1].U, uv[i * 3 + 1].V};
+        triangle.Trailer = arena.TriangleFlags[i];
+        geometry.Triangles.push_back(triangle);
+    }
+    for (const Formats::Arena::Node& node : arena.Nodes) {
+        NodeFixture out;
+        out.Normal = node.Normal;
+        out.D = node.D;
+        out.Front = static_cast<std::int16_t>(node.Front);
+        out.Back = static_cast<std::int16_t>(node.Back);
+        out.FirstStart = static_cast<std::int16_t>(node.First.Start);
+        out.FirstCount = static_cast<std::uint16_t>(node.First.Count);
+        out.SecondStart = static_cast<std::int16_t>(node.Second.Start);
+        out.SecondCount = static_cast<std::uint16_t>(node.Second.Count);
+        geometry.Nodes.push_back(out);
+    }
+    return geometry;
+}
+
+// The level's arena, compiled and checked; an arena an MTO file cannot index is refused.
+GeometryFixture CompileArena(const DemoLevel& level, const DemoLayout& layout) {
+    const Authoring::CompiledLevel compiled = Authoring::LevelCompiler::Compile(layout.Description);
+    const Formats::Arena& arena = *compiled.Arena;
+    constexpr std::size_t Limit = 32767;
+    if (static_cast<std::size_t>(arena.TriangleCount()) > Limit || arena.Vertices.size() > Limit ||
+        arena.Nodes.size() > Limit) {
+        throw std::runtime_error(fmt::format("Level {} has {} triangles, {} vertices and {} nodes: more than an arena "
+                                             "file can index",
+                                             level.Number, arena.TriangleCount(), arena.Vertices.size(),
+                                             arena.Nodes.size()));
+    }
+    const Authoring::BspCheckResult check = Authoring::BspCheck::Check(arena);
+    if (!check.Passed()) {
+        throw std::runtime_error(fmt::format("Level {} fails the collision tree check:\n{}", level.Number, check.Describe()));
+    }
+    return GeometryOf(arena);
+}
+
+DtiFile Description(const DemoLevel& level, const DemoLayout& layout, DemoRandom& random) {
+    const auto& sky = Skies[static_cast<std::size_t>(level.Number - 3) % Skies.size()];
+    DtiFile dti;
+    dti.PaletteRgb = LevelPaletteRgb(sky[0], sky[1]);
+    dti.StartArena = 0;
+    dti.StartPosition = {layout.Start.X, layout.Start.Y, layout.Start.Z};
+    dti.StartYaw = layout.StartYaw;
+    dti.WrapWidth = SkyWidth;
+    dti.SkyHeight = SkyHeight;
+    dti.HorizonRow = SkyHeight - 16;
+    dti.TopColour = Colours::Sky.First;
+    dti.BottomColour = Colours::Sky.At(1);
+    dti.Sky = SkyPanorama(SkyWidth, SkyHeight, random.Fork(1));
+    DtiArenaRecord arena;
+    arena.Name = ArenaName;
+    DtiSpotRecord start;
+    start.Kind = 2;
+    start.Number = 1;
+    start.Point = {layout.Start.X, layout.Start.Y, layout.Start.Z};
+    arena.Spots = {start};
+    dti.Arenas = {arena};
+    return dti;
+}
+
+std::vector<SniEntry> LevelSounds(std::uint64_t seed) {
+    return {
+        {"MUSIC", LoopFlag, 70, SynthesiseMusic(seed, 16)},
+        {"DOOR", 0, 90, SynthesiseSound(SoundKind::Door, seed + 1)},
+        {"SHOT", 0, 90, SynthesiseSound(SoundKind::Shot, seed + 2)},
+        {"HIT", 0, 90, SynthesiseSound(SoundKind::Hit, seed + 3)},
+        {"PICKUP", 0, 90, SynthesiseSound(SoundKind::Pickup, seed + 4)},
+        {"BLAST", 0, 100, SynthesiseSound(SoundKind::Blast, seed + 5)},
+    };
+}
+
+} // namespace
+
+const std::array<DemoLevel, 6>& DemoLevels() {
+    static const std::array<DemoLevel, 6> levels = {{
+        {3, "The Yard", 2, 2, 2},
+        {4, "Three Floors", 3, 2, 2.2f},
+        {5, "The Long House", 2, 3, 2.1f},
+        {6, "Stairwells", 3, 2, 2.2f},
+        {7, "The Tower", 2, 4, 2.2f},
+        {8, "The Core", 3, 2, 2.2f},
+    }};
+    return levels;
+}
+
+DemoLayout LayoutOf(const DemoLevel& level, const DemoRandom& random) {
+    return DescribeLevel(level.Storeys, level.Columns, level.Panel, random.Fork(2));
+}
+
+LevelReport WriteLevel(DemoFolder& folder, const DemoLevel& level, const DemoLayout& layout, DemoRandom random) {
+    ArenaFixture arena;
+    arena.Name = ArenaName;
+    arena.Colours = ArenaColoursRgb(level.Number - 5);
+    arena.Geometry = CompileArena(level, layout);
+
+    CmiFile scripts;
+    scripts.Arenas = {{ArenaName, "MUSIC", {}}};
+
+    folder.Write(LevelFile(level.Number, ".DTI"), BuildDti(Description(level, layout, random)));
+    folder.Write(LevelFile(level.Number, "O.MTO"), MtoFile({arena}));
+    folder.Write(LevelFile(level.Number, "S.MTI"), MtiFile(LevelMaterials(random.Fork(3))));
+    folder.Write(LevelFile(level.Number, "O.SNI"), BuildSni({{"STEP", 0, 100, SynthesiseSound(SoundKind::Step, random.Next())}}));
+    folder.Write(LevelFile(level.Number, "S.SNI"), BuildSni(LevelSounds(random.Next())));
+    folder.Write(LevelFile(level.Number, ".CMI"), BuildCmi(scripts));
+    return {arena.Geometry.Triangles.size(), arena.Geometry.Vertices.size(), arena.Geometry.Nodes.size()};
+}
+
+} // namespace Qor::Demo
