@@ -102,7 +102,8 @@ private:
         for (std::int16_t k = 0; k < 4; ++k) {
             auto a = static_cast<std::int16_t>(first + k);
             auto b = static_cast<std::int16_t>(first + (k + 1) % 4);
-            geometry.Triangles.push_back(Authoring::TriangleFixture{a, b, centre, 0, {}, 0});
+            // Clockwise seen from above: facing up as the game has it, cross(c - a, b - a).
+            geometry.Triangles.push_back(Authoring::TriangleFixture{a, centre, b, 0, {}, 0});
         }
         Authoring::NodeFixture node;
         node.Normal = {0, 0, 1};

@@ -20,8 +20,8 @@
 #include "game/player/YeltSprite.h"
 #include "runtime/io/Directory.h"
 #include "runtime/io/File.h"
+#include "tools/authoring/level/BspCheck.h"
 
-#include "BspCheck.h"
 #include "DemoData.h"
 
 #include "fixtures/ExternalTool.h"
@@ -284,8 +284,8 @@ TEST(DemoCampaignTests, EveryLevelReadsBackShapedLikeALevelAndItsArenasPassTheTr
             for (std::int32_t t = 0; t < arena->TriangleCount(); ++t) {
                 ASSERT_FALSE(arena->IsTriangleMarked(t)) << t;
             }
-            const std::vector<std::string> faults = Tests::BspCheck::Faults(*arena);
-            EXPECT_TRUE(faults.empty()) << fmt::format("{}", fmt::join(faults, "\n"));
+            const Authoring::BspCheckResult check = Authoring::BspCheck::Check(*arena);
+            EXPECT_TRUE(check.Passed()) << check.Describe();
         }
         EXPECT_GE(triangles, 15000u);
         EXPECT_LE(triangles, 40000u);

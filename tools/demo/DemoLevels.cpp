@@ -31,10 +31,8 @@ std::string LevelFile(std::int32_t level, std::string_view suffix) {
     return fmt::format("TRAVERSE/LEVEL{}/LEVEL{}{}", level, level, suffix);
 }
 
-// The compiled arena as the arena writer takes it. The compiler winds a triangle so that
-// cross(b - a, c - a) points at the player's side; the game draws and collides with the side
-// cross(c - a, b - a) points at, so corners b and c change places (the tree's ranges stay, as they
-// follow the side the player is on).
+// The compiled arena as the arena writer takes it, its triangles wound as the compiler winds
+// them (facing the side the game draws).
 GeometryFixture GeometryOf(const Formats::Arena& arena) {
     GeometryFixture geometry;
     geometry.Materials = arena.Materials;
@@ -44,10 +42,10 @@ GeometryFixture GeometryOf(const Formats::Arena& arena) {
         const auto& uv = arena.TexCoords;
         TriangleFixture triangle;
         triangle.A = static_cast<std::int16_t>(arena.Indices[i * 3]);
-        triangle.B = static_cast<std::int16_t>(arena.Indices[i * 3 + 2]);
-        triangle.C = static_cast<std::int16_t>(arena.Indices[i * 3 + 1]);
+        triangle.B = static_cast<std::int16_t>(arena.Indices[i * 3 + 1]);
+        triangle.C = static_cast<std::int16_t>(arena.Indices[i * 3 + 2]);
         triangle.Material = static_cast<std::int16_t>(arena.TriangleMaterials[i]);
-        triangle.Uv = {uv[i * 3].U, uv[i * 3].V, uv[i * 3 + 2].U, uv[i * 3 + 2].V, uv[i * 3 + 1].U, uv[i * 3 + 1].V};
+        triangle.Uv = {uv[i * 3].U, uv[i * 3].V, uv[i * 3 + 1].U, uv[i * 3 + 1].V, uv[i * 3 + 2].U, uv[i * 3 + 2].V};
         triangle.Trailer = arena.TriangleFlags[i];
         geometry.Triangles.push_back(triangle);
     }

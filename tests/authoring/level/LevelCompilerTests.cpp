@@ -22,9 +22,11 @@ Vector3 Corner(const Arena& arena, std::int32_t t, int k) {
     return arena.Vertices[static_cast<std::size_t>(arena.Indices[3 * static_cast<std::size_t>(t) + static_cast<std::size_t>(k)])];
 }
 
-// The cross product of the triangle's edges: its facing, twice its area long.
+// The triangle's facing as the game's level view takes it, cross(C - A, B - A): the side drawn,
+// twice its area long.
 Vector3 Facing(const Arena& arena, std::int32_t t) {
-    return Vector3::Cross(Corner(arena, t, 1) - Corner(arena, t, 0), Corner(arena, t, 2) - Corner(arena, t, 0));
+    const Vector3 a = Corner(arena, t, 0);
+    return Vector3::Cross(Corner(arena, t, 2) - a, Corner(arena, t, 1) - a);
 }
 
 Vector3 Centroid(const Arena& arena, std::int32_t t) {
@@ -127,6 +129,60 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     12, Faces::Outward, {9.5f, 5, 0.5f}}),
     [](const testing::TestParamInfo<CompileCase>& info) { return info.param.Name; });
+
+struct DrawnSideCase {
+    std::string Name;
+    float PanelSize;
+    bool Room;
+    bool Crate;
+    float CrateYaw;
+};
+
+class DrawnSideCases : public testing::TestWithParam<DrawnSideCase> {};
+
+// The side the game draws and groups planes by is the player's: into a room, out of a crate,
+// also for the parts the tree cuts from them.
+TEST_P(DrawnSideCases, EveryTriangleIsDrawnOnThePlayersSide) {
+    const DrawnSideCase& c = GetParam();
+    const Vector3 roomCentre{5, 4, 2.5f};
+    const Vector3 crateCentre{4.5f, 4, 1};
+    LevelDescription level;
+    level.AddMaterial("STONE");
+    level.PanelSize = c.PanelSize;
+    if (c.Room) {
+        level.AddRoom({0, 0, 0}, {10, 8, 5}, 0, 0, 0);
+    }
+    if (c.Crate) {
+        Solid& crate = level.AddBox({3, 3, 0}, {6, 5, 2}, 0);
+        crate.Yaw = c.CrateYaw;
+        crate.Group = "CRATE";
+    }
+    const CompiledLevel compiled = LevelCompiler::Compile(level);
+    const Arena& arena = *compiled.Arena;
+    ASSERT_GT(arena.TriangleCount(), 0);
+
+    for (std::int32_t t = 0; t < arena.TriangleCount(); ++t) {
+        const Vector3 a = Corner(arena, t, 0);
+        const Vector3 drawn = Vector3::Cross(Corner(arena, t, 2) - a, Corner(arena, t, 1) - a);
+        const bool ofCrate = (arena.TriangleFlags[static_cast<std::size_t>(t)] >> 24) != 0;
+        const Vector3 inside = (ofCrate ? crateCentre : roomCentre) - Centroid(arena, t);
+        const float toward = Vector3::Dot(drawn, inside);
+        if (ofCrate) {
+            EXPECT_LT(toward, 0) << "crate triangle " << t;
+        } else {
+            EXPECT_GT(toward, 0) << "room triangle " << t;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Solids, DrawnSideCases,
+    testing::Values(DrawnSideCase{"BoxRoom", 0, true, false, 0}, DrawnSideCase{"Crate", 0, false, true, 0},
+                    DrawnSideCase{"PanelledRoom", 2.5f, true, false, 0},
+                    DrawnSideCase{"TurnedCrate", 0, false, true, 30},
+                    // The crate's planes cut the room's panels and the room's its sides.
+                    DrawnSideCase{"RoomCutAroundATurnedCrate", 2.5f, true, true, 30}),
+    [](const testing::TestParamInfo<DrawnSideCase>& info) { return info.param.Name; });
 
 TEST(LevelCompiler, ADoorRemovesItsAreaFromBothWallsAndBothFacingsStayApart) {
     LevelDescription level;

@@ -1,5 +1,7 @@
 #include "tools/authoring/level/BspBuilder.h"
 
+#include "tools/authoring/level/TriangleFacing.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -129,9 +131,8 @@ private:
         return index;
     }
 
-    bool FacesAlong(const Piece& piece, Point3 normal) const {
-        const LevelFace& face = faces_.Faces[static_cast<std::size_t>(piece.Face)];
-        return Point3::Dot(face.Normal, normal) > 0;
+    static bool FacesAlong(const Piece& piece, Point3 normal) {
+        return Point3::Dot(TriangleFacing(piece.Corners), normal) > 0;
     }
 
     std::int32_t Store(const std::vector<Piece>& pieces) {
@@ -211,13 +212,16 @@ private:
     }
 
     // Clips the piece into its parts on the plane's front and back (corners in the plane go to
-    // both), each part fanned into triangles.
+    // both), each part fanned into triangles. The corners are walked counter-clockwise seen from
+    // the side the piece faces (0, 2, 1), and the fan turns each part clockwise again.
     void Split(const Piece& piece, const std::array<double, 3>& s, std::vector<Piece>& front,
                std::vector<Piece>& back) const {
+        static constexpr std::array<std::size_t, 3> Walk{0, 2, 1};
         std::vector<Point3> frontPart;
         std::vector<Point3> backPart;
-        for (std::size_t i = 0; i < 3; ++i) {
-            const std::size_t j = (i + 1) % 3;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::size_t i = Walk[k];
+            const std::size_t j = Walk[(k + 1) % 3];
             const Point3 p = piece.Corners[i];
             if (s[i] >= -PlaneTolerance) {
                 frontPart.push_back(p);
@@ -235,12 +239,13 @@ private:
         Fan(piece, backPart, back);
     }
 
+    // The part runs counter-clockwise seen from the side it faces; each triangle of the fan is
+    // stored clockwise.
     void Fan(const Piece& piece, const std::vector<Point3>& part, std::vector<Piece>& out) const {
         const Point3 normal = faces_.Faces[static_cast<std::size_t>(piece.Face)].Normal;
         for (std::size_t k = 1; k + 1 < part.size(); ++k) {
-            const std::array<Point3, 3> corners{part[0], part[k], part[k + 1]};
-            const Point3 cross = Point3::Cross(corners[1] - corners[0], corners[2] - corners[0]);
-            if (Point3::Dot(cross, normal) > SmallestArea) {
+            const std::array<Point3, 3> corners{part[0], part[k + 1], part[k]};
+            if (Point3::Dot(TriangleFacing(corners), normal) > SmallestArea) {
                 out.push_back({corners, piece.Plane, piece.Along, piece.Face});
             }
         }

@@ -3,8 +3,9 @@
 // splitting plane is chosen among the planes of the node's triangles: the one with the lowest
 // |front - back| + 8 x cuts over (a spread sample of) the triangles, the first on ties. Triangles
 // in that plane stay at the node, those facing along its normal in range 0 and those facing
-// against it in range 1; triangles that cross it are cut in two; the rest go to the front and
-// back subtrees. Nodes and triangles are stored in pre-order, the front subtree first.
+// against it in range 1 (their facing as TriangleFacing.h has it); triangles that cross it are
+// cut in two; the rest go to the front and back subtrees. Nodes and triangles are stored in
+// pre-order, the front subtree first.
 
 #include "tools/authoring/level/LevelFaces.h"
 

@@ -1,5 +1,7 @@
 #include "tools/authoring/level/BspCheck.h"
 
+#include "tools/authoring/level/TriangleFacing.h"
+
 #include <fmt/format.h>
 
 #include <array>
@@ -134,12 +136,9 @@ private:
     }
 
     static double Facing(const Node& node, const std::array<std::array<double, 3>, 3>& p) {
-        const std::array<double, 3> e1{p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
-        const std::array<double, 3> e2{p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
-        const double cx = e1[1] * e2[2] - e1[2] * e2[1];
-        const double cy = e1[2] * e2[0] - e1[0] * e2[2];
-        const double cz = e1[0] * e2[1] - e1[1] * e2[0];
-        return cx * node.Normal.X + cy * node.Normal.Y + cz * node.Normal.Z;
+        auto point = [](const std::array<double, 3>& v) { return Point3{v[0], v[1], v[2]}; };
+        const Point3 facing = TriangleFacing(point(p[0]), point(p[1]), point(p[2]));
+        return Point3::Dot(facing, {node.Normal.X, node.Normal.Y, node.Normal.Z});
     }
 
     const Formats::Arena& arena_;

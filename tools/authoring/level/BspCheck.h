@@ -3,7 +3,7 @@
 // once from the root, every triangle listed by exactly one node, lying in that node's plane
 // within 1e-4, on the right side of every ancestor's plane (front: distance >= -1e-4, back:
 // distance <= 1e-4), and in range 0 when it faces along the node's normal, range 1 when it faces
-// against it (its facing: the cross product of its edges, corner 0 to 1 and 0 to 2).
+// against it (its facing as TriangleFacing.h has it, the side the game draws).
 
 #include "formats/geometry/Arena.h"
 

@@ -226,8 +226,11 @@ private:
         return static_cast<std::int32_t>(out_.Faces.size()) - 1;
     }
 
+    // a, b, c run counter-clockwise seen from outside the solid. The stored triangle runs
+    // clockwise seen from the side its face faces (TriangleFacing.h), so an outward solid's
+    // corners change places and an inward one's stay.
     void Emit(std::int32_t face, Point3 a, Point3 b, Point3 c) {
-        if (solid_->Facing == Facing::Inward) {
+        if (solid_->Facing == Facing::Outward) {
             std::swap(b, c);
         }
         out_.Triangles.push_back({{a.Rounded(), b.Rounded(), c.Rounded()}, face});

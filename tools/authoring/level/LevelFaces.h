@@ -42,7 +42,7 @@ struct LevelFace {
 };
 
 struct FaceTriangle {
-    std::array<Point3, 3> Corners; // counter-clockwise seen from the side the face faces
+    std::array<Point3, 3> Corners; // facing the face's side (TriangleFacing.h): clockwise seen from it
     std::int32_t Face = 0;         // index into the faces
 };
 

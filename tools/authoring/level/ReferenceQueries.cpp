@@ -1,6 +1,7 @@
 #include "tools/authoring/level/ReferenceQueries.h"
 
 #include "runtime/core/Exceptions.h"
+#include "tools/authoring/level/TriangleFacing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,9 +112,8 @@ ReferenceQueries::ReferenceQueries(const Formats::Arena& arena, const std::vecto
         const Vector3 a = CornerOf(t, 0);
         const Vector3 b = CornerOf(t, 1);
         const Vector3 c = CornerOf(t, 2);
-        const double e1[3] = {double{b.X} - a.X, double{b.Y} - a.Y, double{b.Z} - a.Z};
-        const double e2[3] = {double{c.X} - a.X, double{c.Y} - a.Y, double{c.Z} - a.Z};
-        const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        const Point3 facing = TriangleFacing(a, b, c);
+        const double n[3] = {facing.X, facing.Y, facing.Z};
         const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         if (length == 0) {
             continue;

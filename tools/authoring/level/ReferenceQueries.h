@@ -1,8 +1,8 @@
 #pragma once
 // Brute-force, facing-aware collision queries over every triangle of an arena, for tests and
 // benchmarks: the answers the collision tree's ray casts and sweeps must give, found without
-// the tree. Each triangle is taken in its own plane, its normal being the way it faces (the
-// cross product of its edges, corner 0 to 1 and 0 to 2).
+// the tree. Each triangle is taken in its own plane, its normal being the way it faces (as
+// TriangleFacing.h has it).
 //
 // Ray casts: the first triangle the segment crosses strictly (the ends on either side of its
 // plane) whose flags share no bit with the mask. A crossing point lies in a triangle when, in
