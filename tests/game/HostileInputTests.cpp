@@ -47,7 +47,10 @@ using Scripts::RuntimeTests::SnapshotRig;
 
 constexpr std::int64_t MiB = 1 << 20;
 constexpr std::int64_t MemoryBudget = 64 * MiB;
-constexpr auto TimeBudget = std::chrono::seconds(1);
+// Each row takes well under a second on a quiet machine; the budget leaves room for a test run that
+// shares the machine with others, and still stops a read that runs away (the old mod.txt read
+// took minutes, the old zip read is caught by the memory budget).
+constexpr auto TimeBudget = std::chrono::seconds(10);
 constexpr int DeepNesting = 100'000;
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
