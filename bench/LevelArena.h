@@ -48,43 +48,9 @@ public:
         benchmark::AddCustomContext("arena " + label, Figures(arena));
     }
 
-    // The arena as a geometry block for a level's files (16-bit indices, which it fits).
-    static Authoring::GeometryFixture Geometry(const Formats::Arena& arena) {
-        Authoring::GeometryFixture geometry;
-        geometry.Materials = arena.Materials;
-        geometry.Vertices = arena.Vertices;
-        for (std::int32_t t = 0; t < arena.TriangleCount(); ++t) {
-            const auto k = static_cast<std::size_t>(t);
-            Authoring::TriangleFixture triangle;
-            triangle.A = static_cast<std::int16_t>(arena.Indices[3 * k]);
-            triangle.B = static_cast<std::int16_t>(arena.Indices[3 * k + 1]);
-            triangle.C = static_cast<std::int16_t>(arena.Indices[3 * k + 2]);
-            triangle.Material = static_cast<std::int16_t>(arena.TriangleMaterials[k]);
-            for (std::size_t c = 0; c < 3; ++c) {
-                triangle.Uv[2 * c] = arena.TexCoords[3 * k + c].U;
-                triangle.Uv[2 * c + 1] = arena.TexCoords[3 * k + c].V;
-            }
-            triangle.Trailer = arena.TriangleFlags[k];
-            geometry.Triangles.push_back(triangle);
-        }
-        for (const Formats::Arena::Node& node : arena.Nodes) {
-            Authoring::NodeFixture written;
-            written.Normal = node.Normal;
-            written.D = node.D;
-            written.Front = static_cast<std::int16_t>(node.Front);
-            written.Back = static_cast<std::int16_t>(node.Back);
-            written.FirstStart = static_cast<std::int16_t>(node.First.Start);
-            written.FirstCount = static_cast<std::uint16_t>(node.First.Count);
-            written.SecondStart = static_cast<std::int16_t>(node.Second.Start);
-            written.SecondCount = static_cast<std::uint16_t>(node.Second.Count);
-            geometry.Nodes.push_back(written);
-        }
-        return geometry;
-    }
-
     // The compiled level's geometry block, moved by the offset (its vertices and its planes).
     Authoring::GeometryFixture Geometry(Vector3 offset = {}) const {
-        Authoring::GeometryFixture geometry = Geometry(*Arena);
+        Authoring::GeometryFixture geometry = Authoring::GeometryOf(*Arena);
         for (Vector3& v : geometry.Vertices) {
             v = v + offset;
         }

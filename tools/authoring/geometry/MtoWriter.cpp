@@ -154,4 +154,35 @@ void AppendQuad(GeometryFixture& geometry, const std::array<Vector3, 4>& corners
     geometry.Triangles.push_back(TriangleFixture{corner(0), corner(2), corner(3), 0, {}, 0});
 }
 
+GeometryFixture GeometryOf(const Formats::Arena& arena) {
+    GeometryFixture geometry;
+    geometry.Materials = arena.Materials;
+    geometry.Vertices = arena.Vertices;
+    for (std::int32_t t = 0; t < arena.TriangleCount(); ++t) {
+        const auto i = static_cast<std::size_t>(t);
+        const auto& uv = arena.TexCoords;
+        TriangleFixture triangle;
+        triangle.A = static_cast<std::int16_t>(arena.Indices[i * 3]);
+        triangle.B = static_cast<std::int16_t>(arena.Indices[i * 3 + 1]);
+        triangle.C = static_cast<std::int16_t>(arena.Indices[i * 3 + 2]);
+        triangle.Material = static_cast<std::int16_t>(arena.TriangleMaterials[i]);
+        triangle.Uv = {uv[i * 3].U, uv[i * 3].V, uv[i * 3 + 1].U, uv[i * 3 + 1].V, uv[i * 3 + 2].U, uv[i * 3 + 2].V};
+        triangle.Trailer = arena.TriangleFlags[i];
+        geometry.Triangles.push_back(triangle);
+    }
+    for (const Formats::Arena::Node& node : arena.Nodes) {
+        NodeFixture out;
+        out.Normal = node.Normal;
+        out.D = node.D;
+        out.Front = static_cast<std::int16_t>(node.Front);
+        out.Back = static_cast<std::int16_t>(node.Back);
+        out.FirstStart = static_cast<std::int16_t>(node.First.Start);
+        out.FirstCount = static_cast<std::uint16_t>(node.First.Count);
+        out.SecondStart = static_cast<std::int16_t>(node.Second.Start);
+        out.SecondCount = static_cast<std::uint16_t>(node.Second.Count);
+        geometry.Nodes.push_back(out);
+    }
+    return geometry;
+}
+
 } // namespace Qor::Authoring

@@ -4,6 +4,7 @@
 
 #include "tools/authoring/io/ByteWriter.h"
 #include "tools/authoring/geometry/ModelWriter.h"
+#include "formats/geometry/Arena.h"
 #include "runtime/math/Vector3.h"
 
 #include <cstdint>
@@ -49,6 +50,10 @@ struct GeometryFixture {
 
 // Release layout: 10-byte names, 44-byte nodes; beta layout: 16-byte names, 36-byte nodes.
 void WriteGeometry(ByteWriter& w, const GeometryFixture& geometry, bool beta);
+
+// An arena read or compiled as the geometry block that writes it again: its corners, triangles in
+// their stored winding with texture coordinates and flags, and its tree; indices must fit 16 bits.
+GeometryFixture GeometryOf(const Formats::Arena& arena);
 
 // Appends the quad a, b, c, d as its four corners and the two triangles (a, b, c) and (a, c, d),
 // with material 0 and no flags.
