@@ -239,6 +239,89 @@ INSTANTIATE_TEST_SUITE_P(
                   {{4096 * kUnit, 4096 * kUnit}, {4097 * kUnit, 4097 * kUnit}}}),
     [](const testing::TestParamInfo<SoundCase>& info) { return std::string(info.param.Name); });
 
+// One-block pictures coded against the block the decoder shows before them.
+struct CompactCase {
+    const char* Name;
+    MveBlock Block;
+    int Mode;
+    std::size_t DataSize;
+};
+
+MveBlock Shown() { return Make(1, 1, Everywhere({40, 41, 42, 43, 44, 45})); }
+
+class MveCompactBlocks : public testing::TestWithParam<CompactCase> {};
+
+TEST_P(MveCompactBlocks, ChoosesTheSmallestModeThatDrawsTheBlock) {
+    const CompactCase& c = GetParam();
+    const MveBlock shown = Shown();
+    const MveFrameData first = EncodeMveFrame(Bytes(shown.begin(), shown.end()), Bytes{}, 1, 1);
+    const MveFrameData frame = EncodeMveFrame(Bytes(c.Block.begin(), c.Block.end()), Bytes(shown.begin(), shown.end()), 1, 1);
+    ASSERT_EQ(frame.Modes, std::vector<int>{c.Mode});
+    EXPECT_EQ(frame.Blocks.size(), c.DataSize);
+    auto mve = Formats::Mve::FromBytes(MveWriter()
+                                           .Chunk({Ops::VideoSetUp(1, 1)})
+                                           .Chunk({Ops::Map(first.Modes), Ops::Video(first.Blocks), Ops::Show()})
+                                           .Chunk({Ops::Map(frame.Modes), Ops::Video(frame.Blocks), Ops::Show()})
+                                           .Take());
+    ASSERT_TRUE(mve->NextFrame());
+    ASSERT_TRUE(mve->NextFrame());
+    EXPECT_EQ(Bytes(mve->Frame().begin(), mve->Frame().end()), Bytes(c.Block.begin(), c.Block.end()));
+}
+
+MveBlock Filled(std::uint8_t colour) {
+    MveBlock block{};
+    block.fill(colour);
+    return block;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, MveCompactBlocks,
+    testing::Values(CompactCase{"SameAsShown", Shown(), 0, 0}, CompactCase{"OneColour", Filled(7), 14, 1},
+                    // The shown block's colour filled is still a change.
+                    CompactCase{"ShownColourFilled", Filled(40), 14, 1},
+                    CompactCase{"TwoColours", Make(1, 1, Everywhere({9, 3})), 7, 10},
+                    CompactCase{"ThreeColours", Make(1, 1, Everywhere({200, 3, 9})), 9, 20},
+                    CompactCase{"FourColours", Make(1, 1, Everywhere({4, 3, 2, 1})), 9, 20},
+                    CompactCase{"FiveColours", Make(1, 1, Everywhere({5, 4, 3, 2, 1})), 11, 64}),
+    [](const testing::TestParamInfo<CompactCase>& info) { return std::string(info.param.Name); });
+
+TEST(MveWriterTests, CompactFramesShowAMovingSquareOverAStillBackgroundInFewerBytes) {
+    constexpr int Blocks = 6;
+    constexpr int Width = Blocks * 8;
+    const auto picture = [&](int f) {
+        Bytes pixels(static_cast<std::size_t>(Width * Width));
+        for (int y = 0; y < Width; ++y) {
+            for (int x = 0; x < Width; ++x) {
+                const bool square = x >= 3 + 5 * f && x < 15 + 5 * f && y >= 10 && y < 22;
+                pixels[static_cast<std::size_t>(y * Width + x)] = static_cast<std::uint8_t>(square ? 250 : x / 4 + y / 8);
+            }
+        }
+        return pixels;
+    };
+    MveWriter writer;
+    writer.Chunk({Ops::VideoSetUp(Blocks, Blocks)});
+    Bytes shown;
+    std::size_t compact = 0, plain = 0;
+    for (int f = 0; f < 5; ++f) {
+        const MveFrameData frame = EncodeMveFrame(picture(f), shown, Blocks, Blocks);
+        compact += frame.Blocks.size();
+        plain += EncodeMveFrame(picture(f), Blocks, Blocks).Blocks.size();
+        writer.Chunk({Ops::Map(frame.Modes), Ops::Video(frame.Blocks), Ops::Show()});
+        shown = picture(f);
+    }
+    auto mve = Formats::Mve::FromBytes(writer.Take());
+    for (int f = 0; f < 5; ++f) {
+        ASSERT_TRUE(mve->NextFrame()) << f;
+        EXPECT_EQ(Bytes(mve->Frame().begin(), mve->Frame().end()), picture(f)) << f;
+    }
+    EXPECT_LT(compact * 3, plain);
+}
+
+TEST(MveWriterTests, CompactFramesMustMatchTheShownFrame) {
+    EXPECT_THROW(EncodeMveFrame(Bytes(64), Bytes(63), 1, 1), std::invalid_argument);
+    EXPECT_THROW(EncodeMveFrame(Bytes(63), Bytes{}, 1, 1), std::invalid_argument);
+}
+
 TEST(MveWriterTests, FramesMustCoverTheirBlocks) {
     EXPECT_THROW(EncodeMveFrame(Bytes(63), 1, 1), std::invalid_argument);
     EXPECT_NO_THROW(EncodeMveFrame(Bytes{}, 0, 0));

@@ -227,25 +227,79 @@ Bytes Checkerboard(std::uint8_t p0, std::uint8_t p1) {
 
 } // namespace MveBlockData
 
-MveFrameData EncodeMveFrame(const ByteWriter::Bytes& pixels, int widthBlocks, int heightBlocks) {
-    const int width = widthBlocks * 8;
-    if (widthBlocks < 0 || heightBlocks < 0 || pixels.size() != static_cast<std::size_t>(width * heightBlocks * 8)) {
+namespace {
+
+void CheckFrame(const Bytes& pixels, int widthBlocks, int heightBlocks) {
+    if (widthBlocks < 0 || heightBlocks < 0 ||
+        pixels.size() != static_cast<std::size_t>(widthBlocks * 8 * heightBlocks * 8)) {
         throw std::invalid_argument("frame pixels must cover the blocks exactly");
+    }
+}
+
+MveBlock BlockAt(const Bytes& pixels, int width, int bx, int by) {
+    MveBlock block{};
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            block[static_cast<std::size_t>(y * 8 + x)] = pixels[static_cast<std::size_t>((by * 8 + y) * width + bx * 8 + x)];
+        }
+    }
+    return block;
+}
+
+void AddBlock(MveFrameData& frame, int mode, const Bytes& data) {
+    frame.Modes.push_back(mode);
+    frame.Blocks.insert(frame.Blocks.end(), data.begin(), data.end());
+}
+
+// The block in the fewest bytes of the modes that draw it alone.
+void AddDrawnBlock(MveFrameData& frame, const MveBlock& block) {
+    std::vector<std::uint8_t> colours(block.begin(), block.end());
+    std::sort(colours.begin(), colours.end());
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    if (colours.size() == 1) {
+        AddBlock(frame, 14, MveBlockData::Fill(colours[0]));
+    } else if (colours.size() == 2) {
+        // Ascending colours choose the variant of one bit per pixel.
+        AddBlock(frame, 7, MveBlockData::TwoColours(block, colours[0], colours[1]));
+    } else if (colours.size() <= 4) {
+        colours.resize(4, colours.back());
+        // Both pairs ascending choose the variant of two bits per pixel.
+        AddBlock(frame, 9, MveBlockData::FourColours(block, {colours[0], colours[1], colours[2], colours[3]}));
+    } else {
+        AddBlock(frame, 11, MveBlockData::Raw(block));
+    }
+}
+
+} // namespace
+
+MveFrameData EncodeMveFrame(const ByteWriter::Bytes& pixels, int widthBlocks, int heightBlocks) {
+    CheckFrame(pixels, widthBlocks, heightBlocks);
+    MveFrameData frame;
+    for (int by = 0; by < heightBlocks; ++by) {
+        for (int bx = 0; bx < widthBlocks; ++bx) {
+            const MveBlock block = BlockAt(pixels, widthBlocks * 8, bx, by);
+            const bool flat = std::all_of(block.begin(), block.end(), [&](std::uint8_t p) { return p == block[0]; });
+            AddBlock(frame, flat ? 14 : 11, flat ? MveBlockData::Fill(block[0]) : MveBlockData::Raw(block));
+        }
+    }
+    return frame;
+}
+
+MveFrameData EncodeMveFrame(const ByteWriter::Bytes& pixels, const ByteWriter::Bytes& shown, int widthBlocks,
+                            int heightBlocks) {
+    CheckFrame(pixels, widthBlocks, heightBlocks);
+    if (!shown.empty()) {
+        CheckFrame(shown, widthBlocks, heightBlocks);
     }
     MveFrameData frame;
     for (int by = 0; by < heightBlocks; ++by) {
         for (int bx = 0; bx < widthBlocks; ++bx) {
-            MveBlock block{};
-            for (int y = 0; y < 8; ++y) {
-                for (int x = 0; x < 8; ++x) {
-                    block[static_cast<std::size_t>(y * 8 + x)] =
-                        pixels[static_cast<std::size_t>((by * 8 + y) * width + bx * 8 + x)];
-                }
+            const MveBlock block = BlockAt(pixels, widthBlocks * 8, bx, by);
+            if (!shown.empty() && BlockAt(shown, widthBlocks * 8, bx, by) == block) {
+                AddBlock(frame, 0, {});
+            } else {
+                AddDrawnBlock(frame, block);
             }
-            const bool flat = std::all_of(block.begin(), block.end(), [&](std::uint8_t p) { return p == block[0]; });
-            frame.Modes.push_back(flat ? 14 : 11);
-            const Bytes data = flat ? MveBlockData::Fill(block[0]) : MveBlockData::Raw(block);
-            frame.Blocks.insert(frame.Blocks.end(), data.begin(), data.end());
         }
     }
     return frame;

@@ -74,5 +74,11 @@ struct MveFrameData {
     ByteWriter::Bytes Blocks;
 };
 MveFrameData EncodeMveFrame(const ByteWriter::Bytes& pixels, int widthBlocks, int heightBlocks);
+// The frame coded against the frame the decoder shows before it (shown: the same size, or empty
+// for none): blocks equal to it are copied from it (mode 0) and the others drawn in the fewest
+// bytes: one colour filled (mode 14), two by rows of bits (mode 7), three or four by rows of
+// two-bit values (mode 9), more raw (mode 11).
+MveFrameData EncodeMveFrame(const ByteWriter::Bytes& pixels, const ByteWriter::Bytes& shown, int widthBlocks,
+                            int heightBlocks);
 
 } // namespace Qor::Authoring
