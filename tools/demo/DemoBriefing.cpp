@@ -1,6 +1,7 @@
 #include "tools/demo/DemoBriefing.h"
 
 #include "tools/demo/DemoCanvas.h"
+#include "tools/demo/DemoHead.h"
 #include "tools/demo/DemoMenus.h"
 #include "tools/demo/DemoPalette.h"
 #include "tools/demo/DemoSounds.h"
@@ -117,6 +118,8 @@ std::vector<ArchiveEntry> StatsEntries(const std::vector<BriefedLevel>& levels, 
     sound("XGHEAD1", SoundKind::Pickup);
     sound("XGHEAD2", SoundKind::Pickup);
     sound("TELETYPE", SoundKind::Push);
+    entries.push_back({"XGHEAD", ModelBytes(HeadModel())});
+    entries.push_back({"PAL", HeadPalette()});
     return entries;
 }
 

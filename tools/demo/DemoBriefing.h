@@ -1,8 +1,8 @@
 #pragma once
 // The statistics screen's files: per place in the campaign's play order a map of its level (the
 // plan of its rooms, corridors, stairs and yard, drawn over a pale page for the briefing's dark
-// text) and the briefing and debriefing texts; the intermission page, the screen's sounds and the
-// texts of the score page and the save prompt.
+// text) and the briefing and debriefing texts; the intermission page, the screen's sounds, the
+// score page's head and the texts of the score page and the save prompt.
 
 #include "tools/demo/DemoLayout.h"
 #include "tools/demo/DemoRandom.h"

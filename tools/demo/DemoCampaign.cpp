@@ -4,9 +4,11 @@
 #include "tools/demo/DemoFall.h"
 #include "tools/demo/DemoFigure.h"
 #include "tools/demo/DemoFolder.h"
+#include "tools/demo/DemoHead.h"
 #include "tools/demo/DemoHud.h"
 #include "tools/demo/DemoLevels.h"
 #include "tools/demo/DemoMenus.h"
+#include "tools/demo/DemoSlides.h"
 #include "tools/demo/DemoSounds.h"
 #include "tools/demo/DemoStream.h"
 #include "tools/demo/Writers.h"
@@ -84,6 +86,8 @@ CampaignReport WriteCampaign(const CampaignOptions& options) {
     const DemoFonts fonts = MakeFonts(options.FontFolder);
     WriteMenus(folder, fonts, StatsTexts(briefed), random.Fork(10));
     folder.Write("MISC/STATS.BNI", BniFile(StatsEntries(briefed, random.Fork(13))));
+    folder.Write("MISC/STATS.MTI", HeadTextures());
+    WriteSlides(folder, fonts, random.Fork(15));
     progress("Sprites and shared sounds");
     folder.Write("TRAVERSE/TRAVSPRT.BNI", BniFile(Sprites(fonts)));
     folder.Write("TRAVERSE/TRAVERSE.SNI", BuildSni(SharedSounds(random.Fork(11))));

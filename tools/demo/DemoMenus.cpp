@@ -5,6 +5,7 @@
 #include "tools/demo/DemoMovies.h"
 #include "tools/demo/DemoPalette.h"
 #include "tools/demo/DemoSounds.h"
+#include "tools/demo/DemoSplash.h"
 #include "tools/demo/Writers.h"
 
 #include <fmt/format.h>
@@ -97,6 +98,7 @@ void WriteMenus(DemoFolder& folder, const DemoFonts& fonts, const std::vector<Ar
     folder.Write("MISC/OPTIONS.BNI", BniFile({
                                          {"QOROPT", LbbFile(SystemPaletteRgb(), ScreenWidth, ScreenHeight, title.Pixels())},
                                          {"MAINSONG", SynthesiseMusic(random.Next(), 16)},
+                                         {"INTRO1A", SplashEntry(fonts, random.Fork(3))},
                                      }));
     folder.Write("MISC/QORSOUND.SNI", BuildSni({
                                           {"OPTSONG", 1, 100, SynthesiseMusic(random.Next(), 12)},

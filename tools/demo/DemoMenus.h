@@ -1,7 +1,8 @@
 #pragma once
 // The menus' files: the font archive (system palette, both fonts, the arrow cursor, the push
-// sound and the fall's message text), the options archive with its backdrop and the title music,
-// the title and end movies, the option pages' sound archive and the loading pictures.
+// sound and the fall's message text), the options archive with its backdrop, the title music and
+// the intro splash, the title and end movies, the option pages' sound archive and the loading
+// pictures.
 
 #include "tools/demo/DemoCanvas.h"
 #include "tools/demo/DemoFolder.h"
