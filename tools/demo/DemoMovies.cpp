@@ -48,9 +48,9 @@ Bytes ClosingPalette() {
     return rgb;
 }
 
-// The palette faded towards black over the first and the last frames.
+// The palette faded from black over the first frames and back to black over the last.
 Bytes FadedPalette(const Bytes& rgb, std::int32_t frame) {
-    const std::int32_t fromEdge = std::min(frame + 1, ClosingFrames - frame);
+    const std::int32_t fromEdge = std::min(frame, ClosingFrames - 1 - frame);
     const float level = std::min(1.0f, static_cast<float>(fromEdge) / FadeFrames);
     Bytes faded(rgb.size());
     std::transform(rgb.begin(), rgb.end(), faded.begin(),
