@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::int32_t SlideWidth = 640;
 constexpr std::int32_t SlideHeight = 480;
+// The caption stays inside the 600 x 360 canvas the slide is centred in.
+constexpr std::int32_t CaptionTop = 390;
 constexpr Ramp Sky{64, 32};
 constexpr Ramp Surface{96, 64};
 constexpr Ramp Rim{160, 32};
@@ -63,7 +65,7 @@ DemoCanvas SlidePicture(const Slide& slide, const DemoFonts& fonts, DemoRandom& 
                           0.8f, -0.4f, Hull, Flame, random.Unit()});
     }
     const std::string caption = slide.Caption;
-    canvas.Text(fonts.Big, (SlideWidth - DemoCanvas::TextWidth(fonts.Big, caption)) / 2, 420, caption);
+    canvas.Text(fonts.Big, (SlideWidth - DemoCanvas::TextWidth(fonts.Big, caption)) / 2, CaptionTop, caption);
     return canvas;
 }
 
