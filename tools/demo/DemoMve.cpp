@@ -3,7 +3,6 @@
 #include "tools/authoring/media/MveWriter.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <string_view>
 
 namespace Qor::Demo {
@@ -16,50 +15,7 @@ using namespace Qor::Authoring;
 constexpr std::size_t PartData = 48000;
 // Sound: unsigned 8-bit mono.
 constexpr std::uint16_t SoundFlags = 0;
-constexpr int KeepMode = 1;
 constexpr int BlockSize = 8;
-
-std::size_t BlockBytes(int mode) {
-    switch (mode) {
-    case 0: return 0;
-    case 7: return 10;
-    case 9: return 20;
-    case 11: return 64;
-    case 14: return 1;
-    default: throw std::logic_error("a block mode the demo's movies do not write");
-    }
-}
-
-// The frame's blocks split into parts of at most PartData bytes: each part's modes keep the
-// blocks of the other parts (mode 1, no data).
-std::vector<MveFrameData> SplitFrame(const MveFrameData& frame) {
-    std::vector<MveFrameData> parts;
-    std::size_t data = 0;
-    std::size_t first = 0;
-    for (std::size_t block = 0; block <= frame.Modes.size(); ++block) {
-        const std::size_t size = block < frame.Modes.size() ? BlockBytes(frame.Modes[block]) : 0;
-        const bool end = block == frame.Modes.size();
-        if (!end && data + size <= PartData) {
-            data += size;
-            continue;
-        }
-        MveFrameData part;
-        part.Modes.assign(frame.Modes.size(), KeepMode);
-        std::copy(frame.Modes.begin() + static_cast<std::ptrdiff_t>(first),
-                  frame.Modes.begin() + static_cast<std::ptrdiff_t>(block),
-                  part.Modes.begin() + static_cast<std::ptrdiff_t>(first));
-        std::size_t offset = 0;
-        for (std::size_t b = 0; b < first; ++b) {
-            offset += BlockBytes(frame.Modes[b]);
-        }
-        part.Blocks.assign(frame.Blocks.begin() + static_cast<std::ptrdiff_t>(offset),
-                           frame.Blocks.begin() + static_cast<std::ptrdiff_t>(offset + data));
-        parts.push_back(std::move(part));
-        first = block;
-        data = size;
-    }
-    return parts;
-}
 
 // The 8-bit components as the format's 6-bit ones.
 Bytes SixBit(const Bytes& rgb) {
@@ -105,7 +61,7 @@ Bytes MveFile(const MveMovie& movie, std::int32_t frames, const FramePalette& pa
         }
         const DemoCanvas canvas = picture(f);
         const std::vector<MveFrameData> parts =
-            SplitFrame(EncodeMveFrame(canvas.Pixels(), shown, widthBlocks, heightBlocks));
+            SplitMveFrame(EncodeMveFrame(canvas.Pixels(), shown, widthBlocks, heightBlocks), PartData);
         for (std::size_t p = 0; p < parts.size(); ++p) {
             ops.push_back(MveOps::Map(parts[p].Modes));
             ops.push_back(MveOps::Video(parts[p].Blocks));

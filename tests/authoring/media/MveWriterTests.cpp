@@ -322,6 +322,75 @@ TEST(MveWriterTests, CompactFramesMustMatchTheShownFrame) {
     EXPECT_THROW(EncodeMveFrame(Bytes(63), Bytes{}, 1, 1), std::invalid_argument);
 }
 
+struct SplitCase {
+    const char* Name;
+    std::size_t MaxBytes;
+    std::size_t Parts;
+};
+
+class MveSplitFrames : public testing::TestWithParam<SplitCase> {};
+
+// A 3 x 2 block frame over a shown one: two blocks as before (mode 0), one flat (1 byte), two raw
+// (64 bytes each) and one of two colours (10 bytes), 139 bytes in all.
+TEST_P(MveSplitFrames, PartsBeforeOneShowDrawTheWholeFrame) {
+    const SplitCase& c = GetParam();
+    constexpr int Width = 24;
+    Bytes shown(Width * 16), pixels(Width * 16);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            const int block = (y / 8) * 3 + x / 8;
+            const auto i = static_cast<std::size_t>(y * Width + x);
+            shown[i] = static_cast<std::uint8_t>(x + y);
+            pixels[i] = block == 0 || block == 4 ? shown[i]
+                        : block == 1                ? 9
+                        : block == 5                ? static_cast<std::uint8_t>((x + y) % 2 == 0 ? 3 : 4)
+                                                    : static_cast<std::uint8_t>(100 + x * y);
+        }
+    }
+    const MveFrameData frame = EncodeMveFrame(pixels, shown, 3, 2);
+    ASSERT_EQ(frame.Modes, (std::vector<int>{0, 14, 11, 11, 0, 7}));
+    const std::vector<MveFrameData> parts = SplitMveFrame(frame, c.MaxBytes);
+    ASSERT_EQ(parts.size(), c.Parts);
+    const MveFrameData first = EncodeMveFrame(shown, Bytes{}, 3, 2);
+    MveWriter writer;
+    writer.Chunk({Ops::VideoSetUp(3, 2)}).Chunk({Ops::Map(first.Modes), Ops::Video(first.Blocks), Ops::Show()});
+    std::size_t data = 0;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        EXPECT_LE(parts[p].Blocks.size(), c.MaxBytes) << p;
+        data += parts[p].Blocks.size();
+        std::vector<MveOp> ops = {Ops::Map(parts[p].Modes), Ops::Video(parts[p].Blocks)};
+        if (p + 1 == parts.size()) {
+            ops.push_back(Ops::Show());
+        }
+        writer.Chunk(ops);
+    }
+    EXPECT_EQ(data, frame.Blocks.size());
+    auto mve = Formats::Mve::FromBytes(writer.Take());
+    ASSERT_TRUE(mve->NextFrame());
+    ASSERT_TRUE(mve->NextFrame());
+    EXPECT_EQ(Bytes(mve->Frame().begin(), mve->Frame().end()), pixels);
+    EXPECT_FALSE(mve->NextFrame());
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, MveSplitFrames,
+                         testing::Values(SplitCase{"Whole", 139, 1}, SplitCase{"TwoRawBlocksApart", 65, 3},
+                                         SplitCase{"OneRawBlockEach", 64, 4}, SplitCase{"AllButTheLast", 129, 2}),
+                         [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.Name); });
+
+TEST(MveWriterTests, SplitRefusesWhatNoPartCanHold) {
+    const MveBlock raw = Make(1, 1, Everywhere({1, 2, 3, 4, 5}));
+    const MveFrameData frame = EncodeMveFrame(Bytes(raw.begin(), raw.end()), Bytes{}, 1, 1);
+    EXPECT_EQ(SplitMveFrame(frame, 64).size(), 1u);
+    EXPECT_THROW(SplitMveFrame(frame, 63), std::invalid_argument);
+    MveFrameData unmarked = frame;
+    unmarked.Starts.clear();
+    EXPECT_THROW(SplitMveFrame(unmarked, 64), std::invalid_argument);
+    // A frame of no blocks is one empty part.
+    const std::vector<MveFrameData> empty = SplitMveFrame(EncodeMveFrame(Bytes{}, Bytes{}, 0, 0), 64);
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_TRUE(empty[0].Modes.empty());
+}
+
 TEST(MveWriterTests, FramesMustCoverTheirBlocks) {
     EXPECT_THROW(EncodeMveFrame(Bytes(63), 1, 1), std::invalid_argument);
     EXPECT_NO_THROW(EncodeMveFrame(Bytes{}, 0, 0));

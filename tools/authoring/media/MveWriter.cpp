@@ -246,8 +246,11 @@ MveBlock BlockAt(const Bytes& pixels, int width, int bx, int by) {
     return block;
 }
 
+constexpr int KeepMode = 1;
+
 void AddBlock(MveFrameData& frame, int mode, const Bytes& data) {
     frame.Modes.push_back(mode);
+    frame.Starts.push_back(frame.Blocks.size());
     frame.Blocks.insert(frame.Blocks.end(), data.begin(), data.end());
 }
 
@@ -304,4 +307,42 @@ MveFrameData EncodeMveFrame(const ByteWriter::Bytes& pixels, const ByteWriter::B
     }
     return frame;
 }
+
+std::vector<MveFrameData> SplitMveFrame(const MveFrameData& frame, std::size_t maxBytes) {
+    const std::size_t blocks = frame.Modes.size();
+    if (frame.Starts.size() != blocks) {
+        throw std::invalid_argument("a frame to split needs the start of every block's data");
+    }
+    const auto end = [&](std::size_t block) { return block + 1 < blocks ? frame.Starts[block + 1] : frame.Blocks.size(); };
+    std::vector<MveFrameData> parts;
+    std::size_t first = 0;
+    while (first < blocks || parts.empty()) {
+        std::size_t last = first;
+        while (last < blocks && end(last) - frame.Starts[first] <= maxBytes) {
+            ++last;
+        }
+        if (last == first && first < blocks) {
+            throw std::invalid_argument("a block's data is larger than a part");
+        }
+        MveFrameData part;
+        part.Modes.assign(blocks, KeepMode);
+        part.Starts.assign(blocks, 0);
+        for (std::size_t b = first; b < last; ++b) {
+            part.Modes[b] = frame.Modes[b];
+            part.Starts[b] = frame.Starts[b] - frame.Starts[first];
+        }
+        const std::size_t from = first < blocks ? frame.Starts[first] : 0;
+        const std::size_t to = last > first ? end(last - 1) : from;
+        part.Blocks.assign(frame.Blocks.begin() + static_cast<std::ptrdiff_t>(from),
+                           frame.Blocks.begin() + static_cast<std::ptrdiff_t>(to));
+        // The kept blocks before and after the part start where the part's data does and ends.
+        for (std::size_t b = last; b < blocks; ++b) {
+            part.Starts[b] = part.Blocks.size();
+        }
+        parts.push_back(std::move(part));
+        first = last;
+    }
+    return parts;
+}
+
 } // namespace Qor::Authoring

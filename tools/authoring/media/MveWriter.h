@@ -72,6 +72,7 @@ ByteWriter::Bytes Checkerboard(std::uint8_t p0, std::uint8_t p1);               
 struct MveFrameData {
     std::vector<int> Modes;
     ByteWriter::Bytes Blocks;
+    std::vector<std::size_t> Starts; // where each block's data begins in Blocks
 };
 MveFrameData EncodeMveFrame(const ByteWriter::Bytes& pixels, int widthBlocks, int heightBlocks);
 // The frame coded against the frame the decoder shows before it (shown: the same size, or empty
@@ -80,5 +81,11 @@ MveFrameData EncodeMveFrame(const ByteWriter::Bytes& pixels, int widthBlocks, in
 // two-bit values (mode 9), more raw (mode 11).
 MveFrameData EncodeMveFrame(const ByteWriter::Bytes& pixels, const ByteWriter::Bytes& shown, int widthBlocks,
                             int heightBlocks);
+
+// The frame in parts of at most maxBytes of block data each (one part when it fits), for frames
+// larger than one opcode or chunk holds: each part's modes keep (mode 1, no data) the blocks of
+// the other parts, so the parts' video opcodes, in order before one show, draw the whole frame.
+// A single block larger than maxBytes is an invalid argument.
+std::vector<MveFrameData> SplitMveFrame(const MveFrameData& frame, std::size_t maxBytes);
 
 } // namespace Qor::Authoring
