@@ -178,7 +178,10 @@ TEST(DemoCampaignTests, MenuPicturesAndSoundsReadBack) {
     for (const std::int32_t level : Levels) {
         const std::string name = fmt::format("MISC/LOAD_{}.LBB", level);
         const auto loading = Formats::Texture::Read(name, File::ReadAllBytes(Tests::DemoFile(name)), PictureRgbSize);
-        EXPECT_EQ(loading->Width, 640) << name;
+        // The loading screen draws it at its own size from the menu canvas's (200, 25), above
+        // its message at y 260.
+        EXPECT_EQ(loading->Width, 200) << name;
+        EXPECT_EQ(loading->Height, 230) << name;
     }
 }
 

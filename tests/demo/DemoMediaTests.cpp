@@ -258,6 +258,8 @@ TEST(DemoMediaTests, EveryFileTheGameReadsIsInTheFolder) {
     for (const std::string_view entry : {Files::OptionsPictureEntry, Movies::TitleMusicEntry, Movies::SplashEntry}) {
         EXPECT_TRUE(options->Index()->Contains(entry)) << entry;
     }
+    const auto fonts = Formats::Fti::Load(Tests::DemoFile(Files::FontArchive));
+    EXPECT_FALSE(fonts->GetText("LOAD_MSG").empty()) << "the loading screen's message";
 }
 
 } // namespace

@@ -17,6 +17,9 @@ namespace {
 
 constexpr std::int32_t ScreenWidth = 640;
 constexpr std::int32_t ScreenHeight = 480;
+// The loading picture, between the canvas's x 200 and 400 and above the message at y 260.
+constexpr std::int32_t LoadingWidth = 200;
+constexpr std::int32_t LoadingHeight = 230;
 // The backdrop ramp of the system palette's upper entries.
 constexpr Ramp Backdrop{64, 192};
 
@@ -66,6 +69,7 @@ Bytes ArrowCursor() {
 
 std::vector<ArchiveEntry> FontArchive(const DemoFonts& fonts, const std::vector<ArchiveEntry>& extra, DemoRandom& random) {
     const std::string fallText = "FREE FALL";
+    const std::string loadingText = "LOADING";
     std::vector<ArchiveEntry> entries = {
         {"SYS_PAL", SystemPaletteRgb()},
         {"FONTBIG", fonts.Big},
@@ -73,6 +77,7 @@ std::vector<ArchiveEntry> FontArchive(const DemoFonts& fonts, const std::vector<
         {"SND_PUSH", SynthesiseSound(SoundKind::Push, random.Next())},
         {"ARROW", ArrowCursor()},
         {"FALL_T1", Bytes(fallText.begin(), fallText.end())},
+        {"LOAD_MSG", Bytes(loadingText.begin(), loadingText.end())},
     };
     entries.insert(entries.end(), extra.begin(), extra.end());
     return entries;
@@ -108,11 +113,15 @@ void WriteMenus(DemoFolder& folder, const DemoFonts& fonts, const std::vector<Ar
 
 void WriteLoadingPicture(DemoFolder& folder, const DemoFonts& fonts, std::int32_t level, const std::string& name) {
     DemoRandom random(static_cast<std::uint64_t>(level) * 7919);
-    DemoCanvas canvas = MenuBackdrop(random);
-    CentredText(canvas, fonts.Title, 150, fmt::format("{}", level));
-    CentredText(canvas, fonts.Big, 260, name);
-    CentredText(canvas, fonts.Small, 440, "Loading...");
-    folder.Write(fmt::format("MISC/LOAD_{}.LBB", level), LbbFile(SystemPaletteRgb(), ScreenWidth, ScreenHeight, canvas.Pixels()));
+    const DemoCanvas sky = MenuBackdrop(random);
+    // The loading screen shows the picture at its own size over the middle of the menu canvas,
+    // above its message and its bar: a window onto the sky with the level's number and name.
+    DemoCanvas canvas(LoadingWidth, LoadingHeight);
+    canvas.Paint([&](std::int32_t x, std::int32_t y) { return sky.At(x + (ScreenWidth - LoadingWidth) / 2, y + 120); });
+    canvas.Frame(0, 0, LoadingWidth, LoadingHeight, Colours::Gold.At(0.6f));
+    CentredText(canvas, fonts.Title, 40, fmt::format("{}", level));
+    CentredText(canvas, fonts.Big, 170, name);
+    folder.Write(fmt::format("MISC/LOAD_{}.LBB", level), LbbFile(SystemPaletteRgb(), LoadingWidth, LoadingHeight, canvas.Pixels()));
 }
 
 } // namespace Qor::Demo

@@ -1,8 +1,8 @@
 #pragma once
 // The menus' files: the font archive (system palette, both fonts, the arrow cursor, the push
-// sound and the fall's message text), the options archive with its backdrop, the title music and
-// the intro splash, the title and end movies, the option pages' sound archive and the loading
-// pictures.
+// sound, the fall's and the loading screen's message texts), the options archive with its
+// backdrop, the title music and the intro splash, the title and end movies, the option pages'
+// sound archive and the loading pictures.
 
 #include "tools/demo/DemoCanvas.h"
 #include "tools/demo/DemoFolder.h"
@@ -29,7 +29,7 @@ void WriteMenus(DemoFolder& folder, const DemoFonts& fonts, const std::vector<Ar
                 DemoRandom random);
 // A night sky over the whole 640 x 480 screen in the system palette's upper entries.
 DemoCanvas MenuBackdrop(DemoRandom& random);
-// MISC/LOAD_n.LBB: the level's name and number over a backdrop.
+// MISC/LOAD_n.LBB: the level's number and name over the sky, 200 x 230.
 void WriteLoadingPicture(DemoFolder& folder, const DemoFonts& fonts, std::int32_t level, const std::string& name);
 
 } // namespace Qor::Demo
