@@ -101,6 +101,10 @@ std::int32_t DemoCanvas::Text(const Bytes& fontEntry, std::int32_t x, std::int32
     return pen - x;
 }
 
+void DemoCanvas::CentredText(const Bytes& fontEntry, std::int32_t y, std::string_view text) {
+    Text(fontEntry, (m_width - TextWidth(fontEntry, text)) / 2, y, text);
+}
+
 std::int32_t DemoCanvas::TextWidth(const Bytes& fontEntry, std::string_view text) {
     std::int32_t width = 0;
     for (const char c : text) {

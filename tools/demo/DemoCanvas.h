@@ -31,6 +31,8 @@ public:
     // Text in the glyphs of a font entry (as the font writer lays it out) with its top-left corner
     // at x, y; returns the width drawn.
     std::int32_t Text(const Bytes& fontEntry, std::int32_t x, std::int32_t y, std::string_view text);
+    // Text centred across the picture with its top at y.
+    void CentredText(const Bytes& fontEntry, std::int32_t y, std::string_view text);
     // The text's width in that font.
     static std::int32_t TextWidth(const Bytes& fontEntry, std::string_view text);
 

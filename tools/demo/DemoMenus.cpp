@@ -41,15 +41,11 @@ DemoCanvas MenuBackdrop(DemoRandom& random) {
 
 namespace {
 
-void CentredText(DemoCanvas& canvas, const Bytes& font, std::int32_t y, const std::string& text) {
-    canvas.Text(font, (canvas.Width() - DemoCanvas::TextWidth(font, text)) / 2, y, text);
-}
-
 // The options screen's picture, which the title movie ends on.
 DemoCanvas TitlePicture(const DemoCanvas& sky, const DemoFonts& fonts) {
     DemoCanvas canvas = sky;
-    CentredText(canvas, fonts.Title, 24, "QOR");
-    CentredText(canvas, fonts.Small, 400, "Demo campaign - made by the QOR engine project");
+    canvas.CentredText(fonts.Title, 24, "QOR");
+    canvas.CentredText(fonts.Small, 400, "Demo campaign - made by the QOR engine project");
     return canvas;
 }
 
@@ -119,8 +115,8 @@ void WriteLoadingPicture(DemoFolder& folder, const DemoFonts& fonts, std::int32_
     DemoCanvas canvas(LoadingWidth, LoadingHeight);
     canvas.Paint([&](std::int32_t x, std::int32_t y) { return sky.At(x + (ScreenWidth - LoadingWidth) / 2, y + 120); });
     canvas.Frame(0, 0, LoadingWidth, LoadingHeight, Colours::Gold.At(0.6f));
-    CentredText(canvas, fonts.Title, 40, fmt::format("{}", level));
-    CentredText(canvas, fonts.Big, 170, name);
+    canvas.CentredText(fonts.Title, 40, fmt::format("{}", level));
+    canvas.CentredText(fonts.Big, 170, name);
     folder.Write(fmt::format("MISC/LOAD_{}.LBB", level), LbbFile(SystemPaletteRgb(), LoadingWidth, LoadingHeight, canvas.Pixels()));
 }
 

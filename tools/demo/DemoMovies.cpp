@@ -19,10 +19,6 @@ constexpr std::uint32_t MillisecondsPerFrame = 66;
 constexpr std::int32_t TitleFrames = 45;
 constexpr std::int32_t EndFrames = 75;
 
-void CentredText(DemoCanvas& canvas, const Bytes& font, std::int32_t y, const std::string& text) {
-    canvas.Text(font, (canvas.Width() - DemoCanvas::TextWidth(font, text)) / 2, y, text);
-}
-
 // The closing movie: its size, length and its own colours above the system colours of the text.
 constexpr std::int32_t ClosingWidth = 640;
 constexpr std::int32_t ClosingHeight = 480;
@@ -121,8 +117,8 @@ void WriteTitleMovie(DemoFolder& folder, const DemoCanvas& sky, const DemoCanvas
 Bytes ClosingMovie(const DemoFonts& fonts, DemoRandom random) {
     const DemoCanvas backdrop = ClosingBackdrop(random);
     DemoCanvas titled = backdrop;
-    CentredText(titled, fonts.Title, 120, "QOR");
-    CentredText(titled, fonts.Small, 220, "The demo campaign is over - until the next one");
+    titled.CentredText(fonts.Title, 120, "QOR");
+    titled.CentredText(fonts.Small, 220, "The demo campaign is over - until the next one");
     MveMovie movie;
     movie.Width = ClosingWidth;
     movie.Height = ClosingHeight;
@@ -143,9 +139,9 @@ Bytes ClosingMovie(const DemoFonts& fonts, DemoRandom random) {
 void WriteEndMovie(DemoFolder& folder, const DemoFonts& fonts, DemoRandom random) {
     const DemoCanvas sky = MenuBackdrop(random);
     DemoCanvas end = sky;
-    CentredText(end, fonts.Title, 150, "THE END");
-    CentredText(end, fonts.Big, 280, "Thank you for playing the demo campaign");
-    CentredText(end, fonts.Small, 320, "Made by the QOR engine project from code and a seed");
+    end.CentredText(fonts.Title, 150, "THE END");
+    end.CentredText(fonts.Big, 280, "Thank you for playing the demo campaign");
+    end.CentredText(fonts.Small, 320, "Made by the QOR engine project from code and a seed");
     folder.Write("MISC/FLIC/QOREND.FLC", RevealMovie(sky, end, SystemPaletteRgb(), EndFrames));
     std::uint64_t seed = random.Next();
     const auto cue = [&](const char* name, SoundKind kind) { return ArchiveEntry{name, SynthesiseSound(kind, seed++)}; };

@@ -64,8 +64,7 @@ DemoCanvas SlidePicture(const Slide& slide, const DemoFonts& fonts, DemoRandom& 
         DrawShip(canvas, {static_cast<float>(random.Range(380, 520)), static_cast<float>(random.Range(90, 200)),
                           0.8f, -0.4f, Hull, Flame, random.Unit()});
     }
-    const std::string caption = slide.Caption;
-    canvas.Text(fonts.Big, (SlideWidth - DemoCanvas::TextWidth(fonts.Big, caption)) / 2, CaptionTop, caption);
+    canvas.CentredText(fonts.Big, CaptionTop, slide.Caption);
     return canvas;
 }
 

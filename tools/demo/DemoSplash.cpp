@@ -33,18 +33,14 @@ Bytes SplashPalette(const Light& light) {
     return rgb;
 }
 
-void CentredText(DemoCanvas& canvas, const Bytes& font, std::int32_t y, const std::string& text) {
-    canvas.Text(font, (canvas.Width() - DemoCanvas::TextWidth(font, text)) / 2, y, text);
-}
-
 } // namespace
 
 Bytes SplashEntry(const DemoFonts& fonts, DemoRandom random) {
     DemoCanvas canvas(SplashWidth, SplashHeight);
     PaintSky(canvas, Sky, 1.0f, Starlight, 160, random);
     PaintPlanet(canvas, {300, 900, 640, Surface, Rim, 16, 5});
-    CentredText(canvas, fonts.Title, 70, "QOR");
-    CentredText(canvas, fonts.Big, 170, "THE DEMO CAMPAIGN");
+    canvas.CentredText(fonts.Title, 70, "QOR");
+    canvas.CentredText(fonts.Big, 170, "THE DEMO CAMPAIGN");
     return Authoring::SplashRecord(SplashPalette(Night), SplashPalette(Dawn), canvas.Pixels());
 }
 
