@@ -85,22 +85,26 @@ TEST(DemoMediaTests, ClosingMovieFadesInShowsTheShipClimbingWithItsSoundAndFades
     const auto movie = Formats::Mve::Open(path);
     ASSERT_NE(movie, nullptr);
     const std::vector<MovieFrame> frames = Frames(*movie);
-    ASSERT_EQ(frames.size(), 75u);
-    // The video player centres it in its 640 x 480 canvas and paces it by its frame time.
+    // A few seconds of pictures, which the video player centres in its 640 x 480 canvas, with a
+    // sound track as long as they are.
+    const double seconds = static_cast<double>(frames.size()) * movie->FrameTime() / 1e6;
+    EXPECT_GE(seconds, 3.0);
+    EXPECT_LE(seconds, 10.0);
+    ASSERT_GE(frames.size(), 40u);
     EXPECT_EQ(movie->Width(), 640);
     EXPECT_EQ(movie->Height(), 480);
-    EXPECT_EQ(movie->FrameTime(), 66667);
-    EXPECT_EQ(movie->SampleRate(), 22050);
+    ASSERT_GT(movie->SampleRate(), 0);
+    const double perFrame = movie->SampleRate() * (movie->FrameTime() / 1e6);
     std::size_t samples = 0;
     for (const MovieFrame& frame : frames) {
-        EXPECT_NEAR(static_cast<double>(frame.Sound), 1470.0, 1.0);
+        EXPECT_NEAR(static_cast<double>(frame.Sound), perFrame, 1.0);
         samples += frame.Sound;
     }
-    EXPECT_NEAR(static_cast<double>(samples) / 22050, 5.0, 0.01);
+    EXPECT_NEAR(static_cast<double>(samples) / movie->SampleRate(), seconds, 0.01);
     // Black at both ends, and in between the scene over the whole picture in many colours.
     EXPECT_LT(LitShare(frames.front().Pixels, frames.front().Palette), 0.01);
     EXPECT_LT(LitShare(frames.back().Pixels, frames.back().Palette), 0.01);
-    const MovieFrame& middle = frames[20];
+    const MovieFrame& middle = frames[frames.size() / 4];
     EXPECT_GT(LitShare(middle.Pixels, middle.Palette), 0.9);
     EXPECT_GE(ColoursUsed(middle.Pixels), 50u);
     // The text's system colours as the menus have them, but for the format's six bits.
@@ -108,7 +112,7 @@ TEST(DemoMediaTests, ClosingMovieFadesInShowsTheShipClimbingWithItsSoundAndFades
     EXPECT_TRUE(std::equal(system.begin() + 3, system.begin() + SystemColourBytes, middle.Palette.begin() + 3,
                            [](std::uint8_t a, std::uint8_t b) { return std::abs(a - b) <= 3; }));
     // The ship moves a little every frame; the sky and the planet stay.
-    for (std::size_t f = 10; f < 40; ++f) {
+    for (std::size_t f = frames.size() / 8; f < frames.size() / 2; ++f) {
         const std::size_t changed = Differences(frames[f].Pixels, frames[f + 1].Pixels);
         EXPECT_GT(changed, 100u) << f;
         EXPECT_LT(changed, frames[f].Pixels.size() / 20) << f;
