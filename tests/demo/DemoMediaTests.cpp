@@ -155,11 +155,12 @@ TEST(DemoMediaTests, SplashPacksTheWholePictureAndCrossFadesFromNightToDawn) {
     // reader finds nothing after it.
     const Bytes longer = Game::Menu::IntroSplash::Unpack(entry, 2 * PaletteBytes, area + 100);
     EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), longer.begin()));
-    EXPECT_TRUE(std::all_of(longer.begin() + static_cast<std::ptrdiff_t>(area), longer.end(), [](std::uint8_t p) { return p == 0; }));
+    const auto zero = [](std::uint8_t p) { return p == 0; };
+    EXPECT_TRUE(std::all_of(longer.begin() + static_cast<std::ptrdiff_t>(area), longer.end(), zero));
     EXPECT_EQ(entry.back(), 0);
     // The planet's horizon fills the last row; the title stands in the system's gold (16 to 31).
     const std::size_t width = Game::Menu::IntroSplash::Width;
-    EXPECT_TRUE(std::none_of(pixels.end() - static_cast<std::ptrdiff_t>(width), pixels.end(), [](std::uint8_t p) { return p == 0; }));
+    EXPECT_TRUE(std::none_of(pixels.end() - static_cast<std::ptrdiff_t>(width), pixels.end(), zero));
     EXPECT_GT(std::count_if(pixels.begin(), pixels.end(), [](std::uint8_t p) { return p >= 16 && p < 32; }), 2000);
     EXPECT_GE(ColoursUsed(pixels), 50u);
     const Bytes night(entry.begin(), entry.begin() + PaletteBytes);
@@ -249,8 +250,9 @@ TEST(DemoMediaTests, EveryFileTheGameReadsIsInTheFolder) {
         names.push_back(fmt::format("FALL3D/FALL3D_{}.MTI", n));
     }
     for (const std::int32_t level : {3, 4, 5, 6, 7, 8}) {
-        for (const std::string_view suffix : {Files::LevelDescriptionSuffix, Files::LevelArenasSuffix, Files::LevelTexturesSuffix,
-                                              Files::LevelSoundsSuffix, Files::LevelObjectsSuffix, Files::LevelScriptsSuffix}) {
+        for (const std::string_view suffix :
+             {Files::LevelDescriptionSuffix, Files::LevelArenasSuffix, Files::LevelTexturesSuffix,
+              Files::LevelSoundsSuffix, Files::LevelObjectsSuffix, Files::LevelScriptsSuffix}) {
             names.push_back(Files::LevelFile(level, suffix));
         }
         names.push_back(fmt::format(fmt::runtime(Files::LoadingPicture), level));

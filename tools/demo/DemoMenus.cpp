@@ -117,7 +117,8 @@ void WriteLoadingPicture(DemoFolder& folder, const DemoFonts& fonts, std::int32_
     canvas.Frame(0, 0, LoadingWidth, LoadingHeight, Colours::Gold.At(0.6f));
     canvas.CentredText(fonts.Title, 40, fmt::format("{}", level));
     canvas.CentredText(fonts.Big, 170, name);
-    folder.Write(fmt::format("MISC/LOAD_{}.LBB", level), LbbFile(SystemPaletteRgb(), LoadingWidth, LoadingHeight, canvas.Pixels()));
+    folder.Write(fmt::format("MISC/LOAD_{}.LBB", level),
+                 LbbFile(SystemPaletteRgb(), LoadingWidth, LoadingHeight, canvas.Pixels()));
 }
 
 } // namespace Qor::Demo
