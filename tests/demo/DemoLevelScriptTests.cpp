@@ -155,6 +155,8 @@ TEST_P(DemoLevelScriptTests, EveryGuardPatrolsThenTurnsToThePlayerItSeesAndShoot
 
 TEST_P(DemoLevelScriptTests, EveryPickupPlacedAtThePlayerGoesIntoTheInventory) {
     DemoLevelSession& session = Session();
+    // The guards' bolts must not change the player's health meanwhile.
+    session.Player->invulnerable = 1e6f;
     std::int32_t pickups = 0;
     for (const auto& spot : SpotsOf(session)) {
         if (spot.Kind != PickupPlacement) {

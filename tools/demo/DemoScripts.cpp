@@ -11,6 +11,7 @@
 #include <bit>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace Qor::Demo {
 namespace {
@@ -293,7 +294,13 @@ LevelScripts ScriptsOf(const DemoCast& cast, const std::string& arena) {
     file.ObjectScripts = Assemble(planned, {}, nullptr);
     const std::vector<std::int32_t> records = CmiRecordPositions(file);
     const Formats::Cmi placed(std::make_shared<const Formats::ByteVector>(BuildCmi(file)), Formats::Cmi::ReleaseLayout);
+    const std::vector<CmiScript> first = file.ObjectScripts;
     file.ObjectScripts = Assemble(planned, {records.at(0), records.at(1)}, &placed);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        if (first[i].Code.size() != file.ObjectScripts[i].Code.size()) {
+            throw std::logic_error("The code of " + first[i].Name + " changes its size with its position");
+        }
+    }
     return level;
 }
 
