@@ -126,6 +126,29 @@ TEST_P(DemoLevelScriptTests, EveryDoorOpensForANearPlayerAndClosesWhenHeLeaves) 
     }
 }
 
+TEST_P(DemoLevelScriptTests, AShutDoorStopsThePlayerAndAnOpeningOneLetsHimThrough) {
+    DemoLevelSession& session = Session();
+    session.Player->invulnerable = 1e6f;
+    Engine::Platform::Input forward;
+    forward.SetVirtualHold(Engine::Platform::Action::Forward, 1);
+    for (const auto& door : session.Live("DOOR")) {
+        // From the corridor west of the door, facing east, into the room (where stairs may stand
+        // a few steps beyond the doorway). Locked, the shut door stops him.
+        door->DoorState |= Door::DoorLocked;
+        session.Player->PlaceAt(door->Position - Vector3{8, 0, 0}, 0);
+        for (std::int32_t tick = 0; tick < 60; ++tick) {
+            session.PlayTick(forward);
+        }
+        EXPECT_LT(session.Player->position.X, door->Position.X) << "door at " << door->Position.X;
+        door->DoorState &= ~Door::DoorLocked;
+        EXPECT_TRUE(session.TickUntil(120, [&] {
+            session.PlayTick(forward);
+            return session.Player->position.X > door->Position.X + 2;
+        })) << "door at " << door->Position.X << ", " << door->Position.Z << "; the player got to "
+            << session.Player->position.X;
+    }
+}
+
 TEST_P(DemoLevelScriptTests, EveryGuardPatrolsThenTurnsToThePlayerItSeesAndShootsHim) {
     DemoLevelSession& session = Session();
     const auto guards = session.Live("GUARD");
@@ -213,6 +236,26 @@ TEST_P(DemoLevelScriptTests, TheLiftCarriesThePlayerAStoreyUpAndComesBack) {
     session.Player->position = foot + Vector3{-30, 0, 16};
     EXPECT_TRUE(session.TickUntil(300, [&] { return lift->Position.Z <= foot.Z; })) << "it goes back down";
     EXPECT_EQ(lift->Position, foot);
+}
+
+TEST_P(DemoLevelScriptTests, APlayerWhoStepsOntoTheLiftStandsOnItAndRidesUpToTheStoreyAbove) {
+    DemoLevelSession& session = Session();
+    const auto lift = session.First("LIFT");
+    ASSERT_NE(lift, nullptr);
+    const Vector3 foot = lift->Position;
+    Engine::Platform::Input idle;
+    session.Player->PlaceAt(foot + Vector3{0, 0, 1}, 0);
+    session.PlayTick(idle);
+    EXPECT_TRUE(session.TickUntil(30, [&] {
+        session.PlayTick(idle);
+        return session.Runtime->PlayerGroundObject() == lift.get();
+    })) << "he lands on the platform";
+    float highest = session.Player->position.Z;
+    for (std::int32_t tick = 0; tick < 240; ++tick) {
+        session.PlayTick(idle);
+        highest = std::max(highest, session.Player->position.Z);
+    }
+    EXPECT_NEAR(highest, foot.Z + 16, 0.6f) << "carried to the floor above";
 }
 
 TEST_P(DemoLevelScriptTests, SteppingOntoTheExitEndsTheLevel) {

@@ -8,6 +8,7 @@
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/Sound.h"
+#include "engine/platform/Input.h"
 #include "formats/data/QorData.h"
 #include "formats/levels/Cmi.h"
 #include "formats/pictures/Bni.h"
@@ -58,6 +59,14 @@ public:
     void Tick() {
         Runtime->Update(1.0f / 60.0f);
         Runtime->Update(1.0f / 60.0f);
+    }
+
+    // One tick as the level screen runs it: the player's steps and the runtime's, with the input.
+    void PlayTick(Engine::Platform::Input& input) {
+        for (int step = 0; step < 2; ++step) {
+            Player->Update(input, 1.0f / 60.0f);
+            Runtime->Update(1.0f / 60.0f);
+        }
     }
 
     void Ticks(std::int32_t count) {
