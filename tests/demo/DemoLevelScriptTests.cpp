@@ -24,6 +24,8 @@ namespace {
 using Tests::DemoLevelSession;
 using Door = Game::Scripts::ObjectBehaviors;
 
+// The guards' type, one the statistics count as an enemy.
+constexpr const char* Guard = "XS";
 constexpr std::int32_t NumberedPlacement = 2;
 constexpr std::int32_t PickupPlacement = 4;
 constexpr std::uint32_t TakenFlag = 0x1000;
@@ -98,7 +100,7 @@ TEST_P(DemoLevelScriptTests, ScriptsDecodeAndNameWhatTheDescriptionPlaces) {
             types.insert(spot.Name);
         }
     }
-    for (const std::string type : {"DOOR", "LIFT", "GUARD", "XWALL", "EXIT"}) {
+    for (const std::string type : {"DOOR", "LIFT", Guard, "XWALL", "EXIT"}) {
         EXPECT_TRUE(types.contains(type)) << type;
     }
     // Fired bolts, explosions and the cow come from templates too.
@@ -151,7 +153,7 @@ TEST_P(DemoLevelScriptTests, AShutDoorStopsThePlayerAndAnOpeningOneLetsHimThroug
 
 TEST_P(DemoLevelScriptTests, EveryGuardPatrolsThenTurnsToThePlayerItSeesAndShootsHim) {
     DemoLevelSession& session = Session();
-    const auto guards = session.Live("GUARD");
+    const auto guards = session.Live(Guard);
     ASSERT_FALSE(guards.empty());
     // The player is far off: the guards walk their beats.
     session.Player->position = session.Level->Dti->StartPosition;
@@ -214,6 +216,26 @@ TEST_P(DemoLevelScriptTests, ShotsBreakTheWall) {
     session.Player->firing = true;
     EXPECT_TRUE(session.TickUntil(90, [&] { return wall->Dead; }));
     EXPECT_FALSE(session.Live("BANG").empty()) << "it blows up";
+}
+
+TEST_P(DemoLevelScriptTests, TheStatisticsCountEveryGuardAndAGuardShotDead) {
+    DemoLevelSession& session = Session();
+    const auto guards = session.Live(Guard);
+    ASSERT_FALSE(guards.empty());
+    const auto& stats = session.Runtime->GetGameStats();
+    EXPECT_EQ(stats.Enemies, static_cast<std::int32_t>(guards.size()));
+    EXPECT_EQ(stats.Kills, 0);
+    const auto& guard = guards.front();
+    session.Player->invulnerable = 1e6f;
+    const auto aim = [&] {
+        // West of the guard, looking at it.
+        session.Player->position = guard->Position - Vector3{6, 0, 0};
+        session.Player->yaw = 0;
+        session.Player->firing = true;
+        return guard->Dead || guard->Health == 0;
+    };
+    EXPECT_TRUE(session.TickUntil(120, aim));
+    EXPECT_EQ(stats.Kills, 1);
 }
 
 TEST_P(DemoLevelScriptTests, TheLiftCarriesThePlayerAStoreyUpAndComesBack) {

@@ -16,7 +16,7 @@ namespace Qor::Demo {
 // The template names of the scripted things.
 namespace Types {
 inline constexpr const char* Blast = "BANG"; // the first template: the explosion
-inline constexpr const char* Guard = "GUARD";
+inline constexpr const char* Guard = "XS"; // a type the statistics count as an enemy
 inline constexpr const char* Bolt = "BOLT";
 inline constexpr const char* Door = "DOOR";
 inline constexpr const char* Lift = "LIFT";
