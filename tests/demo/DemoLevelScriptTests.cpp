@@ -258,6 +258,11 @@ TEST_P(DemoLevelScriptTests, TheLiftCarriesThePlayerAStoreyUpAndComesBack) {
     session.Player->position = foot + Vector3{-30, 0, 16};
     EXPECT_TRUE(session.TickUntil(300, [&] { return lift->Position.Z <= foot.Z; })) << "it goes back down";
     EXPECT_EQ(lift->Position, foot);
+    session.Ticks(60);
+    EXPECT_EQ(lift->Position, foot) << "and stays there";
+    // A player waiting by the well above calls it up.
+    session.Player->position = foot + Vector3{-6, 0, 16};
+    EXPECT_TRUE(session.TickUntil(300, [&] { return lift->Position.Z >= foot.Z + 16; }));
 }
 
 TEST_P(DemoLevelScriptTests, APlayerWhoStepsOntoTheLiftStandsOnItAndRidesUpToTheStoreyAbove) {
@@ -280,15 +285,28 @@ TEST_P(DemoLevelScriptTests, APlayerWhoStepsOntoTheLiftStandsOnItAndRidesUpToThe
     EXPECT_NEAR(highest, foot.Z + 16, 0.6f) << "carried to the floor above";
 }
 
-TEST_P(DemoLevelScriptTests, SteppingOntoTheExitEndsTheLevel) {
+TEST_P(DemoLevelScriptTests, SteppingOntoTheExitEndsTheLevelAsFinished) {
     DemoLevelSession& session = Session();
     const auto exit = session.First("EXIT");
     ASSERT_NE(exit, nullptr);
+    std::vector<Game::Scripts::ScriptRuntime::GameOver> ends;
+    session.Runtime->OnGameOver = [&](Game::Scripts::ScriptRuntime::GameOver end) { ends.push_back(end); };
     session.Ticks(5);
+    EXPECT_FALSE(session.Runtime->LevelEnded);
+    // Beside the pad is not on it.
+    session.Player->position = exit->Position + Vector3{3, 0, 0};
+    session.Ticks(2);
     EXPECT_FALSE(session.Runtime->LevelEnded);
     session.Player->position = exit->Position;
     session.Ticks(2);
     EXPECT_TRUE(session.Runtime->LevelEnded);
+    // The break-up runs its course and reports the level finished, once.
+    Engine::Platform::Input idle;
+    EXPECT_TRUE(session.TickUntil(900, [&] {
+        session.PlayTick(idle);
+        return !ends.empty();
+    }));
+    EXPECT_EQ(ends, std::vector{Game::Scripts::ScriptRuntime::GameOver::Finished});
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, DemoLevelScriptTests, ::testing::Values(3, 4, 5, 6, 7, 8),
