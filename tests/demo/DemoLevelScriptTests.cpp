@@ -1,8 +1,9 @@
 // The demo levels' scripts: every level's script file decodes through the game's decoder and
 // names what its description places, and, played headless through the game's script runtime,
 // every level's doors open for a near player and close behind him, its guards turn to the player
-// and shoot, its pickups go into the inventory, its wall breaks under fire, its lift carries the
-// player a storey up and its exit ends the level, without an opcode the machine does not run.
+// and shoot, the statistics count them, its pickups go into the inventory, its wall breaks under
+// fire, its lift carries the player a storey up and its exit ends the level, without an opcode the
+// machine does not run.
 
 #include "game/player/Inventory.h"
 #include "game/scripts/behaviours/ObjectBehaviors.h"
