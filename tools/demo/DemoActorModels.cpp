@@ -1,5 +1,6 @@
 #include "tools/demo/DemoActorModels.h"
 
+#include "tools/demo/DemoMaterials.h"
 #include "tools/demo/DemoModels.h"
 #include "tools/demo/DemoPalette.h"
 
@@ -23,8 +24,23 @@ ModelFixture Stored(ModelFixture model) {
     return model;
 }
 
+// Texture coordinates count texels: the box faces' 0 to 4 are stretched so that every face shows
+// the whole of its material's square texture.
+ModelFixture Textured(ModelFixture model) {
+    constexpr float Stretch = static_cast<float>(MaterialSize) / 4;
+    for (ModelPartFixture& part : model.Parts) {
+        for (TriangleFixture& triangle : part.Triangles) {
+            for (float& uv : triangle.Uv) {
+                uv *= Stretch;
+            }
+        }
+    }
+    return model;
+}
+
 ModelFixture OneBox(Vector3 min, Vector3 max, std::int16_t material, std::vector<std::string> materials = {}) {
-    return Stored(BoxModel({{"BODY", min, max, material}}, std::move(materials), false));
+    ModelFixture model = Stored(BoxModel({{"BODY", min, max, material}}, std::move(materials), false));
+    return model.Materials.empty() ? model : Textured(model);
 }
 
 ModelPartFixture DoorPanel(float raised) {
@@ -61,7 +77,7 @@ ModelFixture DoorModel(const std::string& material) {
     model.Materials = {material};
     model.Parts = {DoorPanel(0)};
     model.Box = model.Parts.front().Box;
-    return Stored(model);
+    return Textured(Stored(model));
 }
 
 Bytes DoorSlide(bool opening) {
@@ -89,7 +105,7 @@ ModelFixture LiftModel(float side, const std::string& material) {
 }
 
 ModelFixture BreakableWallModel(float width, float height, const std::string& material) {
-    return OneBox({-0.5f, -width / 2, 0}, {0.5f, width / 2, height}, 0, {material});
+    return OneBox({-width / 2, -0.5f, 0}, {width / 2, 0.5f, height}, 0, {material});
 }
 
 ModelFixture ExitPadModel(float side) {

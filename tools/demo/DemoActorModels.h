@@ -27,7 +27,7 @@ Bytes DoorSlide(bool opening);
 
 // A square platform of the side, its top at z = 0.
 ModelFixture LiftModel(float side, const std::string& material);
-// A wall of the material across the y axis, its foot's middle at the origin.
+// A wall of the material along the x axis, its foot's middle at the origin.
 ModelFixture BreakableWallModel(float width, float height, const std::string& material);
 // A flat glowing pad marking the level's exit.
 ModelFixture ExitPadModel(float side);

@@ -279,7 +279,7 @@ LevelScripts ScriptsOf(const DemoCast& cast, const std::string& arena) {
         place(Types::Guard, Instances::FirstGuard + static_cast<std::int32_t>(i), cast.Guards[i].From, 0,
               GuardScript(cast.Guards[i]));
     }
-    place(Types::Wall, Instances::Wall, cast.Wall, 90, WallScript);
+    place(Types::Wall, Instances::Wall, cast.Wall, 0, WallScript);
     place(Types::Exit, Instances::Exit, cast.Exit, 0, ExitScript(cast.Exit, cast.ExitSide));
     for (const DemoPickup& pickup : cast.Pickups) {
         level.Spots.push_back(Placement(4, 0, pickup.Name, pickup.Point, 0));
