@@ -25,6 +25,9 @@ constexpr float StairStart = 3;
 // The well over the flight begins where a player on the step below would reach the ceiling.
 constexpr std::int32_t StepsUnderCeiling = 8;
 constexpr float YardDepth = 60;
+// The lift well: square, against the east wall of its room, level with the doors.
+constexpr float LiftSize = 5;
+constexpr float LiftWallGap = 1;
 constexpr float TexelsPerUnit = 8;
 
 struct Palette {
@@ -51,15 +54,30 @@ void AddCorridor(LevelDescription& level, float x0, float x1, float z, const Pal
     AddDoor(level, x1, z);
 }
 
+// A well from the ceiling of the storey at z through the floor of the one above, over the
+// rectangle x0..x1, y0..y1.
+void AddWell(LevelDescription& level, float x0, float y0, float x1, float y1, float z, const Palette& m) {
+    const Vector3 wellMin{x0, y0, z + RoomHeight};
+    const Vector3 wellMax{x1, y1, z + StoreyHeight};
+    level.AddRoom(wellMin, wellMax, m.Metal, m.Metal, m.Metal).Without(BoxFace::Bottom).Without(BoxFace::Top);
+    level.AddOpening({wellMin.X, wellMin.Y, wellMin.Z - WallDepth}, {wellMax.X, wellMax.Y, wellMax.Z + WallDepth});
+}
+
 // Stairs up the room's west side to the storey above, through a well in its ceiling.
 void AddStairsUp(LevelDescription& level, float x, float z, const Palette& m) {
     const float x0 = x + 3, x1 = x0 + StairWidth;
     level.AddStairs({x0, StairStart, z}, Authoring::StairDirection::North, StepCount, StepRun, StepRise, StairWidth,
                     m.Wood);
-    const Vector3 wellMin{x0, StairStart + StepRun * StepsUnderCeiling, z + RoomHeight};
-    const Vector3 wellMax{x1, StairStart + StepRun * StepCount, z + StoreyHeight};
-    level.AddRoom(wellMin, wellMax, m.Metal, m.Metal, m.Metal).Without(BoxFace::Bottom).Without(BoxFace::Top);
-    level.AddOpening({wellMin.X, wellMin.Y, wellMin.Z - WallDepth}, {wellMax.X, wellMax.Y, wellMax.Z + WallDepth});
+    AddWell(level, x0, StairStart + StepRun * StepsUnderCeiling, x1, StairStart + StepRun * StepCount, z, m);
+}
+
+// The lift well against the east wall of the room at x on the ground floor; returns the middle
+// of its floor.
+Vector3 AddLiftWell(LevelDescription& level, float x, const Palette& m) {
+    const float x1 = x + RoomSize - LiftWallGap, x0 = x1 - LiftSize;
+    const float y0 = RoomSize / 2 - LiftSize / 2, y1 = y0 + LiftSize;
+    AddWell(level, x0, y0, x1, y1, 0, m);
+    return {(x0 + x1) / 2, (y0 + y1) / 2, 0};
 }
 
 void Furnish(LevelDescription& level, float x, float z, bool stairs, const Palette& m, DemoRandom& random) {
@@ -132,9 +150,17 @@ DemoLayout DescribeLevel(std::int32_t storeys, std::int32_t columns, float panel
             if (c + 1 < columns) {
                 AddCorridor(level, x + RoomSize, ColumnX(c + 1), z, m);
             }
+            if (c > 0 || s == 0) {
+                layout.Doors.push_back({x, (DoorLow + DoorHigh) / 2, z});
+            }
         }
     }
+    layout.LiftFoot = AddLiftWell(level, ColumnX(columns - 1), m);
+    layout.LiftRise = StoreyHeight;
+    layout.LiftHalfSize = LiftSize / 2;
     AddYard(level, static_cast<float>(storeys) * StoreyHeight, m);
+    layout.Terrace = {-ColumnGap - YardDepth + 11, 35, 4};
+    layout.RampFoot = {-ColumnGap - YardDepth + 11, 16, 0};
     layout.Start = {-ColumnGap - YardDepth / 2 + 6, 16, 0};
     layout.StartYaw = 0;
     return layout;

@@ -3,7 +3,9 @@
 #include "tools/authoring/level/BspCheck.h"
 #include "tools/authoring/level/LevelCompiler.h"
 #include "tools/demo/DemoMaterials.h"
+#include "tools/demo/DemoCast.h"
 #include "tools/demo/DemoPalette.h"
+#include "tools/demo/DemoScripts.h"
 #include "tools/demo/DemoSounds.h"
 #include "tools/demo/Writers.h"
 
@@ -50,7 +52,8 @@ GeometryFixture CompileArena(const DemoLevel& level, const DemoLayout& layout) {
     return Authoring::GeometryOf(arena);
 }
 
-DtiFile Description(const DemoLevel& level, const DemoLayout& layout, DemoRandom& random) {
+DtiFile Description(const DemoLevel& level, const DemoLayout& layout, const std::vector<DtiSpotRecord>& spots,
+                    DemoRandom& random) {
     const auto& sky = Skies[static_cast<std::size_t>(level.Number - 3) % Skies.size()];
     DtiFile dti;
     dti.PaletteRgb = LevelPaletteRgb(sky[0], sky[1]);
@@ -70,6 +73,7 @@ DtiFile Description(const DemoLevel& level, const DemoLayout& layout, DemoRandom
     start.Number = 1;
     start.Point = {layout.Start.X, layout.Start.Y, layout.Start.Z};
     arena.Spots = {start};
+    arena.Spots.insert(arena.Spots.end(), spots.begin(), spots.end());
     dti.Arenas = {arena};
     return dti;
 }
@@ -82,6 +86,15 @@ std::vector<SniEntry> LevelSounds(std::uint64_t seed) {
         {"HIT", 0, 90, SynthesiseSound(SoundKind::Hit, seed + 3)},
         {"PICKUP", 0, 90, SynthesiseSound(SoundKind::Pickup, seed + 4)},
         {"BLAST", 0, 100, SynthesiseSound(SoundKind::Blast, seed + 5)},
+        // What the scripts' things and the inventory play.
+        {"EXPLODE", 0, 100, SynthesiseSound(SoundKind::Blast, seed + 6)},
+        {"COLLECT", 0, 90, SynthesiseSound(SoundKind::Pickup, seed + 7)},
+        {"APPLE", 0, 90, SynthesiseSound(SoundKind::Pickup, seed + 8)},
+        {"ZIBBO", 0, 90, SynthesiseSound(SoundKind::Pickup, seed + 9)},
+        {"WMIB", 0, 90, SynthesiseSound(SoundKind::Pickup, seed + 10)},
+        {"COW", 0, 90, SynthesiseSound(SoundKind::Hit, seed + 11)},
+        {"NUKE", 0, 100, SynthesiseSound(SoundKind::Blast, seed + 12)},
+        {"TORNADO", 0, 90, SynthesiseSound(SoundKind::Wind, seed + 13)},
     };
 }
 
@@ -109,15 +122,14 @@ LevelReport WriteLevel(DemoFolder& folder, const DemoLevel& level, const DemoLay
     arena.Colours = ArenaColoursRgb(level.Number - 5);
     arena.Geometry = CompileArena(level, layout);
 
-    CmiFile scripts;
-    scripts.Arenas = {{ArenaName, "MUSIC", {}}};
+    const LevelScripts scripts = ScriptsOf(CastOf(level, layout), ArenaName);
 
-    folder.Write(LevelFile(level.Number, ".DTI"), BuildDti(Description(level, layout, random)));
+    folder.Write(LevelFile(level.Number, ".DTI"), BuildDti(Description(level, layout, scripts.Spots, random)));
     folder.Write(LevelFile(level.Number, "O.MTO"), MtoFile({arena}));
     folder.Write(LevelFile(level.Number, "S.MTI"), MtiFile(LevelMaterials(random.Fork(3))));
     folder.Write(LevelFile(level.Number, "O.SNI"), BuildSni({{"STEP", 0, 100, SynthesiseSound(SoundKind::Step, random.Next())}}));
     folder.Write(LevelFile(level.Number, "S.SNI"), BuildSni(LevelSounds(random.Next())));
-    folder.Write(LevelFile(level.Number, ".CMI"), BuildCmi(scripts));
+    folder.Write(LevelFile(level.Number, ".CMI"), BuildCmi(scripts.Scripts));
     return {arena.Geometry.Triangles.size(), arena.Geometry.Vertices.size(), arena.Geometry.Nodes.size()};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The campaign's levels 3 to 8: each a described layout compiled by the level compiler into an
 // arena with its collision tree, the level's materials and palette, a sky, the start, the
-// scripts' arena table and the level's sounds.
+// level's scripts with the spots that place their things, and the level's sounds.
 
 #include "tools/demo/DemoFolder.h"
 #include "tools/demo/DemoLayout.h"
