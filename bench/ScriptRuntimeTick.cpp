@@ -7,9 +7,9 @@
 // The objects are 2 x 2 x 4 boxes with gravity and collision standing on spots of the room floors
 // (Spot(k) for k from 1; the player stands on Spot(0)). Each runs a wanderer's script every tick:
 // a timer variable, a test of the target's distance (never true) and of whether it sees the
-// player (a ray within 10 units of the player), a wall ray 3 units ahead that turns it by 90
-// degrees when it hits, otherwise a step forward at 3 units a second and a turn of 20 degrees a
-// second; then its motion step with gravity and sweeps through the level's tree. The tick also
+// player (a ray within 10 units of the player), a wall ray 3 units ahead; when the ray hits, it
+// turns by 90 degrees and stands for that tick, otherwise it steps forward at 3 units a second
+// and turns by 20 degrees a second; then its motion step with gravity and sweeps through the level's tree. The tick also
 // runs the arena tracking and triggers, the behaviours and HALL's controller.
 //
 // The tick cases time each tick and report mean_ms and p99_ms over the run, after 30 warm-up
@@ -52,6 +52,8 @@ ScriptAssembler Wanderer() {
     a.EndFrame();
     a.Label("turn");
     a.Op(40).Value(2700);                           // turn_yaw: 90 degrees this tick
+    a.Op(64).Value(0);                              // wait: the rest of this tick
+    a.Op(12).Targets({"start"});                    // goto: wander on next tick
     a.EndFrame();
     a.Label("idle");
     a.EndFrame();
