@@ -5,7 +5,8 @@
 // and deleting 1,000 objects.
 //
 // The objects are 2 x 2 x 4 boxes with gravity and collision standing on spots of the room floors
-// (Spot(k) for k from 1; the player stands on Spot(0)). Each runs a wanderer's script every tick:
+// (Spot(k) for k from 1; the player stands on Spot(0); the level has fewer spots than 1,000, so
+// that many start a few to a spot, each facing its own way). Each runs a wanderer's script every tick:
 // a timer variable, a test of the target's distance (never true) and of whether it sees the
 // player (a ray within 10 units of the player), a wall ray 3 units ahead; when the ray hits, it
 // turns by 90 degrees and stands for that tick, otherwise it steps forward at 3 units a second
@@ -169,6 +170,8 @@ BENCHMARK(BM_SpawnAndDeleteAThousand);
 
 int main(int argc, char** argv) {
     Bench::LevelArena::AddContext("level", *Bench::LevelArena::Get().Arena);
+    // With more wanderers than spots, several start on one spot.
+    benchmark::AddCustomContext("level spots", std::to_string(Bench::LevelArena::Get().Layout.Spots.size()));
     return Bench::RunAndCompare(argc, argv, [](const Bench::Results& results) {
         Bench::PrintCounterAtMost(results, "tick of 100 objects, mean", "BM_TickOfAHundredObjects/iterations:3000",
                                   "mean_ms", 0.2);
