@@ -164,7 +164,8 @@ int main(int argc, char** argv) {
             return;
         }
         const double microseconds = step->Nanoseconds / 1000;
-        Bench::PrintVerdict(fmt::format("player step on the level: PlayerStepOnLevel = {:.2f} us (goal at most {:.0f} us)",
+        Bench::PrintVerdict(fmt::format("player step on the level: PlayerStepOnLevel = {:.2f} us "
+                                        "(goal at most {:.0f} us)",
                                         microseconds, StepGoalMicroseconds),
                             microseconds <= StepGoalMicroseconds);
     });

@@ -6,12 +6,13 @@
 //
 // The objects are 2 x 2 x 4 boxes with gravity and collision standing on spots of the room floors
 // (Spot(k) for k from 1; the player stands on Spot(0); the level has fewer spots than 1,000, so
-// that many start a few to a spot, each facing its own way). Each runs a wanderer's script every tick:
-// a timer variable, a test of the target's distance (never true) and of whether it sees the
-// player (a ray within 10 units of the player), a wall ray 3 units ahead; when the ray hits, it
-// turns by 90 degrees and stands for that tick, otherwise it steps forward at 3 units a second
-// and turns by 20 degrees a second; then its motion step with gravity and sweeps through the level's tree. The tick also
-// runs the arena tracking and triggers, the behaviours and HALL's controller.
+// that many start a few to a spot, each facing its own way). Each runs a wanderer's script every
+// tick: a timer variable, a test of the target's distance (never true) and of whether it sees
+// the player (a ray within 10 units of the player), a wall ray 3 units ahead; when the ray hits,
+// it turns by 90 degrees and stands for that tick, otherwise it steps forward at 3 units a second
+// and turns by 20 degrees a second; then its motion step with gravity and sweeps through the
+// level's tree. The tick also runs the arena tracking and triggers, the behaviours and HALL's
+// controller.
 //
 // The tick cases time each tick and report mean_ms and p99_ms over the run, after 30 warm-up
 // ticks, and the heap allocations per tick; the goals: with 100 objects a mean of at most 0.2 ms
@@ -78,8 +79,8 @@ struct Session : Bench::BenchRuntime {
         const auto controller = Runtime->ArenaStateOf("HALL")->Controller;
         const std::int32_t start = ScriptLabel(WandererScript, Wanderer(), "start");
         for (int k = 1; k <= count; ++k) {
-            const auto box = Runtime->SpawnObject(*controller, "BOX", Bench::LevelArena::Get().Spot(static_cast<std::size_t>(k)), 0, -1,
-                                                start, 0);
+            const Vector3 spot = Bench::LevelArena::Get().Spot(static_cast<std::size_t>(k));
+            const auto box = Runtime->SpawnObject(*controller, "BOX", spot, 0, -1, start, 0);
             if (!box) {
                 return false;
             }
@@ -116,10 +117,12 @@ void TickOfWanderers(benchmark::State& state, int count) {
     const std::int32_t ticksBefore = session.Runtime->TickCount;
     const std::int64_t allocationsBefore = Bench::AllocationCount();
     Bench::TimeTicks(state, WarmUpTicks, [&session] { session.Tick(); });
-    const auto ticks = static_cast<double>(WarmUpTicks + state.iterations());
-    state.counters["allocations_per_tick"] = static_cast<double>(Bench::AllocationCount() - allocationsBefore) / ticks;
+    const auto timedTicks = static_cast<double>(WarmUpTicks + state.iterations());
+    state.counters["allocations_per_tick"] =
+        static_cast<double>(Bench::AllocationCount() - allocationsBefore) / timedTicks;
     state.SetItemsProcessed(state.iterations() * count);
-    if (const char* error = session.Check(ticksBefore + WarmUpTicks + static_cast<std::int32_t>(state.iterations()), count)) {
+    const std::int32_t ticksAfter = ticksBefore + WarmUpTicks + static_cast<std::int32_t>(state.iterations());
+    if (const char* error = session.Check(ticksAfter, count)) {
         state.SkipWithError(error);
     }
 }
