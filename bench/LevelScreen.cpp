@@ -55,6 +55,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -217,10 +218,17 @@ Tests::LevelFixture LargeLevel() {
     return level;
 }
 
+// Keeps the level screen's lines off the console, all but the triangle count of its load line.
 class SilentWriter final : public TextWriter {
 public:
-    void Write(std::string_view) override {}
+    void Write(std::string_view text) override {
+        static const std::regex loadLine(R"(^Level \d+: \d+ arenas, (\d+) triangles)");
+        std::match_results<std::string_view::const_iterator> match;
+        if (std::regex_search(text.begin(), text.end(), match, loadLine))
+            Triangles = std::stod(match[1].str());
+    }
     void Flush() override {}
+    double Triangles = 0;
 };
 
 struct Rig {
@@ -315,6 +323,7 @@ void MeasureBuilds(benchmark::State& state, Rig& rig) {
     }
     state.counters["p50_ms"] = Percentile(times, 0.50);
     state.counters["p95_ms"] = Percentile(times, 0.95);
+    state.counters["triangles"] = rig.silent.Triangles;
 }
 
 void BM_BuildLevelScreen(benchmark::State& state) {
@@ -328,7 +337,6 @@ void BM_BuildDemoLevelScreen(benchmark::State& state) {
     Rig rig(demo.Root(), demo.LargestLevel);
     MeasureBuilds(state, rig);
     state.counters["level"] = demo.LargestLevel;
-    state.counters["triangles"] = demo.LargestTriangles;
 }
 BENCHMARK(BM_BuildDemoLevelScreen)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
