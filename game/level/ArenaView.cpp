@@ -74,30 +74,36 @@ float Sign(float value) {
 }
 
 // A polygon with room for what three clips can make of a triangle: each clip emits at most two
-// points per corner.
+// points per corner. Its points are plain pairs, left unset until added.
 struct SmallPolygon {
-    std::array<Vector2, 24> Points;
+    struct Point {
+        float X;
+        float Y;
+    };
+    std::array<Point, 24> Points;
     std::size_t Count = 0;
 
-    void Add(Vector2 point) { Points[Count++] = point; }
+    void Add(Vector2 point) { Points[Count++] = {point.X, point.Y}; }
+    Vector2 operator[](std::size_t i) const { return {Points[i].X, Points[i].Y}; }
 };
 
 // The part of the polygon on the inner side of the line, handed point by point to emit. Each
 // corner's distance is taken once; a corner and its successor (the last followed by the first)
 // give the same points as clipping edge by edge.
-template <typename Emit>
-void ClipInto(const Vector2* polygon, std::size_t count, Vector2 edgeStart, Vector2 edgeEnd, float side, Emit&& emit) {
+template <typename Polygon, typename Emit>
+void ClipInto(const Polygon& polygon, std::size_t count, Vector2 edgeStart, Vector2 edgeEnd, float side, Emit&& emit) {
     if (count == 0) {
         return;
     }
     const Vector2 direction = edgeEnd - edgeStart;
     const auto distance = [&](Vector2 p) { return side * Cross(direction, p - edgeStart); };
-    const float first = distance(polygon[0]);
+    const Vector2 start = polygon[0];
+    const float first = distance(start);
+    Vector2 p = start;
     float dp = first;
     for (std::size_t i = 0; i < count; ++i) {
         const bool last = i + 1 == count;
-        const Vector2 p = polygon[i];
-        const Vector2 q = last ? polygon[0] : polygon[i + 1];
+        const Vector2 q = last ? start : polygon[i + 1];
         const float dq = last ? first : distance(q);
         const auto crossing = [&] { return p + (q - p) * (dp / (dp - dq)); };
         if (dp >= 0) {
@@ -108,6 +114,7 @@ void ClipInto(const Vector2* polygon, std::size_t count, Vector2 edgeStart, Vect
         } else if (dq >= 0) {
             emit(crossing());
         }
+        p = q;
         dp = dq;
     }
 }
@@ -115,8 +122,8 @@ void ClipInto(const Vector2* polygon, std::size_t count, Vector2 edgeStart, Vect
 float PolygonArea(const SmallPolygon& polygon) {
     float sum = 0;
     for (std::size_t i = 0; i < polygon.Count; ++i) {
-        const Vector2 p = polygon.Points[i];
-        const Vector2 q = polygon.Points[(i + 1) % polygon.Count];
+        const Vector2 p = polygon[i];
+        const Vector2 q = polygon[i + 1 == polygon.Count ? 0 : i + 1];
         sum += p.X * q.Y - p.Y * q.X;
     }
     return std::fabs(sum) * 0.5f;
@@ -159,7 +166,7 @@ float CoveredArea(const PlaneFrame& frame, const Projected& first, const Corners
     }
     for (std::size_t k = 0; k < 3; ++k) {
         clipped->Count = 0;
-        ClipInto(polygon->Points.data(), polygon->Count, q[k], q[k == 2 ? 0 : k + 1], side,
+        ClipInto(*polygon, polygon->Count, q[k], q[k == 2 ? 0 : k + 1], side,
                  [clipped](Vector2 point) { clipped->Add(point); });
         if (clipped->Count == 0) {
             return 0;
@@ -392,7 +399,7 @@ float OverlapArea(const Formats::Arena& arena, std::int32_t a, std::int32_t b, V
 std::vector<Vector2> ClipPolygon(const std::vector<Vector2>& polygon, Vector2 edgeStart, Vector2 edgeEnd, float side) {
     std::vector<Vector2> clipped;
     clipped.reserve(polygon.size() + 1);
-    ClipInto(polygon.data(), polygon.size(), edgeStart, edgeEnd, side, [&clipped](Vector2 point) { clipped.push_back(point); });
+    ClipInto(polygon, polygon.size(), edgeStart, edgeEnd, side, [&clipped](Vector2 point) { clipped.push_back(point); });
     return clipped;
 }
 

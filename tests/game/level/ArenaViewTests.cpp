@@ -181,11 +181,12 @@ TEST(ArenaViewTests, DecalLayersRaiseTrianglesThatOverlapLargerOrEarlierOnesOfTh
     }
 }
 
-// The largest compiled level: rooms on three storeys, tiled floors, walls and ceilings, stairs,
-// ramps, pillars and crates, with vertices shared between its triangles.
+// A compiled level: rooms on storeys, tiled floors, walls and ceilings, stairs, ramps, pillars
+// and crates, with vertices shared between its triangles. The small size: the reference compares
+// every pair of a plane group, some 30 million pairs on the large size.
 Formats::Arena CompiledLevel() {
     using Authoring::LevelLayouts;
-    return *Authoring::LevelCompiler::Compile(LevelLayouts::RoomsOnStoreys(LevelLayouts::LargeSized(1)).Description).Arena;
+    return *Authoring::LevelCompiler::Compile(LevelLayouts::RoomsOnStoreys(LevelLayouts::SmallSized(1)).Description).Arena;
 }
 
 TEST(ArenaViewTests, DecalLayersAreThoseOfComparingEveryPair) {
@@ -210,7 +211,7 @@ TEST(ArenaViewTests, DecalLayersAreThoseOfComparingEveryPair) {
                   Triangle{Vector3{5, 0, 0}, Vector3{5.00001f, 10, 0}, Vector3{5.00002f, 0, 0}}})},
         {"coordinates too large for the rectangles",
          ArenaOf({Corner(0, 0, 1e20f), Corner(1e19f, 1e19f, 1e19f), Corner(1, 1, 2)})},
-        {"the largest compiled level", CompiledLevel()},
+        {"a compiled level", CompiledLevel()},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ArenaView::DecalLayers(c.Arena), StraightLayers(c.Arena)) << c.What;
