@@ -279,7 +279,7 @@ private:
 };
 
 // Groups up to this size look at every earlier rectangle instead of building a grid.
-constexpr std::size_t GridlessGroup = 24;
+constexpr std::size_t GridlessGroup = 64;
 
 // Calls visit with every earlier entry j < i whose rectangle may meet the reach, in some order and
 // perhaps more than once, until visit returns false.
