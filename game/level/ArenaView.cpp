@@ -74,24 +74,37 @@ float Sign(float value) {
 }
 
 // A polygon with room for what three clips can make of a triangle: each clip emits at most two
-// points per corner.
+// points per corner. Its points are plain pairs, left unset until added.
 struct SmallPolygon {
-    std::array<Vector2, 24> Points;
+    struct Point {
+        float X;
+        float Y;
+    };
+    std::array<Point, 24> Points;
     std::size_t Count = 0;
 
-    void Add(Vector2 point) { Points[Count++] = point; }
+    void Add(Vector2 point) { Points[Count++] = {point.X, point.Y}; }
+    Vector2 operator[](std::size_t i) const { return {Points[i].X, Points[i].Y}; }
 };
 
-// The part of the polygon on the inner side of the line, handed point by point to emit.
-template <typename Emit>
-void ClipInto(const Vector2* polygon, std::size_t count, Vector2 edgeStart, Vector2 edgeEnd, float side, Emit&& emit) {
+// The part of the polygon on the inner side of the line, handed point by point to emit. Each
+// corner's distance is taken once; a corner and its successor (the last followed by the first)
+// give the same points as clipping edge by edge.
+template <typename Polygon, typename Emit>
+void ClipInto(const Polygon& polygon, std::size_t count, Vector2 edgeStart, Vector2 edgeEnd, float side, Emit&& emit) {
+    if (count == 0) {
+        return;
+    }
     const Vector2 direction = edgeEnd - edgeStart;
     const auto distance = [&](Vector2 p) { return side * Cross(direction, p - edgeStart); };
+    const Vector2 start = polygon[0];
+    const float first = distance(start);
+    Vector2 p = start;
+    float dp = first;
     for (std::size_t i = 0; i < count; ++i) {
-        const Vector2 p = polygon[i];
-        const Vector2 q = polygon[(i + 1) % count];
-        const float dp = distance(p);
-        const float dq = distance(q);
+        const bool last = i + 1 == count;
+        const Vector2 q = last ? start : polygon[i + 1];
+        const float dq = last ? first : distance(q);
         const auto crossing = [&] { return p + (q - p) * (dp / (dp - dq)); };
         if (dp >= 0) {
             emit(p);
@@ -101,14 +114,16 @@ void ClipInto(const Vector2* polygon, std::size_t count, Vector2 edgeStart, Vect
         } else if (dq >= 0) {
             emit(crossing());
         }
+        p = q;
+        dp = dq;
     }
 }
 
 float PolygonArea(const SmallPolygon& polygon) {
     float sum = 0;
     for (std::size_t i = 0; i < polygon.Count; ++i) {
-        const Vector2 p = polygon.Points[i];
-        const Vector2 q = polygon.Points[(i + 1) % polygon.Count];
+        const Vector2 p = polygon[i];
+        const Vector2 q = polygon[i + 1 == polygon.Count ? 0 : i + 1];
         sum += p.X * q.Y - p.Y * q.X;
     }
     return std::fabs(sum) * 0.5f;
@@ -131,24 +146,39 @@ struct PlaneFrame {
     Vector2 Project(Vector3 p) const { return {Vector3::Dot(p - Origin, U), Vector3::Dot(p - Origin, V)}; }
 };
 
-// The area of the first triangle that the second covers, in the frame's plane.
-float CoveredArea(const PlaneFrame& frame, const Corners& first, const Corners& second) {
-    SmallPolygon polygon;
-    for (const Vector3& corner : first) {
-        polygon.Add(frame.Project(corner));
-    }
-    const std::array<Vector2, 3> q = {frame.Project(second[0]), frame.Project(second[1]), frame.Project(second[2])};
+// A triangle's corners in a frame's plane coordinates.
+using Projected = std::array<Vector2, 3>;
+
+Projected ProjectCorners(const PlaneFrame& frame, const Corners& corners) {
+    return {frame.Project(corners[0]), frame.Project(corners[1]), frame.Project(corners[2])};
+}
+
+// The area of the first triangle that the second covers, the first already projected into the
+// frame's plane.
+float CoveredArea(const PlaneFrame& frame, const Projected& first, const Corners& second) {
+    const Projected q = ProjectCorners(frame, second);
     const float side = Sign(Cross(q[1] - q[0], q[2] - q[0]));
+    std::array<SmallPolygon, 2> buffers;
+    SmallPolygon* polygon = &buffers[0];
+    SmallPolygon* clipped = &buffers[1];
+    for (const Vector2& corner : first) {
+        polygon->Add(corner);
+    }
     for (std::size_t k = 0; k < 3; ++k) {
-        SmallPolygon clipped;
-        ClipInto(polygon.Points.data(), polygon.Count, q[k], q[(k + 1) % 3], side,
-                 [&clipped](Vector2 point) { clipped.Add(point); });
-        if (clipped.Count == 0) {
+        clipped->Count = 0;
+        ClipInto(*polygon, polygon->Count, q[k], q[k == 2 ? 0 : k + 1], side,
+                 [clipped](Vector2 point) { clipped->Add(point); });
+        if (clipped->Count == 0) {
             return 0;
         }
-        polygon = clipped;
+        std::swap(polygon, clipped);
     }
-    return PolygonArea(polygon);
+    return PolygonArea(*polygon);
+}
+
+// The area of the first triangle that the second covers, in the frame's plane.
+float CoveredArea(const PlaneFrame& frame, const Corners& first, const Corners& second) {
+    return CoveredArea(frame, ProjectCorners(frame, first), second);
 }
 
 Edge MakeEdge(std::int32_t a, std::int32_t b) {
@@ -248,31 +278,61 @@ private:
     bool m_usable = false;
 };
 
-// The same layers as comparing every pair, clipping only the pairs whose rectangles meet.
+// Groups up to this size look at every earlier rectangle instead of building a grid.
+constexpr std::size_t GridlessGroup = 64;
+
+// Calls visit with every earlier entry j < i whose rectangle may meet the reach, in some order and
+// perhaps more than once, until visit returns false.
+template <typename Visit>
+void ForEachEarlierNear(const RectGrid* grid, const std::vector<Rect2>& rects, std::size_t i, const Rect2& reach,
+                        Visit&& visit) {
+    if (grid == nullptr) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (reach.Overlaps(rects[j]) && !visit(j)) {
+                return;
+            }
+        }
+        return;
+    }
+    grid->ForEachCell(reach, [&](std::span<const std::int32_t> items) {
+        for (const std::int32_t item : items) {
+            const auto j = static_cast<std::size_t>(item);
+            if (j >= i || !visit(j)) {
+                return;
+            }
+        }
+    });
+}
+
+// The same layers as comparing every pair, clipping only the pairs whose rectangles meet. A
+// layer is the highest layer of the earlier overlapping entries plus one, whatever the order in
+// which they are met.
 void LayerNearPairs(const GroupLayout& layout, const std::vector<PlaneTriangle>& group, std::vector<std::int32_t>& layers) {
     const std::vector<Rect2>& rects = layout.Rects();
     const std::vector<Corners>& corners = layout.CornersOfEntries();
-    const RectGrid grid(rects);
+    std::optional<RectGrid> grid;
+    if (group.size() > GridlessGroup) {
+        grid.emplace(rects);
+    }
     std::vector<std::size_t> lastSeen(group.size(), 0);
     for (std::size_t i = 1; i < group.size(); ++i) {
         std::int32_t& layer = layers[static_cast<std::size_t>(group[i].Triangle)];
         const Rect2 reach = layout.ReachOf(i);
         const PlaneFrame frame(group[i].Normal, corners[i][0]);
-        grid.ForEachCell(reach, [&](std::span<const std::int32_t> items) {
-            for (const std::int32_t item : items) {
-                const auto j = static_cast<std::size_t>(item);
-                if (j >= i || layer == TopLayer) {
-                    return;
-                }
-                if (lastSeen[j] == i) {
-                    continue;
-                }
-                lastSeen[j] = i;
-                const std::int32_t lower = layers[static_cast<std::size_t>(group[j].Triangle)];
-                if (layer <= lower && reach.Overlaps(rects[j]) && CoveredArea(frame, corners[i], corners[j]) > MinimumOverlap) {
-                    layer = std::min(lower + 1, TopLayer);
-                }
+        const Projected upper = ProjectCorners(frame, corners[i]);
+        ForEachEarlierNear(grid ? &*grid : nullptr, rects, i, reach, [&](std::size_t j) {
+            if (layer == TopLayer) {
+                return false;
             }
+            if (lastSeen[j] == i) {
+                return true;
+            }
+            lastSeen[j] = i;
+            const std::int32_t lower = layers[static_cast<std::size_t>(group[j].Triangle)];
+            if (layer <= lower && reach.Overlaps(rects[j]) && CoveredArea(frame, upper, corners[j]) > MinimumOverlap) {
+                layer = std::min(lower + 1, TopLayer);
+            }
+            return true;
         });
     }
 }
@@ -339,7 +399,7 @@ float OverlapArea(const Formats::Arena& arena, std::int32_t a, std::int32_t b, V
 std::vector<Vector2> ClipPolygon(const std::vector<Vector2>& polygon, Vector2 edgeStart, Vector2 edgeEnd, float side) {
     std::vector<Vector2> clipped;
     clipped.reserve(polygon.size() + 1);
-    ClipInto(polygon.data(), polygon.size(), edgeStart, edgeEnd, side, [&clipped](Vector2 point) { clipped.push_back(point); });
+    ClipInto(polygon, polygon.size(), edgeStart, edgeEnd, side, [&clipped](Vector2 point) { clipped.push_back(point); });
     return clipped;
 }
 

@@ -5,6 +5,8 @@
 #include "game/scripts/AnimatedTextures.h"
 #include "game/level/IRenderTarget.h"
 
+#include <utility>
+
 namespace Qor::Game::Level {
 
 using Engine::Render::DrawKind;
@@ -59,6 +61,7 @@ std::shared_ptr<LevelView::ArenaView> LevelView::MakeArenaView(const std::shared
     view->DefaultVisible = m_level->IsSolidArena(arena->Name);
     const std::int32_t triangles = arena->TriangleCount();
     view->CornerPositions.resize(static_cast<std::size_t>(triangles) * 3);
+    view->TriangleRefs.reserve(static_cast<std::size_t>(triangles));
     for (std::int32_t t = 0; t < triangles; ++t) {
         if (arena->IsTriangleMarked(t)) {
             continue; // a corner outside the vertex list: the triangle is never drawn
@@ -76,25 +79,51 @@ LevelView::Batches LevelView::BatchTriangles(const ArenaView& view, const Triang
     const Formats::Arena& arena = *view.Arena;
     const std::vector<std::int32_t>& flags = m_level->FlagsOf(view.ArenaIndex);
     const auto skip = static_cast<std::int32_t>(arena.SkipFlags) | TriangleGroups::LeftOutFlag;
-    Batches batches;
+    // The batches in order of creation, and where the triangles of each (material reference,
+    // decal layer) go: a reference resolves to the same material every time, so each is resolved
+    // and looked up among the batches once.
+    std::vector<std::pair<Material, Batch>> made;
+    Dictionary<Material, std::size_t, MaterialHash> positions;
+    std::unordered_map<std::uint64_t, std::optional<std::size_t>> placeOf;
     for (const std::int32_t t : group.Triangles) {
         const auto at = static_cast<std::size_t>(t);
         if ((flags[at] & skip) != 0 || arena.IsTriangleMarked(t)) {
             continue;
         }
         const std::int32_t index = group.HasTexture ? group.Texture : arena.TriangleMaterials[at];
-        std::optional<ResolvedMaterial> resolved =
-            m_resolver->Resolve(index, arena.Materials, *view.Palette, view.Archives, DrawKind::Solid);
-        if (!resolved) {
-            continue;
+        const std::int32_t layer = view.TriangleLayers[at];
+        const std::uint64_t reference = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(index)) << 32) |
+                                        static_cast<std::uint32_t>(layer);
+        const auto [place, added] = placeOf.try_emplace(reference);
+        if (added) {
+            place->second = BatchOf(view, index, layer, made, positions);
         }
-        resolved->Material.DepthOffset = view.TriangleLayers[at];
-        if (!batches.ContainsKey(resolved->Material)) {
-            batches.Add(resolved->Material, Batch{resolved->Texture, {}});
+        if (place->second) {
+            made[*place->second].second.Triangles.push_back(t);
         }
-        batches.At(resolved->Material).Triangles.push_back(t);
+    }
+    Batches batches;
+    for (auto& [material, batch] : made) {
+        batches.GetOrAdd(material) = std::move(batch);
     }
     return batches;
+}
+
+std::optional<std::size_t> LevelView::BatchOf(const ArenaView& view, std::int32_t index, std::int32_t layer,
+                                              std::vector<std::pair<Material, Batch>>& made,
+                                              Dictionary<Material, std::size_t, MaterialHash>& positions) {
+    std::optional<ResolvedMaterial> resolved =
+        m_resolver->Resolve(index, view.Arena->Materials, *view.Palette, view.Archives, DrawKind::Solid);
+    if (!resolved) {
+        return std::nullopt;
+    }
+    resolved->Material.DepthOffset = layer;
+    std::size_t position = made.size();
+    if (!positions.TryGetValue(resolved->Material, position)) {
+        positions.Add(resolved->Material, position);
+        made.push_back({resolved->Material, Batch{resolved->Texture, {}}});
+    }
+    return position;
 }
 
 std::shared_ptr<LevelView::GroupMesh> LevelView::BuildGroupMesh(ArenaView& view, const TriangleGroups::Group& group) {
@@ -102,6 +131,11 @@ std::shared_ptr<LevelView::GroupMesh> LevelView::BuildGroupMesh(ArenaView& view,
     const Batches batches = BatchTriangles(view, group);
     auto mesh = std::make_shared<GroupMesh>();
     std::vector<Vertex>& vertices = mesh->Vertices;
+    std::size_t triangles = 0;
+    for (const auto& [material, batch] : batches) {
+        triangles += batch.Triangles.size();
+    }
+    vertices.reserve(triangles * 3);
     for (const auto& [material, batch] : batches) {
         const Vector2 uvScale = batch.Texture ? Vector2(1.0f / static_cast<float>(batch.Texture->Width),
                                                         1.0f / static_cast<float>(batch.Texture->Height))

@@ -112,6 +112,11 @@ private:
     std::shared_ptr<ArenaView> MakeArenaView(const std::shared_ptr<const Formats::Arena>& arena);
     std::shared_ptr<GroupMesh> BuildGroupMesh(ArenaView& view, const TriangleGroups::Group& group);
     Batches BatchTriangles(const ArenaView& view, const TriangleGroups::Group& group);
+    // The place among the batches made so far of the triangles of a material reference and decal
+    // layer, a new batch at the end when the material is new; nothing when it does not resolve.
+    std::optional<std::size_t> BatchOf(const ArenaView& view, std::int32_t index, std::int32_t layer,
+                                       std::vector<std::pair<Engine::Render::Material, Batch>>& made,
+                                       Dictionary<Engine::Render::Material, std::size_t, MaterialHash>& positions);
     void AddOutlines(const Formats::Arena& arena, const Batches& batches, std::vector<Engine::Render::Vertex>& vertices,
                      std::vector<MeshItem>& items);
     void OnGroupChanged(const std::string& arena, std::int32_t group);

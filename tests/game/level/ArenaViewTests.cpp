@@ -1,6 +1,8 @@
 #include "game/level/ArenaView.h"
 
 #include "runtime/math/Random.h"
+#include "tools/authoring/level/LevelCompiler.h"
+#include "tools/authoring/level/LevelLayouts.h"
 
 #include <gtest/gtest.h>
 
@@ -179,30 +181,40 @@ TEST(ArenaViewTests, DecalLayersRaiseTrianglesThatOverlapLargerOrEarlierOnesOfTh
     }
 }
 
+// A compiled level: rooms on storeys, tiled floors, walls and ceilings, stairs, ramps, pillars
+// and crates, with vertices shared between its triangles. The small size: the reference compares
+// every pair of a plane group, some 30 million pairs on the large size.
+Formats::Arena CompiledLevel() {
+    using Authoring::LevelLayouts;
+    return *Authoring::LevelCompiler::Compile(LevelLayouts::RoomsOnStoreys(LevelLayouts::SmallSized(1)).Description).Arena;
+}
+
 TEST(ArenaViewTests, DecalLayersAreThoseOfComparingEveryPair) {
     struct Case {
         const char* What;
-        std::vector<Triangle> Triangles;
+        Formats::Arena Arena;
     };
     Random random(82);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<Case> cases = {
-        {"a floor with decals", DecalFloor(random, Sheet({0, 0, 0}, {0, 0, 1}), 16, 4, 300)},
-        {"a ceiling far from the origin", DecalFloor(random, Sheet({3000, -2500, 400}, {0, 0, -1}), 8, 16, 150)},
-        {"a ramp", DecalFloor(random, Sheet({10, 20, 5}, {0.3f, -0.4f, 0.87f}), 10, 2, 200)},
-        {"a wall", DecalFloor(random, Sheet({-50, 7, 0}, {1, 0, 0}), 10, 3, 200)},
-        {"a leaning wall with tiny tiles", DecalFloor(random, Sheet({1, 2, 3}, {0.7f, 0.7f, 0.14f}), 12, 0.05f, 150)},
-        {"decals stacked on one spot", DecalFloor(random, Sheet({0, 0, 0}, {0, 0, 1}), 1, 1, 120)},
+        {"a floor with decals", ArenaOf(DecalFloor(random, Sheet({0, 0, 0}, {0, 0, 1}), 16, 4, 300))},
+        {"a ceiling far from the origin", ArenaOf(DecalFloor(random, Sheet({3000, -2500, 400}, {0, 0, -1}), 8, 16, 150))},
+        {"a ramp", ArenaOf(DecalFloor(random, Sheet({10, 20, 5}, {0.3f, -0.4f, 0.87f}), 10, 2, 200))},
+        {"a wall", ArenaOf(DecalFloor(random, Sheet({-50, 7, 0}, {1, 0, 0}), 10, 3, 200))},
+        {"a leaning wall with tiny tiles", ArenaOf(DecalFloor(random, Sheet({1, 2, 3}, {0.7f, 0.7f, 0.14f}), 12, 0.05f, 150))},
+        {"decals stacked on one spot", ArenaOf(DecalFloor(random, Sheet({0, 0, 0}, {0, 0, 1}), 1, 1, 120))},
         {"slivers and degenerate triangles",
-         {Corner(0, 0, 10), Triangle{Vector3{0, 0, 0}, Vector3{10, 0.0001f, 0}, Vector3{10, 0, 0}},
-          Triangle{Vector3{0, 5, 0}, Vector3{5, 5, 0}, Vector3{10, 5, 0}}, Triangle{Vector3{1, 1, 0}, Vector3{1, 1, 0}, Vector3{2, 3, 0}},
-          Triangle{Vector3{0, 0.0005f, 0}, Vector3{9, 0.0005f, 0}, Vector3{0, 0.0006f, 0}}, Corner(9.999f, 0, 0.002f),
-          Triangle{Vector3{5, 0, 0}, Vector3{5.00001f, 10, 0}, Vector3{5.00002f, 0, 0}}}},
-        {"coordinates too large for the rectangles", {Corner(0, 0, 1e20f), Corner(1e19f, 1e19f, 1e19f), Corner(1, 1, 2)}},
+         ArenaOf({Corner(0, 0, 10), Triangle{Vector3{0, 0, 0}, Vector3{10, 0.0001f, 0}, Vector3{10, 0, 0}},
+                  Triangle{Vector3{0, 5, 0}, Vector3{5, 5, 0}, Vector3{10, 5, 0}},
+                  Triangle{Vector3{1, 1, 0}, Vector3{1, 1, 0}, Vector3{2, 3, 0}},
+                  Triangle{Vector3{0, 0.0005f, 0}, Vector3{9, 0.0005f, 0}, Vector3{0, 0.0006f, 0}}, Corner(9.999f, 0, 0.002f),
+                  Triangle{Vector3{5, 0, 0}, Vector3{5.00001f, 10, 0}, Vector3{5.00002f, 0, 0}}})},
+        {"coordinates too large for the rectangles",
+         ArenaOf({Corner(0, 0, 1e20f), Corner(1e19f, 1e19f, 1e19f), Corner(1, 1, 2)})},
+        {"a compiled level", CompiledLevel()},
     };
     for (const Case& c : cases) {
-        const Formats::Arena arena = ArenaOf(c.Triangles);
-        EXPECT_EQ(ArenaView::DecalLayers(arena), StraightLayers(arena)) << c.What;
+        EXPECT_EQ(ArenaView::DecalLayers(c.Arena), StraightLayers(c.Arena)) << c.What;
     }
 
     const Formats::Arena notNumbers = ArenaOf({Corner(0, 0, 10), Triangle{Vector3{nan, 0, 0}, Vector3{1, 0, 0}, Vector3{0, 1, 0}},
