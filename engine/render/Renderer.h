@@ -312,6 +312,12 @@ private:
     SDL_GPUDepthStencilTargetInfo DepthTargetInfo() const;
     void SetViewportAndScissor(SDL_GPURenderPass* pass, const SDL_GPUViewport& viewport, const SDL_Rect& scissor);
     void SetDepthRange(SDL_GPURenderPass* pass, bool far);
+    // The chunks of the item that can show, as pieces; neighbouring ones join.
+    void AddVisibleChunks(const DrawItem& item, const View& view);
+    // The pieces nearest first (equally near ones in the order they came), then none.
+    void DrawPieces(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPURenderPass*& pass, const View& view);
+    // Model to clip space of a scene item (with its depth pull), or the 2D item's own matrix.
+    static Qor::Matrix4x4 ItemTransform(const DrawItem& item, const View& view);
     void BreakCommandBuffer(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPURenderPass*& pass);
     void DrawPrimitives(SDL_GPURenderPass* pass, std::uint32_t vertexCount, std::uint32_t firstVertex, bool lines);
     // The item's range, or of its chunks the runs that the transform can bring on screen.
@@ -367,7 +373,17 @@ private:
     SDL_GPUCopyPass* BeginCopy() override;
     void SubmitCopy() override;
 
+    // A run of an item's chunks on screen, drawn in order of distance from the eye.
+    struct ChunkPiece {
+        const DrawItem* Item = nullptr;
+        std::int32_t First = 0;
+        std::int32_t Count = 0;
+        float Distance = 0; // squared, from the eye to the nearest point of the chunks' boxes
+        std::int32_t Order = 0;
+    };
+
     PassState Pass;
+    std::vector<ChunkPiece> Pieces; // kept between passes, so that frames allocate none
     std::array<std::uint8_t, 528> PointLightBlock{};
     SDL_GPUCommandBuffer* RefreshCommandBuffer = nullptr;
     SDL_GPUCopyPass* RefreshCopyPass = nullptr;

@@ -70,6 +70,14 @@ std::int32_t Saturate(double value) {
 constexpr DrawKind SceneKinds[] = {DrawKind::Solid, DrawKind::DoubleSided, DrawKind::Mirror, DrawKind::Blended,
                                    DrawKind::OnTop};
 
+// The squared distance from the point to the nearest point of the box.
+float SquaredDistanceToBox(const Qor::Vector3& p, const Qor::Vector3& min, const Qor::Vector3& max) {
+    const float dx = std::max({min.X - p.X, 0.0f, p.X - max.X});
+    const float dy = std::max({min.Y - p.Y, 0.0f, p.Y - max.Y});
+    const float dz = std::max({min.Z - p.Z, 0.0f, p.Z - max.Z});
+    return dx * dx + dy * dy + dz * dz;
+}
+
 // The sky's clip-to-direction matrix from the camera's frame and projection.
 Qor::Matrix4x4 SkyDirections(const View& view) {
     Qor::Vector3 f = Qor::Vector3::Normalize(view.Look);
@@ -324,14 +332,64 @@ void Renderer::DrawScene(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPURenderPass
 
 void Renderer::DrawKindPass(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPURenderPass*& pass,
                             const std::vector<DrawItem>& list, DrawKind kind, const View& view) {
+    // Opaque kinds overwrite what they cover, so their chunks may go nearest first: the depth
+    // test then spares the pixels hidden behind them.
+    const bool nearestFirst = !AreaLighting && (kind == DrawKind::Solid || kind == DrawKind::DoubleSided);
+    Pieces.clear();
     for (const DrawItem& item : list) {
         if (item.Material.Kind != kind) {
+            continue;
+        }
+        if (nearestFirst && item.ChunkCount > 0) {
+            AddVisibleChunks(item, view);
             continue;
         }
         BreakCommandBuffer(commandBuffer, pass);
         SetDepthRange(pass, item.Far);
         RenderItem(commandBuffer, pass, item, view);
     }
+    DrawPieces(commandBuffer, pass, view);
+}
+
+void Renderer::AddVisibleChunks(const DrawItem& item, const View& view) {
+    const Qor::Matrix4x4 transform = ItemTransform(item, view);
+    for (const DrawChunk& chunk : std::span(item.Chunks, static_cast<std::size_t>(item.ChunkCount))) {
+        if (BoxOutsideClip(transform, chunk.Min, chunk.Max)) {
+            continue;
+        }
+        const float distance = SquaredDistanceToBox(view.Eye, chunk.Min, chunk.Max);
+        if (!Pieces.empty() && Pieces.back().Item == &item && Pieces.back().First + Pieces.back().Count == chunk.First) {
+            Pieces.back().Count += chunk.Count;
+            Pieces.back().Distance = std::min(Pieces.back().Distance, distance);
+            continue;
+        }
+        Pieces.push_back({&item, chunk.First, chunk.Count, distance, static_cast<std::int32_t>(Pieces.size())});
+    }
+}
+
+void Renderer::DrawPieces(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPURenderPass*& pass, const View& view) {
+    std::sort(Pieces.begin(), Pieces.end(), [](const ChunkPiece& a, const ChunkPiece& b) {
+        return a.Distance != b.Distance ? a.Distance < b.Distance : a.Order < b.Order;
+    });
+    for (const ChunkPiece& piece : Pieces) {
+        DrawItem range = *piece.Item;
+        range.First = piece.First;
+        range.Count = piece.Count;
+        range.Chunks = nullptr;
+        range.ChunkCount = 0;
+        BreakCommandBuffer(commandBuffer, pass);
+        SetDepthRange(pass, range.Far);
+        RenderItem(commandBuffer, pass, range, view);
+    }
+    Pieces.clear();
+}
+
+Qor::Matrix4x4 Renderer::ItemTransform(const DrawItem& item, const View& view) {
+    if (item.Material.Kind == DrawKind::Overlay) {
+        return item.Model;
+    }
+    return item.Model * DepthPull(view.Eye, static_cast<std::int32_t>(item.Primitive), item.Material.DepthOffset) *
+           view.ViewProjection;
 }
 
 void Renderer::SetDepthRange(SDL_GPURenderPass* pass, bool far) {
@@ -432,11 +490,7 @@ void Renderer::RenderItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass
         SDL_BindGPUVertexBuffers(pass, 0, &binding, 1);
         Pass.VertexBuffer = buffer;
     }
-    Qor::Matrix4x4 transform = material.Kind == DrawKind::Overlay
-                                   ? item.Model
-                                   : item.Model * DepthPull(view.Eye, static_cast<std::int32_t>(item.Primitive),
-                                                            material.DepthOffset) *
-                                         view.ViewProjection;
+    Qor::Matrix4x4 transform = ItemTransform(item, view);
     if (arrayClass) {
         DrawEnhancedItem(commandBuffer, pass, item, transform, *arrayClass, view);
         return;
