@@ -1,7 +1,9 @@
 #pragma once
 // One queued draw: a vertex range of a buffer, its material, animation frame, model matrix and
-// primitive, and whether it was queued in the far half of the depth range.
+// primitive, whether it was queued in the far half of the depth range, and optionally the
+// chunks that split its range (held by whoever queued it, for the frame).
 
+#include "engine/render/DrawChunk.h"
 #include "engine/render/Material.h"
 #include "runtime/math/Matrix4x4.h"
 
@@ -23,6 +25,8 @@ struct DrawItem {
     Matrix4x4 Model = Matrix4x4::Identity(); // for 2D items the canvas projection
     Render::Primitive Primitive = Primitive::TriangleList;
     bool Far = false;
+    const DrawChunk* Chunks = nullptr; // none: the range is drawn whole
+    std::int32_t ChunkCount = 0;
 
     friend bool operator==(const DrawItem&, const DrawItem&) = default;
 };

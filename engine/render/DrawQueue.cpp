@@ -43,6 +43,12 @@ void DrawQueue::DrawLines(std::int32_t buffer, std::int32_t first, std::int32_t 
     Queue({buffer, first, count, material, 0, Matrix4x4::Identity(), Primitive::LineList, far});
 }
 
+void DrawQueue::DrawChunked(std::int32_t buffer, std::int32_t first, std::int32_t count, const Material& material,
+                            std::int32_t frame, std::span<const DrawChunk> chunks, bool far) {
+    Queue({buffer, first, count, material, frame, Matrix4x4::Identity(), Primitive::TriangleList, far, chunks.data(),
+           static_cast<std::int32_t>(chunks.size())});
+}
+
 VertexAllocation DrawQueue::AllocateVertices(std::int32_t n) {
     auto first = static_cast<std::int32_t>(FrameVertices.size());
     if (n < 0 || static_cast<std::int64_t>(first) + n > FrameCapacity) {

@@ -47,6 +47,9 @@ public:
     void DrawTransformed(std::int32_t buffer, std::int32_t first, std::int32_t count, const Material& material,
                          std::int32_t frame, const Matrix4x4& model, bool far);
     void DrawLines(std::int32_t buffer, std::int32_t first, std::int32_t count, const Material& material, bool far);
+    // A draw whose range the chunks split; they must stay alive until the frame is rendered.
+    void DrawChunked(std::int32_t buffer, std::int32_t first, std::int32_t count, const Material& material,
+                     std::int32_t frame, std::span<const DrawChunk> chunks, bool far);
 
     // n vertices of this frame's shared list, valid until the next allocation.
     VertexAllocation AllocateVertices(std::int32_t n);

@@ -122,6 +122,10 @@ public:
     void DrawTransformed(std::int32_t buffer, std::int32_t first, std::int32_t count, const Material& material,
                          std::int32_t frame, const Qor::Matrix4x4& model);
     void DrawLines(std::int32_t buffer, std::int32_t first, std::int32_t count, const Material& material);
+    // A draw of static geometry split into chunks: those wholly off screen are left out. The
+    // chunks must stay alive until the frame is rendered.
+    void DrawChunked(std::int32_t buffer, std::int32_t first, std::int32_t count, const Material& material,
+                     std::int32_t frame, std::span<const DrawChunk> chunks);
     void PushOverlayLayer(const View& view, const Rect& rect, std::int32_t ownList, std::int32_t afterOverlay);
     void DrawImage(std::int32_t texture, std::int32_t palette, Qor::Vector2 textureSize, const Rect& source,
                    const Rect& destination, const Colour& colour);
@@ -183,6 +187,9 @@ public:
     std::int32_t LastDrawCalls = 0;
     std::int32_t LastTriangles = 0;
     float LastWaitMs = 0;
+    // The part of LastWaitMs spent acquiring the swapchain image and waiting for the previous
+    // frame; the rest (with WaitEveryFrame) is the wait for this frame's own GPU work.
+    float LastPresentWaitMs = 0;
 
     // Pipelines, made on first use.
     std::unordered_map<PipelineKey, SDL_GPUGraphicsPipeline*, PipelineKeyHash> Pipelines;
@@ -291,6 +298,9 @@ private:
     SDL_GPUColorTargetInfo ColourTargetInfo(SDL_GPUTexture* texture, const Colour& clearColour) const;
     void SingleViewPass(SDL_GPUCommandBuffer*& commandBuffer, const View& view, const Colour& clearColour);
     void DrawSky(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass* pass, const View& view);
+    // The scene's kinds in order, with the sky (when drawn) after the opaque ones.
+    void DrawScene(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPURenderPass*& pass, const std::vector<DrawItem>& list,
+                   const View& view, bool sky);
     void DrawKindPass(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPURenderPass*& pass,
                       const std::vector<DrawItem>& list, DrawKind kind, const View& view);
     void DrawOverlayLayers(SDL_GPUCommandBuffer*& commandBuffer);
@@ -302,8 +312,16 @@ private:
     SDL_GPUDepthStencilTargetInfo DepthTargetInfo() const;
     void SetViewportAndScissor(SDL_GPURenderPass* pass, const SDL_GPUViewport& viewport, const SDL_Rect& scissor);
     void SetDepthRange(SDL_GPURenderPass* pass, bool far);
+    // The chunks of the item that can show, as pieces; neighbouring ones join.
+    void AddVisibleChunks(const DrawItem& item, const View& view);
+    // The pieces nearest first (equally near ones in the order they came), then none.
+    void DrawPieces(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPURenderPass*& pass, const View& view);
+    // Model to clip space of a scene item (with its depth pull), or the 2D item's own matrix.
+    static Qor::Matrix4x4 ItemTransform(const DrawItem& item, const View& view);
     void BreakCommandBuffer(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPURenderPass*& pass);
     void DrawPrimitives(SDL_GPURenderPass* pass, std::uint32_t vertexCount, std::uint32_t firstVertex, bool lines);
+    // The item's range, or of its chunks the runs that the transform can bring on screen.
+    void DrawItemRange(SDL_GPURenderPass* pass, const DrawItem& item, const Qor::Matrix4x4& transform);
     void BindPipeline(SDL_GPURenderPass* pass, const PipelineKey& key);
     // Creates a vertex buffer of the given size and gives it the next id.
     std::int32_t AddVertexBuffer(std::uint32_t size);
@@ -329,7 +347,8 @@ private:
                           const Qor::Matrix4x4& transform, std::int32_t arrayClass, const View& view);
     void PostPass(SDL_GPUCommandBuffer* commandBuffer, const View& view, const AreaLight& areaLight);
     void GammaPass(SDL_GPUCommandBuffer* commandBuffer);
-    std::int64_t SubmitFrame(SDL_GPUCommandBuffer* commandBuffer, bool hasSwapchainImage);
+    // Adds the ticks spent waiting for the previous frame to presentWait; returns all ticks waited.
+    std::int64_t SubmitFrame(SDL_GPUCommandBuffer* commandBuffer, bool hasSwapchainImage, std::int64_t& presentWait);
     void SaveScreenshot(SDL_GPUCommandBuffer* commandBuffer, const std::string& path);
     void ReleaseFrameResources();
     SDL_GPUTexture* TextureOf(std::int32_t id) const;
@@ -354,7 +373,17 @@ private:
     SDL_GPUCopyPass* BeginCopy() override;
     void SubmitCopy() override;
 
+    // A run of an item's chunks on screen, drawn in order of distance from the eye.
+    struct ChunkPiece {
+        const DrawItem* Item = nullptr;
+        std::int32_t First = 0;
+        std::int32_t Count = 0;
+        float Distance = 0; // squared, from the eye to the nearest point of the chunks' boxes
+        std::int32_t Order = 0;
+    };
+
     PassState Pass;
+    std::vector<ChunkPiece> Pieces; // kept between passes, so that frames allocate none
     std::array<std::uint8_t, 528> PointLightBlock{};
     SDL_GPUCommandBuffer* RefreshCommandBuffer = nullptr;
     SDL_GPUCopyPass* RefreshCopyPass = nullptr;

@@ -5,6 +5,7 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Bmp.h"
 #include "engine/render/Canvas.h"
+#include "engine/render/ClipBox.h"
 #include "engine/render/DepthPull.h"
 #include "engine/render/EyeView.h"
 #include "engine/render/RenderScale.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
 
 namespace Qor::Engine::Render {
 namespace {
@@ -68,6 +70,14 @@ std::int32_t Saturate(double value) {
 constexpr DrawKind SceneKinds[] = {DrawKind::Solid, DrawKind::DoubleSided, DrawKind::Mirror, DrawKind::Blended,
                                    DrawKind::OnTop};
 
+// The squared distance from the point to the nearest point of the box.
+float SquaredDistanceToBox(const Qor::Vector3& p, const Qor::Vector3& min, const Qor::Vector3& max) {
+    const float dx = std::max({min.X - p.X, 0.0f, p.X - max.X});
+    const float dy = std::max({min.Y - p.Y, 0.0f, p.Y - max.Y});
+    const float dz = std::max({min.Z - p.Z, 0.0f, p.Z - max.Z});
+    return dx * dx + dy * dy + dz * dz;
+}
+
 // The sky's clip-to-direction matrix from the camera's frame and projection.
 Qor::Matrix4x4 SkyDirections(const View& view) {
     Qor::Vector3 f = Qor::Vector3::Normalize(view.Look);
@@ -107,6 +117,7 @@ float Renderer::RenderFrame(const View& view, const Colour& clearColour, const s
         h = sh;
     }
     std::int64_t wait = ElapsedTicks(t0);
+    std::int64_t presentWait = wait;
 
     SDL_GPUCommandBuffer* scene = cmd;
     SwapchainCommandBuffer = nullptr;
@@ -167,12 +178,13 @@ float Renderer::RenderFrame(const View& view, const Colour& clearColour, const s
     if (screenshot) {
         SaveScreenshot(current, *screenshot);
     } else {
-        wait += SubmitFrame(current, swapchain != nullptr);
+        wait += SubmitFrame(current, swapchain != nullptr, presentWait);
     }
     SwapchainCommandBuffer = nullptr;
     LastDrawCalls = DrawCalls;
     LastTriangles = Triangles;
     LastWaitMs = static_cast<float>(wait) / static_cast<float>(TicksPerMillisecond);
+    LastPresentWaitMs = static_cast<float>(presentWait) / static_cast<float>(TicksPerMillisecond);
     Queue.ClearMainList();
     FarLayer = false;
     return LastWaitMs;
@@ -294,12 +306,7 @@ void Renderer::SingleViewPass(SDL_GPUCommandBuffer*& commandBuffer, const View& 
     SDL_GPUColorTargetInfo colour = ColourTargetInfo(ActiveTarget, clearColour);
     SDL_GPURenderPass* pass = BeginPass(commandBuffer, &colour, DepthTargetInfo());
     PassSampleCount = SampleCount;
-    if (Sky && Background == BackgroundMode::Sky) {
-        DrawSky(commandBuffer, pass, view);
-    }
-    for (DrawKind kind : SceneKinds) {
-        DrawKindPass(commandBuffer, pass, Queue.MainList(), kind, view);
-    }
+    DrawScene(commandBuffer, pass, Queue.MainList(), view, Sky && Background == BackgroundMode::Sky);
     if (Queue.Layers().empty()) {
         DrawKindPass(commandBuffer, pass, Queue.MainList(), DrawKind::Overlay, view);
         SDL_EndGPURenderPass(pass);
@@ -311,16 +318,78 @@ void Renderer::SingleViewPass(SDL_GPUCommandBuffer*& commandBuffer, const View& 
     }
 }
 
+void Renderer::DrawScene(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPURenderPass*& pass,
+                         const std::vector<DrawItem>& list, const View& view, bool sky) {
+    for (DrawKind kind : SceneKinds) {
+        // The sky lies at the far plane behind the opaque kinds, which blend with nothing: drawn
+        // after them it shades only the pixels they left empty.
+        if (kind == DrawKind::Mirror && sky) {
+            DrawSky(commandBuffer, pass, view);
+        }
+        DrawKindPass(commandBuffer, pass, list, kind, view);
+    }
+}
+
 void Renderer::DrawKindPass(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPURenderPass*& pass,
                             const std::vector<DrawItem>& list, DrawKind kind, const View& view) {
+    // Opaque kinds overwrite what they cover, so their chunks may go nearest first: the depth
+    // test then spares the pixels hidden behind them.
+    const bool nearestFirst = !AreaLighting && (kind == DrawKind::Solid || kind == DrawKind::DoubleSided);
+    Pieces.clear();
     for (const DrawItem& item : list) {
         if (item.Material.Kind != kind) {
+            continue;
+        }
+        if (nearestFirst && item.ChunkCount > 0) {
+            AddVisibleChunks(item, view);
             continue;
         }
         BreakCommandBuffer(commandBuffer, pass);
         SetDepthRange(pass, item.Far);
         RenderItem(commandBuffer, pass, item, view);
     }
+    DrawPieces(commandBuffer, pass, view);
+}
+
+void Renderer::AddVisibleChunks(const DrawItem& item, const View& view) {
+    const Qor::Matrix4x4 transform = ItemTransform(item, view);
+    for (const DrawChunk& chunk : std::span(item.Chunks, static_cast<std::size_t>(item.ChunkCount))) {
+        if (BoxOutsideClip(transform, chunk.Min, chunk.Max)) {
+            continue;
+        }
+        const float distance = SquaredDistanceToBox(view.Eye, chunk.Min, chunk.Max);
+        if (!Pieces.empty() && Pieces.back().Item == &item && Pieces.back().First + Pieces.back().Count == chunk.First) {
+            Pieces.back().Count += chunk.Count;
+            Pieces.back().Distance = std::min(Pieces.back().Distance, distance);
+            continue;
+        }
+        Pieces.push_back({&item, chunk.First, chunk.Count, distance, static_cast<std::int32_t>(Pieces.size())});
+    }
+}
+
+void Renderer::DrawPieces(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPURenderPass*& pass, const View& view) {
+    std::sort(Pieces.begin(), Pieces.end(), [](const ChunkPiece& a, const ChunkPiece& b) {
+        return a.Distance != b.Distance ? a.Distance < b.Distance : a.Order < b.Order;
+    });
+    for (const ChunkPiece& piece : Pieces) {
+        DrawItem range = *piece.Item;
+        range.First = piece.First;
+        range.Count = piece.Count;
+        range.Chunks = nullptr;
+        range.ChunkCount = 0;
+        BreakCommandBuffer(commandBuffer, pass);
+        SetDepthRange(pass, range.Far);
+        RenderItem(commandBuffer, pass, range, view);
+    }
+    Pieces.clear();
+}
+
+Qor::Matrix4x4 Renderer::ItemTransform(const DrawItem& item, const View& view) {
+    if (item.Material.Kind == DrawKind::Overlay) {
+        return item.Model;
+    }
+    return item.Model * DepthPull(view.Eye, static_cast<std::int32_t>(item.Primitive), item.Material.DepthOffset) *
+           view.ViewProjection;
 }
 
 void Renderer::SetDepthRange(SDL_GPURenderPass* pass, bool far) {
@@ -339,6 +408,15 @@ void Renderer::SetDepthRange(SDL_GPURenderPass* pass, bool far) {
 }
 
 void Renderer::DrawSky(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass* pass, const View& view) {
+    // The whole depth range, so that the far plane is 1 whichever half the items before used.
+    SDL_GPUViewport viewport{0, 0, static_cast<float>(TargetWidth), static_cast<float>(TargetHeight), 0, 1};
+    if (Pass.CustomViewport) {
+        viewport = Pass.Viewport;
+    }
+    viewport.min_depth = 0;
+    viewport.max_depth = 1;
+    SDL_SetGPUViewport(pass, &viewport);
+    Pass.DepthRangeSet = false;
     BindPipeline(pass, {std::string(Programs::Sky), DrawKind::DoubleSided, 0, 1, PassSampleCount, 0, 0});
     Qor::Matrix4x4 directions = view.HasCamera && EyeOffset == 0 ? SkyDirections(view) : view.ClipToDirection;
     SDL_PushGPUVertexUniformData(commandBuffer, 0, &directions, sizeof directions);
@@ -412,11 +490,7 @@ void Renderer::RenderItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass
         SDL_BindGPUVertexBuffers(pass, 0, &binding, 1);
         Pass.VertexBuffer = buffer;
     }
-    Qor::Matrix4x4 transform = material.Kind == DrawKind::Overlay
-                                   ? item.Model
-                                   : item.Model * DepthPull(view.Eye, static_cast<std::int32_t>(item.Primitive),
-                                                            material.DepthOffset) *
-                                         view.ViewProjection;
+    Qor::Matrix4x4 transform = ItemTransform(item, view);
     if (arrayClass) {
         DrawEnhancedItem(commandBuffer, pass, item, transform, *arrayClass, view);
         return;
@@ -445,11 +519,40 @@ void Renderer::RenderItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass
             Pass.Fragment = bytes;
         }
     }
-    SDL_DrawGPUPrimitives(pass, static_cast<Uint32>(item.Count), 1, static_cast<Uint32>(item.First), 0);
-    DrawCalls += 1;
-    if (item.Primitive == Primitive::TriangleList) {
-        Triangles += item.Count / 3;
+    DrawItemRange(pass, item, transform);
+}
+
+void Renderer::DrawItemRange(SDL_GPURenderPass* pass, const DrawItem& item, const Qor::Matrix4x4& transform) {
+    const bool lines = item.Primitive == Primitive::LineList;
+    if (item.ChunkCount == 0) {
+        DrawPrimitives(pass, static_cast<Uint32>(item.Count), static_cast<Uint32>(item.First), lines);
+        return;
     }
+    // Neighbouring chunks on screen go in one call.
+    std::int32_t runFirst = 0;
+    std::int32_t runCount = 0;
+    for (const DrawChunk& chunk : std::span(item.Chunks, static_cast<std::size_t>(item.ChunkCount))) {
+        if (BoxOutsideClip(transform, chunk.Min, chunk.Max)) {
+            continue;
+        }
+        if (runCount > 0 && runFirst + runCount == chunk.First) {
+            runCount += chunk.Count;
+            continue;
+        }
+        if (runCount > 0) {
+            DrawPrimitives(pass, static_cast<Uint32>(runCount), static_cast<Uint32>(runFirst), lines);
+        }
+        runFirst = chunk.First;
+        runCount = chunk.Count;
+    }
+    if (runCount > 0) {
+        DrawPrimitives(pass, static_cast<Uint32>(runCount), static_cast<Uint32>(runFirst), lines);
+    }
+}
+
+void Renderer::DrawChunked(std::int32_t buffer, std::int32_t first, std::int32_t count, const Material& material,
+                           std::int32_t frame, std::span<const DrawChunk> chunks) {
+    Queue.DrawChunked(buffer, first, count, material, frame, chunks, FarLayer);
 }
 
 void Renderer::DrawOverlayLayers(SDL_GPUCommandBuffer*& commandBuffer) {
@@ -492,13 +595,8 @@ void Renderer::DrawLayer(SDL_GPUCommandBuffer*& commandBuffer, const OverlayLaye
                      Saturate(std::ceil(viewport.w)), Saturate(std::ceil(viewport.h))};
     SetViewportAndScissor(pass, viewport, scissor);
     View view = EyeOffset != 0 ? EyeView(layer.View, EyeOffset, StereoSeparation, StereoConvergence) : layer.View;
-    if (layer.OwnList == 0 && Sky) {
-        DrawSky(commandBuffer, pass, view);
-    }
     const std::vector<DrawItem>& list = layer.OwnList == 1 ? layer.DrawList : Queue.MainList();
-    for (DrawKind kind : SceneKinds) {
-        DrawKindPass(commandBuffer, pass, list, kind, view);
-    }
+    DrawScene(commandBuffer, pass, list, view, layer.OwnList == 0 && Sky);
     SDL_EndGPURenderPass(pass);
 }
 
@@ -581,7 +679,8 @@ void Renderer::GammaPass(SDL_GPUCommandBuffer* commandBuffer) {
     FinalImage = GammaTarget;
 }
 
-std::int64_t Renderer::SubmitFrame(SDL_GPUCommandBuffer* commandBuffer, bool hasSwapchainImage) {
+std::int64_t Renderer::SubmitFrame(SDL_GPUCommandBuffer* commandBuffer, bool hasSwapchainImage,
+                                   std::int64_t& presentWait) {
     if (hasSwapchainImage && !WaitEveryFrame) {
         SDL_SubmitGPUCommandBuffer(commandBuffer);
         return 0;
@@ -598,6 +697,7 @@ std::int64_t Renderer::SubmitFrame(SDL_GPUCommandBuffer* commandBuffer, bool has
             SDL_ReleaseGPUFence(Device, FrameFence);
         }
         FrameFence = fence;
+        presentWait += ElapsedTicks(start);
     }
     return ElapsedTicks(start);
 }

@@ -62,7 +62,9 @@ SDL_GPUDepthStencilState DepthState(const PipelineKey& key) {
     SDL_GPUDepthStencilState state{};
     state.compare_op = SDL_GPU_COMPAREOP_LESS_OR_EQUAL;
     bool buffer = key.VertexInput == 0;
-    state.enable_depth_test = buffer && key.Kind != DrawKind::OnTop && key.Kind != DrawKind::Overlay;
+    // The sky is tested against the depth of what was drawn before it and writes none.
+    bool sky = key.Shader == Programs::Sky;
+    state.enable_depth_test = (buffer || sky) && key.Kind != DrawKind::OnTop && key.Kind != DrawKind::Overlay;
     state.enable_depth_write = buffer && key.Kind != DrawKind::Blended && key.Kind != DrawKind::OnTop &&
                                key.Kind != DrawKind::Overlay;
     return state;

@@ -7,6 +7,7 @@
 
 #include "engine/render/BitmapFont.h"
 #include "engine/render/Colour.h"
+#include "engine/render/DrawChunk.h"
 #include "engine/render/DrawQueue.h"
 #include "engine/render/FrameStats.h"
 #include "engine/render/Material.h"
@@ -71,6 +72,15 @@ public:
                       const Engine::Render::Material& material, std::int32_t frame) = 0;
     virtual void DrawLines(std::int32_t buffer, std::int32_t first, std::int32_t count,
                            const Engine::Render::Material& material) = 0;
+    // A draw of static triangles split into chunks (which stay alive until the frame is
+    // rendered), of which a renderer may leave out those wholly off screen; by default the whole
+    // range is drawn.
+    virtual void DrawChunked(std::int32_t buffer, std::int32_t first, std::int32_t count,
+                             const Engine::Render::Material& material, std::int32_t frame,
+                             std::span<const Engine::Render::DrawChunk> chunks) {
+        (void)chunks;
+        Draw(buffer, first, count, material, frame);
+    }
     // A draw of vertices in model space, placed by the model matrix.
     virtual void DrawTransformed(std::int32_t buffer, std::int32_t first, std::int32_t count,
                                  const Engine::Render::Material& material, std::int32_t frame,

@@ -5,6 +5,7 @@
 #include "game/scripts/AnimatedTextures.h"
 #include "game/level/IRenderTarget.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Qor::Game::Level {
@@ -22,6 +23,20 @@ Vertex WhiteVertex(Vector3 position, float u, float v) {
 
 std::int32_t SizeOf(const std::vector<Vertex>& vertices) {
     return static_cast<std::int32_t>(vertices.size());
+}
+
+// The longest side of the box holding the arena's vertices; 0 without any.
+float ArenaSize(const Formats::Arena& arena) {
+    if (arena.Vertices.empty()) {
+        return 0;
+    }
+    Vector3 min = arena.Vertices.front();
+    Vector3 max = min;
+    for (const Vector3& v : arena.Vertices) {
+        min = {std::min(min.X, v.X), std::min(min.Y, v.Y), std::min(min.Z, v.Z)};
+        max = {std::max(max.X, v.X), std::max(max.Y, v.Y), std::max(max.Z, v.Z)};
+    }
+    return std::max({max.X - min.X, max.Y - min.Y, max.Z - min.Z});
 }
 
 } // namespace
@@ -72,6 +87,7 @@ std::shared_ptr<LevelView::ArenaView> LevelView::MakeArenaView(const std::shared
         }
     }
     view->TriangleLayers = Level::ArenaView::DecalLayers(*arena);
+    view->ChunkExtent = ArenaSize(*arena) / ChunksAcross;
     return view;
 }
 
@@ -155,7 +171,10 @@ std::shared_ptr<LevelView::GroupMesh> LevelView::BuildGroupMesh(ArenaView& view,
         if (batch.Texture && batch.Texture->FrameCount >= 2) {
             animated = batch.Texture->Name;
         }
-        mesh->Items.push_back({first, SizeOf(vertices) - first, material, animated, false});
+        const std::int32_t count = SizeOf(vertices) - first;
+        mesh->Items.push_back({first, count, material, animated, false,
+                               Engine::Render::MakeDrawChunks(vertices, first, count, view.ChunkExtent,
+                                                              ChunkTriangles)});
     }
     if (vertices.empty()) {
         return nullptr;
@@ -228,7 +247,7 @@ void LevelView::DrawArena(const ArenaView& view, const Scripts::AnimatedTextures
                 m_renderer.DrawLines(mesh->Buffer, item.First, item.Count, item.Material);
             } else {
                 const std::int32_t frame = item.AnimatedTexture ? animated.Frame(arena, *item.AnimatedTexture) : 0;
-                m_renderer.Draw(mesh->Buffer, item.First, item.Count, item.Material, frame);
+                m_renderer.DrawChunked(mesh->Buffer, item.First, item.Count, item.Material, frame, item.Chunks);
             }
         }
     }

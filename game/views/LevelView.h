@@ -6,6 +6,7 @@
 // The end-of-level break-up is drawn here as well: torn triangles shrink to points in their
 // group meshes and the torn pieces are drawn from one dynamic buffer rebuilt every frame.
 
+#include "engine/render/DrawChunk.h"
 #include "engine/render/Material.h"
 #include "engine/render/Shading.h"
 #include "engine/render/Vertex.h"
@@ -40,6 +41,9 @@ class LevelView {
 public:
     // Every vertex of the level's meshes is opaque white.
     static constexpr std::uint8_t White = 255;
+    // Mesh chunks: at most this many triangles, and boxes at most this part of the arena's.
+    static constexpr std::int32_t ChunkTriangles = 256;
+    static constexpr float ChunksAcross = 8;
 
     // Where a triangle lies in its group mesh.
     struct TriangleRef {
@@ -55,6 +59,9 @@ public:
         Engine::Render::Material Material;
         std::optional<std::string> AnimatedTexture; // the texture's name when it has two or more frames
         bool Lines = false;                         // outline segments, else triangles
+        // Triangle items: runs of their range with their boxes, so that the renderer leaves out
+        // what lies off screen.
+        std::vector<Engine::Render::DrawChunk> Chunks{};
     };
 
     struct GroupMesh {
@@ -74,6 +81,7 @@ public:
         bool DefaultVisible = false;
         Dictionary<std::int32_t, std::shared_ptr<GroupMesh>> GroupMeshes; // empty value: nothing to draw
         std::unordered_map<std::int32_t, TriangleRef> TriangleRefs;
+        float ChunkExtent = 0; // the longest side of a mesh chunk's box: the arena's over ChunksAcross
     };
 
     // Builds every arena's views and group meshes and chains a rebuild onto the groups' change

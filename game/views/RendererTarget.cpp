@@ -79,6 +79,12 @@ void RendererTarget::DrawLines(std::int32_t buffer, std::int32_t first, std::int
     m_renderer.DrawLines(buffer, first, count, material);
 }
 
+void RendererTarget::DrawChunked(std::int32_t buffer, std::int32_t first, std::int32_t count,
+                                 const Material& material, std::int32_t frame,
+                                 std::span<const Engine::Render::DrawChunk> chunks) {
+    m_renderer.DrawChunked(buffer, first, count, material, frame, chunks);
+}
+
 void RendererTarget::DrawTransformed(std::int32_t buffer, std::int32_t first, std::int32_t count,
                                      const Material& material, std::int32_t frame, const Matrix4x4& model) {
     m_renderer.DrawTransformed(buffer, first, count, material, frame, model);

@@ -38,6 +38,9 @@ public:
               std::int32_t frame) override;
     void DrawLines(std::int32_t buffer, std::int32_t first, std::int32_t count,
                    const Engine::Render::Material& material) override;
+    void DrawChunked(std::int32_t buffer, std::int32_t first, std::int32_t count,
+                     const Engine::Render::Material& material, std::int32_t frame,
+                     std::span<const Engine::Render::DrawChunk> chunks) override;
     void DrawTransformed(std::int32_t buffer, std::int32_t first, std::int32_t count,
                          const Engine::Render::Material& material, std::int32_t frame,
                          const Matrix4x4& model) override;
