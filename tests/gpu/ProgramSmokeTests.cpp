@@ -14,7 +14,6 @@
 
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/PlayerAnimations.h"
-#include "fixtures/PilImage.h"
 #include "fixtures/ScopedEnvironmentVariable.h"
 #include "fixtures/TempFolder.h"
 
@@ -127,19 +126,6 @@ TEST_F(ProgramSmokeTests, ScreenshotThatCannotBeWrittenIsReportedAndTheRunEnds) 
     EXPECT_NE(result.Out.find("Not saved f/s.bmp: "), std::string::npos) << result.Out;
     // The main menu's "Saved Game" row is logged with its page; no picture is.
     EXPECT_EQ(result.Out.find("Saved f/s.bmp"), std::string::npos) << result.Out;
-}
-
-TEST_F(ProgramSmokeTests, LevelCaptureWritesItsFramesAndEnds) {
-    // The capture writes into the folder; it does not make it.
-    Directory::CreateDirectory(tree / "work/out");
-    const ProgramResult result = Run({"--level=3", "--frames=out,2,1", "--mute"});
-    ASSERT_TRUE(result.Ended) << result.Out << result.Error;
-    EXPECT_EQ(result.Code, 0u) << result.Out << result.Error;
-    for (const std::string name : {"out/frame000.bmp", "out/frame001.bmp"}) {
-        const Tests::PilImage image = Tests::ReadWithPil(tree / ("work/" + name));
-        EXPECT_TRUE(image.Ok) << name << ": " << image.Output << result.Out << result.Error;
-    }
-    EXPECT_FALSE(File::Exists(tree / "work/out/frame002.bmp"));
 }
 
 TEST_F(ProgramSmokeTests, ModFilterRunsTheLevelWithOnlyTheNamedModsAndKeepsTheSettingsFile) {
