@@ -221,11 +221,11 @@ TEST_F(DemoProgramTests, LevelCaptureWritesItsFramesAndEnds) {
     EXPECT_FALSE(File::Exists(tree / "work/out/frame002.bmp"));
 }
 
-class DemoFallRunTests : public DemoProgramTests, public ::testing::WithParamInterface<std::int32_t> {};
+class DemoFallProgramTests : public DemoProgramTests, public ::testing::WithParamInterface<std::int32_t> {};
 
 // The fall before each of the first five levels of the play order, as a run through the menus
 // and a briefing reaches it: each finds its files, plays past its intro and writes its picture.
-TEST_P(DemoFallRunTests, TheFallPlaysAndTheRunEndsWithItsPicture) {
+TEST_P(DemoFallProgramTests, TheFallPlaysAndTheRunEndsWithItsPicture) {
     const std::int32_t index = GetParam();
     const std::int32_t level = Game::Flow::LevelOrder::Levels[static_cast<std::size_t>(index)];
     // Ten frames a second for eight seconds take the fall past its five-second intro, after which
@@ -244,7 +244,7 @@ TEST_P(DemoFallRunTests, TheFallPlaysAndTheRunEndsWithItsPicture) {
     ExpectDrawn(image);
 }
 
-INSTANTIATE_TEST_SUITE_P(FirstFiveLevels, DemoFallRunTests, ::testing::Values(0, 1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(FirstFiveLevels, DemoFallProgramTests, ::testing::Values(0, 1, 2, 3, 4));
 
 // The player's position that the status line after a capture names ("Yelt at X Y Z yaw ...").
 std::array<float, 3> StatusPosition(const std::string& out) {
