@@ -151,8 +151,9 @@ TEST_F(ProgramSmokeTests, DeviceFailureEndsTheProcessThroughTheTerminateHandlerI
     const ProgramResult result = Run({"--menu"});
     ASSERT_TRUE(result.Ended);
     EXPECT_NE(result.Code, 0u);
-    EXPECT_NE(result.Error.find("Unhandled exception: "), std::string::npos) << result.Error;
-    EXPECT_NE(File::ReadAllText(User("qor.log")).find("Unhandled exception: "), std::string::npos);
+    // The line names what failed: the window's video driver.
+    EXPECT_NE(result.Error.find("Unhandled exception: SDL_Init: "), std::string::npos) << result.Error;
+    EXPECT_NE(File::ReadAllText(User("qor.log")).find("Unhandled exception: SDL_Init: "), std::string::npos);
 }
 
 // Command lines that a new user typed, each with the first screen it must open (a line of the
