@@ -1,6 +1,7 @@
 #include "game/fall/FallView.h"
 
 #include "engine/render/Renderer.h"
+#include "formats/data/GameFile.h"
 #include "formats/pictures/Palette.h"
 #include "game/fall/FallMissile.h"
 #include "game/fall/FallNames.h"
@@ -250,7 +251,9 @@ Engine::Render::View FallView::Draw(const FallSim& sim) {
             m_renderer.Draw(m_backdropBuffer, item.First, 6, item.Material, item.Layer);
         }
     }
-    DrawModels(sim);
+    // The models are read from the fall's archive when they are first drawn, so a damaged one is
+    // a damaged archive, as it would have been at the start.
+    Formats::WithGameFile(FallNames::BitmapArchive, [&] { DrawModels(sim); });
     DrawRadar(sim);
     DrawTrails(sim);
 

@@ -23,6 +23,7 @@ Engine::Render::ResourceMark RendererLink::Mark() const {
 }
 
 void RendererLink::ReleaseSince(const Engine::Render::ResourceMark& mark) {
+    m_renderer.Queue.Discard();
     m_renderer.ReleaseSince(mark);
 }
 

@@ -45,7 +45,8 @@ public:
     virtual ~IGameRenderer() = default;
     // The texture and buffer counts now.
     virtual Engine::Render::ResourceMark Mark() const = 0;
-    // Waits for the GPU and releases every texture and buffer made after the mark.
+    // Waits for the GPU and releases every texture and buffer made after the mark, and drops the
+    // draws queued and not yet drawn, which may name them (a screen that failed in mid-frame).
     virtual void ReleaseSince(const Engine::Render::ResourceMark& mark) = 0;
     // The present mode in effect.
     virtual Engine::Render::VSync PresentMode() const = 0;

@@ -132,6 +132,10 @@ bool Game::Frame() {
         (static_cast<std::int64_t>(m_frameCounter) - 1) / frames->Step >= static_cast<std::int64_t>(frames->Count) - 1) {
         return false;
     }
+    // A wait without a capture is the length of the run.
+    if (!m_capture && Options.Wait > 0 && waited) {
+        return false;
+    }
     if (event != 0) {
         Handle(event);
     }

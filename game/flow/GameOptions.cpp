@@ -159,6 +159,17 @@ void ReadViewerSwitches(const Reader& options, ViewerOptions& viewer) {
     }
 }
 
+std::int32_t MenuPageOf(const Reader& options) {
+    const std::pair<const char*, std::int32_t> pages[] = {
+        {"touch-layout", 5}, {"controls", 2}, {"gamepad", 3}, {"options", 1}, {"beta-levels", 4}};
+    for (const auto& [name, page] : pages) {
+        if (options.Has(name)) {
+            return page;
+        }
+    }
+    return 0;
+}
+
 std::int32_t StartScreenOf(const Reader& options) {
     if (options.Has("end")) {
         return static_cast<std::int32_t>(StartScreenCode::EndMovie);
@@ -175,21 +186,12 @@ std::int32_t StartScreenOf(const Reader& options) {
     if (options.Has("fall")) {
         return static_cast<std::int32_t>(StartScreenCode::Fall);
     }
-    if (options.Has("level") || (options.Has("screenshot") && !options.Has("menu"))) {
+    // A page of the menu asks for the menu as --menu does, so a capture of it is not of a level.
+    const bool menu = options.Has("menu") || MenuPageOf(options) != 0;
+    if (options.Has("level") || (options.Has("screenshot") && !menu)) {
         return static_cast<std::int32_t>(StartScreenCode::Play);
     }
     return static_cast<std::int32_t>(StartScreenCode::MainMenu);
-}
-
-std::int32_t MenuPageOf(const Reader& options) {
-    const std::pair<const char*, std::int32_t> pages[] = {
-        {"touch-layout", 5}, {"controls", 2}, {"gamepad", 3}, {"options", 1}, {"beta-levels", 4}};
-    for (const auto& [name, page] : pages) {
-        if (options.Has(name)) {
-            return page;
-        }
-    }
-    return 0;
 }
 
 void ReadRunOptions(const Reader& options, GameOptions& result) {

@@ -66,7 +66,7 @@ constexpr OptionEntry Options[] = {
     {"screenshot", "FILE", "take one picture after --wait seconds, then quit"},
     {"frames", "DIR,COUNT[,STEP]", "save every STEP-th frame (4 without) as frame000.bmp ... into DIR until COUNT exist"},
     {"fps", "N", "a fixed frame rate for a capture run"},
-    {"wait", "SECONDS", "game-time seconds before a capture"},
+    {"wait", "SECONDS", "game-time seconds before a capture; without one, the run's length"},
     {"press", "ACTION@SECONDS,...", "scripted presses of actions and menu keys at those times"},
     {"console", "LINE", "run one console line when the first screen is ready"},
     {"perf", "[SECONDS]", "log the frame timings after this warm-up (2 without)"},

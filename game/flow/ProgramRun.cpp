@@ -35,6 +35,9 @@ int PlayToEnd(const std::shared_ptr<const Formats::QorData>& data, const GameOpt
     } catch (const Formats::GameFileException& failure) {
         Console::Error().WriteLine(fmt::format(GameNotStarted, failure.what()));
         return 1;
+    } catch (...) {
+        // Ended from inside the handler, the terminate handler can still name the exception.
+        std::terminate();
     }
 }
 

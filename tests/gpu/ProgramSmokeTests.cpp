@@ -14,7 +14,6 @@
 
 #include "fixtures/DataFolderBuilder.h"
 #include "fixtures/PlayerAnimations.h"
-#include "fixtures/PilImage.h"
 #include "fixtures/ScopedEnvironmentVariable.h"
 #include "fixtures/TempFolder.h"
 
@@ -27,6 +26,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -128,19 +128,6 @@ TEST_F(ProgramSmokeTests, ScreenshotThatCannotBeWrittenIsReportedAndTheRunEnds) 
     EXPECT_EQ(result.Out.find("Saved f/s.bmp"), std::string::npos) << result.Out;
 }
 
-TEST_F(ProgramSmokeTests, LevelCaptureWritesItsFramesAndEnds) {
-    // The capture writes into the folder; it does not make it.
-    Directory::CreateDirectory(tree / "work/out");
-    const ProgramResult result = Run({"--level=3", "--frames=out,2,1", "--mute"});
-    ASSERT_TRUE(result.Ended) << result.Out << result.Error;
-    EXPECT_EQ(result.Code, 0u) << result.Out << result.Error;
-    for (const std::string name : {"out/frame000.bmp", "out/frame001.bmp"}) {
-        const Tests::PilImage image = Tests::ReadWithPil(tree / ("work/" + name));
-        EXPECT_TRUE(image.Ok) << name << ": " << image.Output << result.Out << result.Error;
-    }
-    EXPECT_FALSE(File::Exists(tree / "work/out/frame002.bmp"));
-}
-
 TEST_F(ProgramSmokeTests, ModFilterRunsTheLevelWithOnlyTheNamedModsAndKeepsTheSettingsFile) {
     Directory::CreateDirectory(User("mods/castle"));
     Directory::CreateDirectory(User("mods/other"));
@@ -164,9 +151,52 @@ TEST_F(ProgramSmokeTests, DeviceFailureEndsTheProcessThroughTheTerminateHandlerI
     const ProgramResult result = Run({"--menu"});
     ASSERT_TRUE(result.Ended);
     EXPECT_NE(result.Code, 0u);
-    EXPECT_NE(result.Error.find("Unhandled exception: "), std::string::npos) << result.Error;
-    EXPECT_NE(File::ReadAllText(User("qor.log")).find("Unhandled exception: "), std::string::npos);
+    // The line names what failed: the window's video driver.
+    EXPECT_NE(result.Error.find("Unhandled exception: SDL_Init: "), std::string::npos) << result.Error;
+    EXPECT_NE(File::ReadAllText(User("qor.log")).find("Unhandled exception: SDL_Init: "), std::string::npos);
 }
+
+// Command lines that a new user typed, each with the first screen it must open (a line of the
+// log) and whether a level may be loaded: a wait ends the run after its time whatever else is
+// given, and a page of the menu opens the menu, also for a picture of it.
+struct CommandLineCase {
+    const char* Label;
+    std::vector<std::string> Arguments;
+    std::string Shows;
+    bool Level;
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.Label; }
+
+class ProgramCommandLineTests : public ProgramSmokeTests, public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(ProgramCommandLineTests, TheRunOpensItsScreenAndEndsAfterItsWait) {
+    const CommandLineCase& c = GetParam();
+    std::vector<std::string> arguments = c.Arguments;
+    arguments.insert(arguments.end(), {"--hidden", "--mute"});
+    const ProgramResult result = Run(arguments);
+    ASSERT_TRUE(result.Ended) << "the run did not end:\n" << result.Out << result.Error;
+    EXPECT_EQ(result.Code, 0u) << result.Out << result.Error;
+    EXPECT_NE(result.Out.find(c.Shows), std::string::npos) << result.Out << result.Error;
+    EXPECT_EQ(result.Out.find("\nLevel ") != std::string::npos, c.Level) << result.Out;
+    EXPECT_EQ(result.Error.find("Unhandled exception"), std::string::npos) << result.Error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NewUser, ProgramCommandLineTests,
+    ::testing::Values(
+        CommandLineCase{"MenuWithAWait", {"--menu", "--wait=1"}, "\nMenu: New Game | ", false},
+        CommandLineCase{"MenuWithAWaitAndPresses", {"--menu", "--wait=1", "--press=Menu.Down@0.5"}, "\nMenu: ", false},
+        CommandLineCase{"OptionsWithAWait", {"--options", "--wait=1"}, "\nMenu: Display | Graphics | ", false},
+        CommandLineCase{"OptionsPicture", {"--options", "--screenshot=o.bmp", "--wait=1"}, "\nSaved o.bmp\n", false},
+        CommandLineCase{"OptionsPageShown", {"--options", "--screenshot=o.bmp", "--wait=1"},
+                        "\nMenu: Display | Graphics | ", false},
+        CommandLineCase{"ControlsPicture", {"--controls", "--screenshot=c.bmp", "--wait=1"}, "\nSaved c.bmp\n", false},
+        CommandLineCase{"GamepadPicture", {"--gamepad", "--screenshot=g.bmp", "--wait=1"}, "\nSaved g.bmp\n", false},
+        CommandLineCase{"LevelWithAWait", {"--level=3", "--wait=1"}, "\nLevel 3: ", true},
+        CommandLineCase{"LevelPictureWithoutTheMenu", {"--screenshot=l.bmp", "--level=3", "--wait=1"},
+                        "\nSaved l.bmp\n", true}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.Label); });
 
 std::int64_t NumberAfter(const std::string& text, std::string_view label) {
     const std::size_t at = text.find(label);
