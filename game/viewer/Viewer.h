@@ -190,7 +190,10 @@ private:
     Engine::Render::Colour BackgroundColour() const;
     bool RenderTo(const CameraView& view, const std::optional<std::string>& file);
     std::int32_t SavePromptFrame(Engine::Platform::Input& input, float dt, const std::string* capture);
-    std::int32_t PauseFrame(float dt, const std::string* capture);
+    std::int32_t PauseFrame(Engine::Platform::Input& input, float dt, const std::string* capture);
+    // The clock of a picture asked for on the command line: the level's time and the time spent
+    // paused, so that a picture taken with the pause menu open is still taken.
+    float CaptureTime() const { return m_levelTime + m_pausedTime; }
     std::optional<std::int32_t> StrikeFrame(Engine::Platform::Input& input, float dt, const std::string* capture);
     void Commands(Engine::Platform::Input& input);
     void TypeLetters(const std::string& typed);
@@ -258,6 +261,7 @@ private:
     float m_levelTime = 0;
     float m_backlog = 0;
     float m_strikeTime = 0;
+    float m_pausedTime = 0;
     std::int32_t m_frameCounter = 0;
     std::shared_ptr<Flow::Cheats> m_cheats;
     std::int32_t m_result = 0;

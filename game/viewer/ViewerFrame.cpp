@@ -78,7 +78,7 @@ std::int32_t Viewer::Update(float dt, const std::string* capture) {
     if (m_savePrompt)
         return SavePromptFrame(input, dt, capture);
     if (m_pauseMenu->IsOpen())
-        return PauseFrame(dt, capture);
+        return PauseFrame(input, dt, capture);
     const bool strikePlaying = m_runtime->StrikeScene && m_runtime->StrikeScene->Playing;
     if (input.WasMenuKeyPressed(Engine::Platform::MenuKey::Back) && !strikePlaying) {
         m_pauseMenu->Open();
@@ -106,7 +106,7 @@ std::int32_t Viewer::Update(float dt, const std::string* capture) {
     if (m_options.Trace)
         TraceLines(view);
 
-    std::optional<std::string> file = ScreenshotPath(m_options, input, m_levelTime);
+    std::optional<std::string> file = ScreenshotPath(m_options, input, CaptureTime());
     if (!file)
         file = FrameCaptureFile();
     if (!file)
@@ -141,7 +141,8 @@ bool Viewer::RenderTo(const CameraView& view, const std::optional<std::string>& 
     }
 }
 
-std::int32_t Viewer::PauseFrame(float dt, const std::string* capture) {
+std::int32_t Viewer::PauseFrame(Engine::Platform::Input& input, float dt, const std::string* capture) {
+    m_pausedTime += dt;
     CameraView view;
     Draw(view, dt);
     const auto menuResult = static_cast<std::int32_t>(m_pauseMenu->Update(dt));
@@ -149,7 +150,17 @@ std::int32_t Viewer::PauseFrame(float dt, const std::string* capture) {
     // would land on top of the menu.
     view = FrameView();
     SetBackground();
-    RenderTo(view, CaptureOf(capture));
+    std::optional<std::string> file = CaptureOf(capture);
+    const bool asked = !file && m_options.Screenshot;
+    if (asked)
+        file = ScreenshotPath(m_options, input, CaptureTime());
+    const bool written = RenderTo(view, file);
+    if (asked && file) {
+        if (written)
+            Say(fmt::format("Saved {}", *file));
+        if (const auto end = FinishCapture())
+            return *end;
+    }
     if (!m_pauseMenu->IsOpen() && !m_savePrompt)
         RestoreLookMode();
     return menuResult != 0 ? menuResult : m_result;
@@ -161,7 +172,7 @@ std::optional<std::int32_t> Viewer::StrikeFrame(Engine::Platform::Input& input, 
     if (!view)
         return std::nullopt;
     m_strikeTime += dt;
-    std::optional<std::string> file = ScreenshotPath(m_options, input, m_strikeTime + m_levelTime);
+    std::optional<std::string> file = ScreenshotPath(m_options, input, m_strikeTime + CaptureTime());
     if (!file)
         file = CaptureOf(capture);
     SetBackground();

@@ -158,9 +158,9 @@ TEST_F(DemoProgramTests, BriefingShowsItsTextOverTheMapOfTheFirstLevel) {
 }
 
 TEST_F(DemoProgramTests, OptionsPageShowsItsRowsInReadableText) {
-    // The page a new user asks for, past the title movie to its title picture.
+    // The page a new user asks for, past the intro splash (10 s) to the title picture.
     const Tests::ProgramResult result =
-        Run({"--options", "--size=640x480", "--fps=10", "--screenshot=options.bmp", "--wait=5"});
+        Run({"--options", "--size=640x480", "--fps=10", "--screenshot=options.bmp", "--wait=12"});
     ASSERT_TRUE(result.Ended) << result.Out << result.Error;
     EXPECT_EQ(result.Code, 0u) << result.Out << result.Error;
     EXPECT_NE(result.Out.find("\nMenu: Display | Graphics | 3D Stereo | Audio | "), std::string::npos) << result.Out;

@@ -195,7 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"GamepadPicture", {"--gamepad", "--screenshot=g.bmp", "--wait=1"}, "\nSaved g.bmp\n", false},
         CommandLineCase{"LevelWithAWait", {"--level=3", "--wait=1"}, "\nLevel 3: ", true},
         CommandLineCase{"LevelPictureWithoutTheMenu", {"--screenshot=l.bmp", "--level=3", "--wait=1"},
-                        "\nSaved l.bmp\n", true}),
+                        "\nSaved l.bmp\n", true},
+        CommandLineCase{"LevelPictureWithThePauseMenuOpen",
+                        {"--level=7", "--press=Menu.Back@1", "--screenshot=p.bmp", "--wait=2"}, "\nSaved p.bmp\n",
+                        true}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.Label); });
 
 std::int64_t NumberAfter(const std::string& text, std::string_view label) {

@@ -44,7 +44,10 @@ namespace {
 // The options screen's picture, which the title movie ends on.
 DemoCanvas TitlePicture(const DemoCanvas& sky, const DemoFonts& fonts) {
     DemoCanvas canvas = sky;
-    canvas.CentredText(fonts.Title, 24, "QOR");
+    // In the top right corner, clear of the main menu's rows on the left and of the options'
+    // nine rows down the middle.
+    constexpr std::int32_t Edge = 24;
+    canvas.Text(fonts.Title, canvas.Width() - 2 * Edge - DemoCanvas::TextWidth(fonts.Title, "QOR"), Edge, "QOR");
     canvas.CentredText(fonts.Small, 400, "Demo campaign - made by the QOR engine project");
     return canvas;
 }
