@@ -13,8 +13,8 @@
 // range 1). Segments are the ray's parameters 0 to 1. The benchmark checks that both find the
 // same first triangle on every ray; the ratio lines compare their times (goal: the tree within
 // 1.5 times Embree). The tree's first hits are also checked against the brute-force reference
-// (ReferenceQueries.h): the same triangle, or the same point where the segment meets two
-// triangles at an edge they share.
+// (ReferenceQueries.h): the same triangle at the same point, up to the grazes of triangles' edges
+// that rounding decides.
 //
 // Box sweeps: the player's moves (four passes sliding along what the box meets, stopped head-on
 // at 0.75, the player's box) from 10,000 seeded spots, 1 to 4 units above the floor, across and
@@ -257,9 +257,9 @@ const Authoring::ReferenceQueries& Reference() {
     return reference;
 }
 
-// The share of the rays on which the tree's first hit is the reference's.
+// The share of the rays on which the tree's first hit is the reference's (up to grazes that
+// rounding decides, ReferenceQueries::Agrees).
 void BM_SameAsReference(benchmark::State& state, std::size_t kind) {
-    constexpr float SamePoint = 1e-3f;
     const RayKind& rays = Kinds()[kind];
     Bsp bsp(TheLevel().Arena);
     const std::uint32_t mask = Bsp::NotSolid | (rays.UseArenaMask == Bsp::UseArenaMask ? TheLevel().Arena->SkipFlags : 0u);
@@ -270,8 +270,8 @@ void BM_SameAsReference(benchmark::State& state, std::size_t kind) {
             Vector3 hit;
             const std::int32_t triangle = bsp.RayCast(ray.From, ray.To, rays.Mode, hit, rays.UseArenaMask);
             const Authoring::ReferenceQueries::RayHit expected = Reference().RayCast(ray.From, ray.To, rays.Mode == Bsp::FloorMode, mask);
-            same += triangle == expected.Triangle ||
-                    (triangle >= 0 && expected.Triangle >= 0 && Vector3::Distance(hit, expected.Point) < SamePoint);
+            bool grazed = false;
+            same += Reference().Agrees(ray.From, ray.To, triangle, hit, expected, grazed) ? 1 : 0;
         }
     }
     state.counters["same_share"] = same / static_cast<double>(rays.Rays.size());
