@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace Qor::Game::Collision {
 namespace {
@@ -108,14 +109,15 @@ RayTree::RayTree(const Formats::Arena& arena, const std::vector<std::int32_t>& f
     m_stack.reserve(2 * arena.Nodes.size() + 8);
 }
 
-const RayTree::Bounds& RayTree::SubtreeBounds(std::int32_t node, bool floorMode) const {
-    return m_bounds[(floorMode ? m_nodes.size() : 0) + static_cast<std::size_t>(node)];
+const RayTree::Bounds& RayTree::SubtreeBounds(std::int32_t node, Hits hits) const {
+    return m_bounds[static_cast<std::size_t>(hits) * m_nodes.size() + static_cast<std::size_t>(node)];
 }
 
 // The triangles' rectangle in the two coordinates across the normal's largest part, and across
 // it the plane's height over that rectangle; every box of an odd node (a normal or corner that is
-// not a finite number, or a plane with no part across) holds everything.
-RayTree::Bounds RayTree::HitBoundsOf(const Formats::Arena& arena, std::int32_t i, bool floorMode) const {
+// not a finite number, or a plane with no part across) holds everything. A straight-up or down
+// segment has the same distance from a plane without a z part at both ends: it never crosses one.
+RayTree::Bounds RayTree::HitBoundsOf(const Formats::Arena& arena, std::int32_t i, Hits hits) const {
     const Bounds everything{{-Infinity, -Infinity, -Infinity}, {Infinity, Infinity, Infinity}};
     const Bounds nothing{{Largest, Largest, Largest}, {-Largest, -Largest, -Largest}};
     const ArenaNode& node = arena.Nodes[static_cast<std::size_t>(i)];
@@ -129,13 +131,16 @@ RayTree::Bounds RayTree::HitBoundsOf(const Formats::Arena& arena, std::int32_t i
         return everything;
     }
     const int floorRange = m_nodes[static_cast<std::size_t>(i)].FloorRange;
+    if (hits == Hits::Upright && node.Normal.Z == 0) {
+        return nothing;
+    }
     float u0 = Largest;
     float v0 = Largest;
     float u1 = -Largest;
     float v1 = -Largest;
     float scale = std::fabs(node.D);
     for (int r = 0; r < 2; ++r) {
-        if (floorMode && r != floorRange) {
+        if (hits == Hits::FloorMode && r != floorRange) {
             continue;
         }
         const Range& range = RangeOf(node, r);
@@ -189,7 +194,7 @@ RayTree::Bounds RayTree::HitBoundsOf(const Formats::Arena& arena, std::int32_t i
 
 // Children before their parents, each node once (the walks' tree has no loops).
 void RayTree::BoundSubtrees(const Formats::Arena& arena) {
-    m_bounds.resize(2 * m_nodes.size());
+    m_bounds.resize(3 * m_nodes.size());
     enum : std::uint8_t { Unseen, Open, Done };
     std::vector<std::uint8_t> state(m_nodes.size(), Unseen);
     std::vector<std::int32_t> pending{0};
@@ -211,16 +216,16 @@ void RayTree::BoundSubtrees(const Formats::Arena& arena) {
             continue;
         }
         state[at] = Done;
-        for (const bool floorMode : {false, true}) {
-            Bounds bounds = HitBoundsOf(arena, i, floorMode);
+        for (const Hits hits : {Hits::AllSurfaces, Hits::FloorMode, Hits::Upright}) {
+            Bounds bounds = HitBoundsOf(arena, i, hits);
             for (const std::int32_t child : {node.Front, node.Back}) {
                 if (child >= 0) {
-                    const Bounds& inner = SubtreeBounds(child, floorMode);
+                    const Bounds& inner = SubtreeBounds(child, hits);
                     bounds.Min = Vector3::Min(bounds.Min, inner.Min);
                     bounds.Max = Vector3::Max(bounds.Max, inner.Max);
                 }
             }
-            m_bounds[(floorMode ? m_nodes.size() : 0) + at] = bounds;
+            m_bounds[static_cast<std::size_t>(hits) * m_nodes.size() + at] = bounds;
         }
     }
 }
@@ -231,7 +236,7 @@ void RayTree::MeasureReaches() {
             if (child < 0) {
                 return 0.0f;
             }
-            const Bounds& bounds = SubtreeBounds(child, false);
+            const Bounds& bounds = SubtreeBounds(child, Hits::AllSurfaces);
             if (IsEmpty(bounds)) {
                 return 0.0f;
             }
@@ -247,6 +252,22 @@ void RayTree::MeasureReaches() {
         };
         node.FrontReach = reachOf(node.Front, true);
         node.BackReach = reachOf(node.Back, false);
+    }
+}
+
+void RayTree::LayOutCells(RangeSlots& slots) {
+    if (slots.Grid == nullptr || slots.Grid->Columns() == 0 || slots.Grid->Rows() == 0) {
+        slots.Grid = nullptr;
+        return;
+    }
+    slots.GridItems = slots.Grid->Cell(0, 0).data();
+    slots.CellAreas = static_cast<std::int32_t>(m_cellAreas.size());
+    for (std::int32_t row = 0; row < slots.Grid->Rows(); ++row) {
+        for (std::int32_t column = 0; column < slots.Grid->Columns(); ++column) {
+            for (const std::int32_t place : slots.Grid->Cell(column, row)) {
+                m_cellAreas.push_back(m_planars[static_cast<std::size_t>(slots.Slot + place)].Area);
+            }
+        }
     }
 }
 
@@ -301,6 +322,7 @@ void RayTree::LayOutRanges(const Formats::Arena& arena, const PlaneIndex& index)
                                                   : Rect2{std::min(slots.Area.MinX, area.MinX), std::min(slots.Area.MinY, area.MinY),
                                                           std::max(slots.Area.MaxX, area.MaxX), std::max(slots.Area.MaxY, area.MaxY)};
             }
+            LayOutCells(slots);
         }
     }
 }
@@ -316,6 +338,7 @@ std::int32_t RayTree::Cast(Vector3 from, Vector3 to, bool floorMode, std::uint32
     ray.Room = PlaneIndex::RoomAt(
         std::max({std::fabs(from.X), std::fabs(from.Y), std::fabs(from.Z), std::fabs(to.X), std::fabs(to.Y), std::fabs(to.Z)}));
     ray.FloorMode = floorMode;
+    ray.Kind = floorMode ? Hits::FloorMode : (from.X == to.X && from.Y == to.Y ? Hits::Upright : Hits::AllSurfaces);
     ray.Mask = mask;
     ray.Flags = &flags;
     m_stack.clear();
@@ -357,7 +380,7 @@ std::int32_t RayTree::Walk(std::int32_t root, const Ray& ray, float t0, float t1
     for (;;) {
         // Down the near sides; a plane the segment crosses leaves its own test and its far side
         // pending.
-        while (node >= 0 && Reaches(SubtreeBounds(node, ray.FloorMode), ray, nodeT0, nodeT1)) {
+        while (node >= 0 && Reaches(SubtreeBounds(node, ray.Kind), ray, nodeT0, nodeT1)) {
             const Node& n = m_nodes[static_cast<std::size_t>(node)];
             const float sFrom = Vector3::Dot(n.Normal, ray.From) + n.D;
             const float sTo = Vector3::Dot(n.Normal, ray.To) + n.D;
@@ -454,10 +477,10 @@ std::int32_t RayTree::TriangleAt(std::int32_t node, int range, const Ray& ray, V
         return -1;
     }
     const Planar* planars = m_planars.data() + slots.Slot;
+    // For a triangle whose rectangle holds the point.
     auto holds = [&](std::int32_t place) {
         const Planar& p = planars[place];
-        if (!Holds(p.Area, u, v) ||
-            (static_cast<std::uint32_t>((*ray.Flags)[static_cast<std::size_t>(slots.Begin + place)]) & ray.Mask) != 0) {
+        if ((static_cast<std::uint32_t>((*ray.Flags)[static_cast<std::size_t>(slots.Begin + place)]) & ray.Mask) != 0) {
             return false;
         }
         float du[3];
@@ -476,15 +499,17 @@ std::int32_t RayTree::TriangleAt(std::int32_t node, int range, const Ray& ray, V
         return crossings % 2 == 1;
     };
     if (slots.Grid != nullptr) {
-        for (const std::int32_t place : slots.Grid->CellAt(u, v)) {
-            if (holds(place)) {
-                return slots.Begin + place;
+        const std::span<const std::int32_t> places = slots.Grid->CellAt(u, v);
+        const Rect2* areas = m_cellAreas.data() + slots.CellAreas + (places.data() - slots.GridItems);
+        for (std::size_t k = 0; k < places.size(); ++k) {
+            if (Holds(areas[k], u, v) && holds(places[k])) {
+                return slots.Begin + places[k];
             }
         }
         return -1;
     }
     for (std::int32_t place = 0; place < slots.Count; ++place) {
-        if (holds(place)) {
+        if (Holds(planars[place].Area, u, v) && holds(place)) {
             return slots.Begin + place;
         }
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The ray walk of a Bsp laid out for speed: the tree's nodes in one flat array, each with the
 // boxes that hold every point where a ray can hit a triangle of its subtree (one box for all
-// surfaces, one for the floors and ceilings of the floor mode), and each range's triangles in
-// its node's projection, corners and rectangle side by side.
+// surfaces, one for the floors and ceilings of the floor mode, and one for the straight-up and
+// down segments of all surfaces, which never cross a plane whose normal has no z part), and each
+// range's triangles in its node's projection, corners and rectangle side by side.
 //
 // The walk visits the nodes in the order of the plain walk and asks the same questions with the
 // same arithmetic, so it finds the same first hit. It only leaves out what cannot hit: a subtree
@@ -43,8 +44,9 @@ public:
     std::int32_t Cast(Vector3 from, Vector3 to, bool floorMode, std::uint32_t mask, const std::vector<std::int32_t>& flags,
                       Vector3& hit);
 
-    // The boxes of a node's subtree, for all surfaces and for the floor mode.
-    const Bounds& SubtreeBounds(std::int32_t node, bool floorMode) const;
+    // The rays a box of a subtree holds the hits of.
+    enum class Hits { AllSurfaces, FloorMode, Upright };
+    const Bounds& SubtreeBounds(std::int32_t node, Hits hits) const;
 
 private:
     struct Node {
@@ -73,6 +75,10 @@ private:
         std::int32_t Count = 0;
         std::int32_t Slot = 0; // first Planar
         const RectGrid* Grid = nullptr;
+        // With a grid: its first item (the items of its cells lie in one list, cell after cell),
+        // and the first of the rectangles of those items in m_cellAreas, in the same order.
+        const std::int32_t* GridItems = nullptr;
+        std::int32_t CellAreas = 0;
         Rect2 Area; // of all its triangles
     };
     // A crossed plane whose own test and far side wait for its near side.
@@ -88,14 +94,16 @@ private:
         Vector3 Inverse; // 1 / (To - From) per axis, large where it hardly moves
         float Room = 0;
         bool FloorMode = false;
+        Hits Kind = Hits::AllSurfaces;
         std::uint32_t Mask = 0;
         const std::vector<std::int32_t>* Flags = nullptr;
     };
 
-    Bounds HitBoundsOf(const Formats::Arena& arena, std::int32_t node, bool floorMode) const;
+    Bounds HitBoundsOf(const Formats::Arena& arena, std::int32_t node, Hits hits) const;
     void BoundSubtrees(const Formats::Arena& arena);
     void MeasureReaches();
     void LayOutRanges(const Formats::Arena& arena, const PlaneIndex& index);
+    void LayOutCells(RangeSlots& slots);
 
     bool Reaches(const Bounds& bounds, const Ray& ray, float t0, float t1) const;
     std::int32_t Walk(std::int32_t root, const Ray& ray, float t0, float t1, int depth, Vector3& hit);
@@ -104,9 +112,11 @@ private:
     std::int32_t TriangleAt(std::int32_t node, int range, const Ray& ray, Vector3 point) const;
 
     std::vector<Node> m_nodes;
-    std::vector<Bounds> m_bounds; // all surfaces for every node, then the floor mode's
+    std::vector<Bounds> m_bounds; // all surfaces for every node, then the floor mode's, then upright
     std::vector<RangeSlots> m_ranges; // two per node
     std::vector<Planar> m_planars;
+    // The rectangles of the grids' items, cell by cell, so that a cell's are read in one sweep.
+    std::vector<Rect2> m_cellAreas;
     std::vector<Pending> m_stack;
 };
 
