@@ -254,12 +254,18 @@ std::int32_t Bsp::Sweep(Vector3 start, Vector3 end, Vector3 halfExtents, int pas
 // end reaches; the stack holds, in reverse order, the front walk, the back walk, the node's own
 // triangles and the continuation.
 void Bsp::WalkSweep() {
+    const Vector3 reach{std::fabs(extents_.X) + margin_, std::fabs(extents_.Y) + margin_, std::fabs(extents_.Z) + margin_};
+    passLow_ = Vector3::Min(passStart_, passEnd_) - reach;
+    passHigh_ = Vector3::Max(passStart_, passEnd_) + reach;
     stack_.clear();
     stack_.push_back(Item(0, Walk));
     while (!stack_.empty()) {
         std::int32_t item = stack_.back();
         stack_.pop_back();
         std::int32_t i = item / 2;
+        if (item % 2 == Walk && !MayTouchSubtree(i)) {
+            continue;
+        }
         const Node& n = NodeAt(i);
         float s0 = Distance(n, passStart_);
         if (item % 2 == TestTriangles) {
@@ -297,6 +303,26 @@ void Bsp::WalkSweep() {
             stack_.push_back(Item(front, Walk));
         }
     }
+}
+
+// Every contact lies on the pass, with the node's plane crossing the box there, and a triangle
+// touches only where its rectangle across the plane's largest axis overlaps the box's. Over that
+// rectangle the plane's height changes by at most the sum of the box's two other sizes, which the
+// margin holds: the swept box grown by the margin meets the hit box of every triangle that can
+// touch it, and a subtree whose hit box it misses holds no contact. A comparison with a number
+// that is not finite keeps the subtree.
+bool Bsp::MayTouchSubtree(std::int32_t node) const {
+    if (!rays_.IsBuilt()) {
+        return true;
+    }
+    const RayTree::Bounds& bounds = rays_.SubtreeBounds(node, RayTree::Hits::AllSurfaces);
+    for (int axis = 0; axis < 3; ++axis) {
+        if (Component(bounds.Max, axis) < Component(passLow_, axis) ||
+            Component(bounds.Min, axis) > Component(passHigh_, axis)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void Bsp::TestNode(std::int32_t i, float s0, float radius) {

@@ -104,6 +104,8 @@ private:
     void ListFirstNodes();
 
     void WalkSweep();
+    // True when the box swept over the running pass can touch a triangle of the node's subtree.
+    bool MayTouchSubtree(std::int32_t node) const;
     void TestNode(std::int32_t node, float s0, float radius);
     // The first solid triangle of the node's range (0 or 1) that touches the box at centre.
     std::int32_t FirstTouching(std::int32_t node, int range, Vector3 centre) const;
@@ -141,6 +143,9 @@ private:
     Vector3 extents_;
     Vector3 contact_;
     Vector3 slideEnd_;
+    // The running pass's box swept along it, grown by the margin.
+    Vector3 passLow_;
+    Vector3 passHigh_;
     float margin_ = 0;
     float headOnLimit_ = 0;
     float best_ = 0;
