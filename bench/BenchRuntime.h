@@ -12,6 +12,8 @@
 #include "formats/levels/Cmi.h"
 #include "formats/pictures/Bni.h"
 #include "game/scripts/ScriptRuntime.h"
+#include "tools/authoring/levels/CmiWriter.h"
+#include "tools/authoring/levels/ScriptAssembler.h"
 
 #include "fixtures/RuntimeLevelBuilder.h"
 
@@ -61,6 +63,22 @@ struct BenchRuntime {
         model.Parts.push_back(part);
         model.Box = part.Box;
         return model;
+    }
+
+    // Makes the code the level's only object script, under the name, at its place in the level's
+    // CMI (the code's length does not depend on where it lies, so a first build finds its position).
+    static void SetObjectScript(Tests::LevelFixture& fixture, const std::string& name,
+                                const Authoring::ScriptAssembler& code) {
+        fixture.Scripts.ObjectScripts = {{name, code.BuildAt(0)}};
+        const auto bytes = std::make_shared<const Formats::ByteVector>(Authoring::BuildCmi(fixture.Scripts));
+        const Formats::Cmi located(bytes, Formats::Cmi::ReleaseLayout);
+        fixture.Scripts.ObjectScripts = {{name, code.BuildAt(located.ObjectScripts.At(name))}};
+    }
+
+    // Where the label of the object script of that name lies in the runtime's script file.
+    std::int32_t ScriptLabel(const std::string& name, const Authoring::ScriptAssembler& code,
+                             const std::string& label) const {
+        return Runtime->ScriptFile->ObjectScripts.At(name) + code.At(label) - Authoring::ScriptAssembler::CodeStart;
     }
 
     // The height of the benchmark arena's tile under the point.

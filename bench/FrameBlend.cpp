@@ -8,7 +8,13 @@
 // between its two frames (blend fraction 0.5), so every part is blended. The player stands on a
 // room floor of the benchmarks' compiled level (LevelArena.h; the header lists its triangle, node
 // and plane counts) with a previous step recorded.
+//
+// The output ends with the allocations of the objects' vertex blend per measured frame beside its
+// goal of none: the blend reuses its per-model buffers (filled by one frame before the measured
+// ones) instead of allocating every frame.
 
+#include "bench/AllocationCounter.h"
+#include "bench/Comparison.h"
 #include "bench/LevelArena.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/platform/Input.h"
@@ -119,14 +125,23 @@ void BM_BlendFrame(benchmark::State& state) {
         state.SkipWithError("the objects must lie between their frames");
         return;
     }
+    // One frame fills the per-model buffers; the measured frames reuse them.
+    for (const auto& object : session.Runtime->Objects) {
+        benchmark::DoNotOptimize(blend.BlendedFrame(*object).data());
+    }
+    std::int64_t vertexAllocations = 0;
     for (auto _ : state) {
         blend.BlendPlayer(*session.Player, 0.5f, b);
         session.Camera->BlendedView(*session.Player, blend.Position, blend.Yaw, 0.5f);
+        const std::int64_t before = Bench::AllocationCount();
         for (const auto& object : session.Runtime->Objects) {
             benchmark::DoNotOptimize(blend.BlendedFrame(*object).data());
         }
+        vertexAllocations += Bench::AllocationCount() - before;
         benchmark::ClobberMemory();
     }
+    state.counters["vertex_allocations_per_frame"] =
+        static_cast<double>(vertexAllocations) / static_cast<double>(state.iterations());
     QorObject::ClearCaches();
 }
 BENCHMARK(BM_BlendFrame)->Iterations(10000)->Unit(benchmark::kMillisecond);
@@ -134,5 +149,10 @@ BENCHMARK(BM_BlendFrame)->Iterations(10000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    return Bench::LevelArena::Run(argc, argv, {{"level", Bench::LevelArena::Get().Arena.get()}});
+    Bench::LevelArena::AddContext("level", *Bench::LevelArena::Get().Arena);
+    return Bench::RunAndCompare(argc, argv, [](const Bench::Results& results) {
+        // The blend of the objects' vertex lists reuses its buffers: no allocation per frame.
+        Bench::PrintCounterAtMost(results, "vertex blend allocations", "BM_BlendFrame/iterations:10000",
+                                  "vertex_allocations_per_frame", 0);
+    });
 }

@@ -6,8 +6,12 @@
 // 16 x 16 sprite, 20 twisters with full 5-point ribbons and 50 rope objects of 4 rope points laid
 // out on a 140 x 90 area around the objects' centre; the camera 105 units before that centre and
 // 40 above it, looking at it.
-// Measured: the thread CPU time of the views' Draw calls; the frame is rendered afterwards.
+// Measured: the thread CPU time of the views' Draw calls; the frame is rendered afterwards. The
+// output ends with the heap allocations of the object view's draws per frame (after the first
+// frame, which makes the layouts) beside its goal of none.
 
+#include "bench/AllocationCounter.h"
+#include "bench/Comparison.h"
 #include "bench/LevelArena.h"
 #include "bench/ThreadClock.h"
 #include "engine/platform/Window.h"
@@ -164,9 +168,11 @@ struct ViewsBench {
     // The views' CPU time for one frame; the frame is rendered afterwards.
     double DrawFrame() {
         const double start = ThreadSeconds();
+        const std::int64_t allocationsBefore = Bench::AllocationCount();
         for (std::size_t k = 0; k < gridObjects.size(); ++k) {
             objects->Draw(*gridObjects[k], palette, worlds[k], frame);
         }
+        objectAllocations += Bench::AllocationCount() - allocationsBefore;
         const double afterObjects = ThreadSeconds();
         ropes->Draw(ropeObjects, blend, arena);
         const double afterRopes = ThreadSeconds();
@@ -199,6 +205,7 @@ struct ViewsBench {
     double objectSeconds = 0;
     double ropeSeconds = 0;
     double effectSeconds = 0;
+    std::int64_t objectAllocations = 0;
     Game::CameraView camera;
     Engine::Render::View view;
 };
@@ -207,6 +214,7 @@ void BM_ObjectViewsFrame(benchmark::State& state) {
     ViewsBench bench;
     bench.DrawFrame(); // layouts, materials and uploads
     bench.objectSeconds = bench.ropeSeconds = bench.effectSeconds = 0;
+    bench.objectAllocations = 0;
     for (auto _ : state) {
         state.SetIterationTime(bench.DrawFrame());
     }
@@ -216,11 +224,17 @@ void BM_ObjectViewsFrame(benchmark::State& state) {
     state.counters["ropes_ms"] = bench.ropeSeconds * 1e3 / frames;
     state.counters["effects_ms"] = bench.effectSeconds * 1e3 / frames;
     state.counters["items"] = static_cast<double>(bench.renderer.LastDrawCalls);
+    state.counters["object_allocations_per_frame"] = static_cast<double>(bench.objectAllocations) / frames;
 }
 BENCHMARK(BM_ObjectViewsFrame)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return Bench::LevelArena::Run(argc, argv, {{"level", Bench::LevelArena::Get().Arena.get()}});
+    Bench::LevelArena::AddContext("level", *Bench::LevelArena::Get().Arena);
+    return Bench::RunAndCompare(argc, argv, [](const Bench::Results& results) {
+        // Per frame and object the object view allocates nothing of its own.
+        Bench::PrintCounterAtMost(results, "object view allocations", "BM_ObjectViewsFrame/iterations:1000/manual_time",
+                                  "object_allocations_per_frame", 0);
+    });
 }

@@ -12,8 +12,11 @@
 // - BenchArena: the tiled arena, whose tree is balanced by height. Every tile's plane lies within
 //   the sweeps' margin of the player's box, so each sweep walks the whole tree: the worst case
 //   for the moves, not a typical one. On both floors the player is put back after 150 units.
+//
+// The step on the level ends the output beside its goal: at most 20 microseconds of real time.
 
 #include "bench/BenchArena.h"
+#include "bench/Comparison.h"
 #include "bench/LevelArena.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/Sound.h"
@@ -27,6 +30,7 @@
 #include "tools/authoring/io/ByteWriter.h"
 #include "tools/authoring/geometry/MtoWriter.h"
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -37,6 +41,8 @@ using Engine::Platform::Action;
 using Game::Yelt::Yelt;
 
 constexpr float Dt = 1.0f / 60.0f;
+// The goal for one step on the level.
+constexpr double StepGoalMicroseconds = 20.0;
 
 std::shared_ptr<const Engine::Audio::Sound> ShortSound() {
     auto sound = std::make_shared<Engine::Audio::Sound>();
@@ -148,7 +154,19 @@ BENCHMARK(PlayerStepOnBenchArena)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    return Bench::LevelArena::Run(argc, argv, {{"level", Bench::LevelArena::Get().Arena.get()},
-                                               {"terrain", Terrain().get()},
-                                               {"tiled", BenchArena::Build().get()}});
+    Bench::LevelArena::AddContext("level", *Bench::LevelArena::Get().Arena);
+    Bench::LevelArena::AddContext("terrain", *Terrain());
+    Bench::LevelArena::AddContext("tiled", *BenchArena::Build());
+    return Bench::RunAndCompare(argc, argv, [](const Bench::Results& results) {
+        const Bench::Results::Entry* step = results.Find("PlayerStepOnLevel");
+        if (step == nullptr) {
+            std::printf("player step on the level: not measured in this run\n");
+            return;
+        }
+        const double microseconds = step->Nanoseconds / 1000;
+        Bench::PrintVerdict(fmt::format("player step on the level: PlayerStepOnLevel = {:.2f} us "
+                                        "(goal at most {:.0f} us)",
+                                        microseconds, StepGoalMicroseconds),
+                            microseconds <= StepGoalMicroseconds);
+    });
 }

@@ -14,7 +14,8 @@
 // arenas' controllers and the objects' motion, the 50 objects of HALL with gravity and the world
 // sweep, on a grid 20 units apart around the arena's centre. It keeps the tiled arena because
 // its objects walk 50 units toward a far point while their floor tests look 4 units around them,
-// which needs an open floor, not rooms.
+// which needs an open floor, not rooms. Its mean and 99th percentile end the output beside the
+// goals of the tick of 100 scripted objects: at most 0.2 ms and 0.5 ms.
 
 #include "formats/levels/Cmi.h"
 #include "formats/scripts/ScriptDecoder.h"
@@ -22,8 +23,9 @@
 #include "game/scripts/vm/ScriptVm.h"
 
 #include "bench/BenchRuntime.h"
+#include "bench/Comparison.h"
 #include "bench/LevelArena.h"
-#include "tools/authoring/levels/CmiWriter.h"
+#include "bench/TickTimes.h"
 #include "tools/authoring/levels/ScriptAssembler.h"
 #include "fixtures/ScriptRuntimeStandIn.h"
 
@@ -32,8 +34,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,28 +112,6 @@ Vector3 TiledPoint(int i, int j) {
     return {x, y, Qor::Bench::BenchRuntime::FloorAt(x, y) + 2.0f};
 }
 
-// Runs the tick 30 times, then once per iteration, timed; reports the mean and the 99th percentile.
-void TimeTicks(benchmark::State& state, const std::function<void()>& tick) {
-    for (int i = 0; i < kWarmUpTicks; ++i) {
-        tick();
-    }
-    std::vector<double> times;
-    times.reserve(kTicks);
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        tick();
-        const auto end = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
-    }
-    std::sort(times.begin(), times.end());
-    double sum = 0;
-    for (double t : times) {
-        sum += t;
-    }
-    state.counters["mean_ms"] = sum / static_cast<double>(times.size());
-    state.counters["p99_ms"] = times[static_cast<std::size_t>(static_cast<double>(times.size()) * 0.99)];
-}
-
 // The benchmark level: the runtime test level cut to HALL and YARD, joined by their portal, both
 // floors the benchmark arena, no placed objects or triggers; the box template, and the script as
 // HALL's object script "HALL$BOX_1" at its place in the level's CMI.
@@ -147,11 +125,7 @@ Qor::Tests::LevelFixture TwoArenaLevel(const ScriptAssembler& code) {
     fixture.Scripts.Arenas.resize(2);
     fixture.Scripts.SpawnScripts.clear();
     fixture.Scripts.Templates.push_back({"BOX", Qor::Bench::BenchRuntime::BoxModel()});
-    // The code's length does not depend on where it lies, so a first build finds its position.
-    fixture.Scripts.ObjectScripts = {{kScriptName, code.BuildAt(0)}};
-    const auto bytes = std::make_shared<const Qor::Formats::ByteVector>(Qor::Authoring::BuildCmi(fixture.Scripts));
-    const Qor::Formats::Cmi located(bytes, Qor::Formats::Cmi::ReleaseLayout);
-    fixture.Scripts.ObjectScripts = {{kScriptName, code.BuildAt(located.ObjectScripts.At(kScriptName))}};
+    Qor::Bench::BenchRuntime::SetObjectScript(fixture, kScriptName, code);
     return fixture;
 }
 
@@ -162,8 +136,7 @@ void BM_RuntimeTickOnTiledArena(benchmark::State& state) {
     Qor::Bench::BenchRuntime session(TwoArenaLevel(code), player);
     ScriptRuntime& runtime = *session.Runtime;
     runtime.ShowArena("YARD");
-    const std::int32_t start = runtime.ScriptFile->ObjectScripts.At(kScriptName) + code.At("start") -
-                               ScriptAssembler::CodeStart;
+    const std::int32_t start = session.ScriptLabel(kScriptName, code, "start");
     for (const std::string arena : {"HALL", "YARD"}) {
         const auto controller = runtime.ArenaStateOf(arena)->Controller;
         for (int j = 0; j < kRows; ++j) {
@@ -178,7 +151,7 @@ void BM_RuntimeTickOnTiledArena(benchmark::State& state) {
         }
     }
     const std::int32_t ticksBefore = runtime.TickCount;
-    TimeTicks(state, [&runtime] { runtime.Update(1.0f / 30); });
+    Qor::Bench::TimeTicks(state, kWarmUpTicks, [&runtime] { runtime.Update(1.0f / 30); });
     if (runtime.CurrentArena != "HALL" || !runtime.IsArenaActive("YARD")) {
         state.SkipWithError("the two arenas were not both active");
     } else if (runtime.TickCount - ticksBefore != kWarmUpTicks + kTicks) {
@@ -239,7 +212,7 @@ void BM_ScriptTick(benchmark::State& state) {
             }
         }
     }
-    TimeTicks(state, [&] {
+    Qor::Bench::TimeTicks(state, kWarmUpTicks, [&] {
         for (const auto& object : objects) {
             vm.Step(*object);
             // The motion that follows the scripts is the behaviours' work; the push is spent here.
@@ -259,7 +232,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "The level has too few spots with a floor to their east.\n");
         return 1;
     }
-    return Qor::Bench::LevelArena::Run(argc, argv,
-                                       {{"level", Qor::Bench::LevelArena::Get().Arena.get()},
-                                        {"tiled", Qor::Bench::BenchArena::Build().get()}});
+    Qor::Bench::LevelArena::AddContext("level", *Qor::Bench::LevelArena::Get().Arena);
+    Qor::Bench::LevelArena::AddContext("tiled", *Qor::Bench::BenchArena::Build());
+    // The whole tick of 100 scripted objects has the runtime tick's goals; the machine alone has
+    // none of its own.
+    return Qor::Bench::RunAndCompare(argc, argv, [](const Qor::Bench::Results& results) {
+        const std::string tick = "BM_RuntimeTickOnTiledArena/iterations:3000";
+        Qor::Bench::PrintCounterAtMost(results, "tick of 100 objects, mean", tick, "mean_ms", 0.2);
+        Qor::Bench::PrintCounterAtMost(results, "tick of 100 objects, 99th percentile", tick, "p99_ms", 0.5);
+    });
 }

@@ -29,6 +29,8 @@
 #include "game/player/Yelt.h"
 #include "game/scripts/AnimatedTextures.h"
 #include "game/scripts/IHudMessages.h"
+#include "game/scripts/ObjectListCopy.h"
+#include "game/scripts/ObjectSet.h"
 #include "game/run/GameStats.h"
 #include "game/scripts/behaviours/AirStrike.h"
 #include "game/scripts/behaviours/Debris.h"
@@ -574,7 +576,10 @@ public:
     std::unordered_set<std::int32_t> GroupHitsThisTick;
     std::vector<std::string> ShownArenaScratch;
     std::vector<std::string> ActiveArenaScratch;
-    std::unordered_set<const Object*> RanThisTick;
+    ObjectSet<Object> RanThisTick;
+    // The storage of the tick's copy of Objects and of the pickups' copy (ObjectListCopy).
+    std::vector<ObjectPtr> TickObjects;
+    std::vector<ObjectPtr> PickupObjects;
     std::function<void(const Formats::Texture&)> OnTextureChanged;
     Dictionary<BoxModelKey, ModelPtr, BoxModelKeyHash> BoxModels;
     std::vector<std::string> AllArenaNames;
@@ -623,6 +628,8 @@ private:
     void ChooseSecondAfterTeleport(const std::string& target, const std::string& old);
     std::string ArenaOfListEntry(std::int32_t index) const;
     static bool TriggerFires(const Spot& spot, Vector3 from, Vector3 to);
+    // A show or neighbour trigger that the player's move of this tick fires.
+    bool IsFiringTrigger(const Spot& spot) const;
     bool ArchiveHas(const std::string& arena) const;
     static bool IsNoArena(const std::string& arena);
 

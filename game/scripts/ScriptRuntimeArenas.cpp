@@ -247,13 +247,21 @@ bool ScriptRuntime::TriggerFires(const Spot& spot, Vector3 from, Vector3 to) {
     return false;
 }
 
+bool ScriptRuntime::IsFiringTrigger(const Spot& spot) const {
+    return (spot.Kind == kShowTrigger || spot.Kind == kNeighbourTrigger) &&
+           TriggerFires(spot, PreviousPlayerPosition, PlayerPosition);
+}
+
 void ScriptRuntime::CheckArenaTriggers() {
-    const SpotList spots = GetArenaSpots(CurrentArena);
+    const SpotList& current = GetArenaSpots(CurrentArena);
+    // Most ticks no trigger fires, and testing changes nothing; the list is copied only when one
+    // fires, because what a trigger shows may look up other arenas' spots and run spawn scripts.
+    if (std::none_of(current.begin(), current.end(), [this](const Spot& spot) { return IsFiringTrigger(spot); })) {
+        return;
+    }
+    const SpotList spots = current;
     for (const Spot& spot : spots) {
-        if (spot.Kind != kShowTrigger && spot.Kind != kNeighbourTrigger) {
-            continue;
-        }
-        if (!TriggerFires(spot, PreviousPlayerPosition, PlayerPosition)) {
+        if (!IsFiringTrigger(spot)) {
             continue;
         }
         const std::string arena = ArenaOfListEntry(spot.Number);

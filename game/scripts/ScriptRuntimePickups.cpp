@@ -32,8 +32,8 @@ bool IsPickup(const Objects::QorObject& object) {
 } // namespace
 
 void ScriptRuntime::CollectPickups() {
-    const std::vector<ObjectPtr> list = Objects;
-    for (const ObjectPtr& object : list) {
+    const ObjectListCopy<Object> list(PickupObjects, Objects);
+    for (const ObjectPtr& object : list.Items()) {
         if (object->Dead || object->Arena != CurrentArena || !IsPickup(*object)) {
             continue;
         }

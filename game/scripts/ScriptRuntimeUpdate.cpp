@@ -68,11 +68,11 @@ void ScriptRuntime::Tick() {
     UpdateScopeTarget();
 
     // The copy holds its own references: objects removed during the tick live until it ends.
-    const std::vector<ObjectPtr> objects = Objects;
+    const ObjectListCopy<Object> objects(TickObjects, Objects);
     RanThisTick.clear();
-    RunArenaScripts(objects, CurrentArena);
+    RunArenaScripts(objects.Items(), CurrentArena);
     if (SecondActive && !SecondArena.empty() && SecondArena != CurrentArena) {
-        RunArenaScripts(objects, SecondArena);
+        RunArenaScripts(objects.Items(), SecondArena);
     }
     RunArenaController();
 }
@@ -99,7 +99,7 @@ void ScriptRuntime::RunArenaScripts(const std::vector<ObjectPtr>& list, const st
         if (object->Dead || object->Arena != arena) {
             continue;
         }
-        if (!RanThisTick.insert(object.get()).second) {
+        if (!RanThisTick.insert(object.get())) {
             continue;
         }
         if ((object->Flags & DoorFlag) != 0) {
