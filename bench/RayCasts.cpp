@@ -12,13 +12,22 @@
 // (facing z below 0.5; a triangle faces along its node's normal in range 0, against it in
 // range 1). Segments are the ray's parameters 0 to 1. The benchmark checks that both find the
 // same first triangle on every ray; the ratio lines compare their times (goal: the tree within
-// 1.5 times Embree).
+// 1.5 times Embree). The tree's first hits are also checked against the brute-force reference
+// (ReferenceQueries.h): the same triangle at the same point, up to the grazes of triangles' edges
+// that rounding decides.
+//
+// Box sweeps: the player's moves (four passes sliding along what the box meets, stopped head-on
+// at 0.75, the player's box) from 10,000 seeded spots, 1 to 4 units above the floor, across and
+// down; Embree has no query for a swept box, so the tree is measured beside the brute-force
+// reference, which tests every triangle whose bounds meet the pass's (goal: the tree at most a
+// quarter of the reference's time).
 
 #include "bench/Comparison.h"
 #include "game/collision/Bsp.h"
 #include "runtime/math/Random.h"
 #include "tools/authoring/level/LevelCompiler.h"
 #include "tools/authoring/level/LevelLayouts.h"
+#include "tools/authoring/level/ReferenceQueries.h"
 
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
@@ -243,12 +252,82 @@ void BM_SameFirstHits(benchmark::State& state, std::size_t kind) {
     state.counters["same_share"] = same / static_cast<double>(rays.Rays.size());
 }
 
+const Authoring::ReferenceQueries& Reference() {
+    static const Authoring::ReferenceQueries reference(*TheLevel().Arena);
+    return reference;
+}
+
+// The share of the rays on which the tree's first hit is the reference's (up to grazes that
+// rounding decides, ReferenceQueries::Agrees).
+void BM_SameAsReference(benchmark::State& state, std::size_t kind) {
+    const RayKind& rays = Kinds()[kind];
+    Bsp bsp(TheLevel().Arena);
+    const std::uint32_t mask = Bsp::NotSolid | (rays.UseArenaMask == Bsp::UseArenaMask ? TheLevel().Arena->SkipFlags : 0u);
+    double same = 0;
+    for (auto _ : state) {
+        same = 0;
+        for (const Ray& ray : rays.Rays) {
+            Vector3 hit;
+            const std::int32_t triangle = bsp.RayCast(ray.From, ray.To, rays.Mode, hit, rays.UseArenaMask);
+            const Authoring::ReferenceQueries::RayHit expected = Reference().RayCast(ray.From, ray.To, rays.Mode == Bsp::FloorMode, mask);
+            bool grazed = false;
+            same += Reference().Agrees(ray.From, ray.To, triangle, hit, expected, grazed) ? 1 : 0;
+        }
+    }
+    state.counters["same_share"] = same / static_cast<double>(rays.Rays.size());
+}
+
+constexpr Vector3 PlayerBox{0.6f, 0.6f, 2.5f};
+constexpr int MovePasses = 4;
+constexpr float HeadOnFactor = 0.75f;
+
+const std::vector<Ray>& Moves() {
+    static const std::vector<Ray> moves = [] {
+        const std::vector<Vector3>& spots = TheLevel().Layout.Spots;
+        Random random(83);
+        std::vector<Ray> made;
+        for (int k = 0; k < RayCount; ++k) {
+            const Vector3 start = spots[static_cast<std::size_t>(random.Next(static_cast<std::int32_t>(spots.size())))] +
+                                  Vector3{0, 0, 3.0f + 3 * random.NextSingle()};
+            const Vector3 move{random.NextSingle() * 12 - 6, random.NextSingle() * 12 - 6, -random.NextSingle() * 4};
+            made.push_back({start, start + move});
+        }
+        return made;
+    }();
+    return moves;
+}
+
+void BM_BoxSweepTree(benchmark::State& state) {
+    Bsp bsp(TheLevel().Arena);
+    std::size_t k = 0;
+    std::int64_t contacts = 0;
+    for (auto _ : state) {
+        const Ray& move = Moves()[k++ % Moves().size()];
+        Vector3 end;
+        std::int32_t node = -1;
+        contacts += bsp.Sweep(move.From, move.To, PlayerBox, MovePasses, HeadOnFactor, end, node) >= 0;
+        benchmark::DoNotOptimize(end);
+    }
+    state.counters["contact_share"] = static_cast<double>(contacts) / static_cast<double>(state.iterations());
+}
+
+void BM_BoxSweepReference(benchmark::State& state) {
+    std::size_t k = 0;
+    for (auto _ : state) {
+        const Ray& move = Moves()[k++ % Moves().size()];
+        benchmark::DoNotOptimize(Reference().Sweep(move.From, move.To, PlayerBox, MovePasses, HeadOnFactor));
+    }
+}
+
 void Register() {
+    benchmark::RegisterBenchmark("BM_BoxSweepTree", BM_BoxSweepTree);
+    benchmark::RegisterBenchmark("BM_BoxSweepReference", BM_BoxSweepReference);
     for (std::size_t kind = 0; kind < 3; ++kind) {
         const std::string name = Kinds()[kind].Name;
         benchmark::RegisterBenchmark(("BM_" + name + "Tree").c_str(), BM_Tree, kind);
         benchmark::RegisterBenchmark(("BM_" + name + "Embree").c_str(), BM_Embree, kind);
         benchmark::RegisterBenchmark(("BM_" + name + "SameFirstHits").c_str(), BM_SameFirstHits, kind)->Iterations(1);
+        benchmark::RegisterBenchmark(("BM_" + name + "SameAsReference").c_str(), BM_SameAsReference, kind)->Iterations(1);
     }
 }
 
@@ -265,6 +344,10 @@ int main(int argc, char** argv) {
                                    "BM_" + name + "Embree", 1.5);
             Qor::Bench::PrintCounterAtLeast(results, name + " first hits as Embree's", "BM_" + name + "SameFirstHits/iterations:1",
                                             "same_share", 1.0);
+            Qor::Bench::PrintCounterAtLeast(results, name + " first hits as the brute-force reference's",
+                                            "BM_" + name + "SameAsReference/iterations:1", "same_share", 1.0);
         }
+        Qor::Bench::PrintRatio(results, "BoxSweep (no Embree peer: beside the brute-force reference)", "BM_BoxSweepTree",
+                               "BM_BoxSweepReference", 0.25);
     });
 }

@@ -140,7 +140,7 @@ Bsp::Bsp(std::shared_ptr<const Formats::Arena> arena, const std::vector<std::int
     if (search == Search::Indexed) {
         index_ = PlaneIndex(*arena_);
         ListFirstNodes();
-        BoundSubtrees();
+        rays_ = RayTree(*arena_, front_, back_, index_);
     }
     // A sweep leaves at most three items per level of the path pending, a ray cast one.
     stack_.reserve(3 * arena_->Nodes.size() + 8);
@@ -194,145 +194,6 @@ void Bsp::ListFirstNodes() {
             }
         }
     }
-}
-
-// The triangles' rectangle in the two coordinates across the normal's largest part, and across
-// it the plane's height over that rectangle; every box of an odd node (a normal or corner that is
-// not a finite number, or a plane with no part across) holds everything.
-Bsp::Bounds Bsp::HitBoundsOf(const Node& node) const {
-    constexpr float Largest = std::numeric_limits<float>::max();
-    const float infinity = std::numeric_limits<float>::infinity();
-    const Bounds everything{{-infinity, -infinity, -infinity}, {infinity, infinity, infinity}};
-    const PlaneIndex::Axes axes = PlaneIndex::AxesOf(node.Normal);
-    const int across = 3 - axes.U - axes.V;
-    const float nu = Component(node.Normal, axes.U);
-    const float nv = Component(node.Normal, axes.V);
-    const float nw = Component(node.Normal, across);
-    if (!std::isfinite(nu) || !std::isfinite(nv) || !std::isfinite(nw) || !std::isfinite(node.D) || nw == 0) {
-        return everything;
-    }
-    float u0 = Largest;
-    float v0 = Largest;
-    float u1 = -Largest;
-    float v1 = -Largest;
-    float scale = std::fabs(node.D);
-    for (const Range* range : {&node.First, &node.Second}) {
-        for (std::int32_t t = range->Begin; t < range->End; ++t) {
-            if (!IsUsable(t)) {
-                continue;
-            }
-            for (int k = 0; k < 3; ++k) {
-                const Vector3 corner = arena_->Vertices[static_cast<std::size_t>(arena_->Indices[static_cast<std::size_t>(3 * t + k)])];
-                const float u = Component(corner, axes.U);
-                const float v = Component(corner, axes.V);
-                if (!std::isfinite(u) || !std::isfinite(v)) {
-                    return everything;
-                }
-                u0 = std::min(u0, u);
-                u1 = std::max(u1, u);
-                v0 = std::min(v0, v);
-                v1 = std::max(v1, v);
-                scale = std::max({scale, std::fabs(u), std::fabs(v)});
-            }
-        }
-    }
-    if (u0 > u1) {
-        return {{Largest, Largest, Largest}, {-Largest, -Largest, -Largest}}; // no triangle: no hit
-    }
-    float w0 = Largest;
-    float w1 = -Largest;
-    for (const float u : {u0, u1}) {
-        for (const float v : {v0, v1}) {
-            const float w = -(node.D + nu * u + nv * v) / nw;
-            w0 = std::min(w0, w);
-            w1 = std::max(w1, w);
-        }
-    }
-    if (!std::isfinite(w0) || !std::isfinite(w1)) {
-        return everything;
-    }
-    scale = std::max({scale, std::fabs(w0), std::fabs(w1)});
-    const float room = PlaneIndex::RoomAt(scale);
-    Bounds bounds;
-    float* low[3] = {&bounds.Min.X, &bounds.Min.Y, &bounds.Min.Z};
-    float* high[3] = {&bounds.Max.X, &bounds.Max.Y, &bounds.Max.Z};
-    *low[axes.U] = u0 - room;
-    *high[axes.U] = u1 + room;
-    *low[axes.V] = v0 - room;
-    *high[axes.V] = v1 + room;
-    *low[across] = w0 - room;
-    *high[across] = w1 + room;
-    return bounds;
-}
-
-// Children before their parents, each node once (the walks' tree has no loops).
-void Bsp::BoundSubtrees() {
-    if (arena_->Nodes.empty()) {
-        return;
-    }
-    subtreeBounds_.resize(arena_->Nodes.size());
-    enum : std::uint8_t { Unseen, Open, Done };
-    std::vector<std::uint8_t> state(arena_->Nodes.size(), Unseen);
-    std::vector<std::int32_t> pending{0};
-    while (!pending.empty()) {
-        const std::int32_t i = pending.back();
-        const auto at = static_cast<std::size_t>(i);
-        if (state[at] == Unseen) {
-            state[at] = Open;
-            for (const std::int32_t child : {FrontOf(i), BackOf(i)}) {
-                if (child >= 0 && state[static_cast<std::size_t>(child)] == Unseen) {
-                    pending.push_back(child);
-                }
-            }
-            continue;
-        }
-        pending.pop_back();
-        if (state[at] == Done) {
-            continue;
-        }
-        state[at] = Done;
-        Bounds bounds = HitBoundsOf(NodeAt(i));
-        for (const std::int32_t child : {FrontOf(i), BackOf(i)}) {
-            if (child >= 0) {
-                const Bounds& inner = subtreeBounds_[static_cast<std::size_t>(child)];
-                bounds.Min = Vector3::Min(bounds.Min, inner.Min);
-                bounds.Max = Vector3::Max(bounds.Max, inner.Max);
-            }
-        }
-        subtreeBounds_[at] = bounds;
-    }
-}
-
-bool Bsp::MayHitSubtree(std::int32_t node, Vector3 from, Vector3 to) const {
-    if (subtreeBounds_.empty()) {
-        return true;
-    }
-    const Bounds& bounds = subtreeBounds_[static_cast<std::size_t>(node)];
-    float enter = 0;
-    float leave = 1;
-    for (int axis = 0; axis < 3; ++axis) {
-        const float a = Component(from, axis);
-        const float d = Component(to, axis) - a;
-        const float lo = Component(bounds.Min, axis) - rayRoom_;
-        const float hi = Component(bounds.Max, axis) + rayRoom_;
-        if (d == 0) {
-            if (a < lo || a > hi) {
-                return false;
-            }
-            continue;
-        }
-        float ta = (lo - a) / d;
-        float tb = (hi - a) / d;
-        if (ta > tb) {
-            std::swap(ta, tb);
-        }
-        enter = std::max(enter, ta);
-        leave = std::min(leave, tb);
-        if (enter > leave) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::uint32_t Bsp::FlagsOf(std::int32_t triangle) const {
@@ -393,12 +254,18 @@ std::int32_t Bsp::Sweep(Vector3 start, Vector3 end, Vector3 halfExtents, int pas
 // end reaches; the stack holds, in reverse order, the front walk, the back walk, the node's own
 // triangles and the continuation.
 void Bsp::WalkSweep() {
+    const Vector3 reach{std::fabs(extents_.X) + margin_, std::fabs(extents_.Y) + margin_, std::fabs(extents_.Z) + margin_};
+    passLow_ = Vector3::Min(passStart_, passEnd_) - reach;
+    passHigh_ = Vector3::Max(passStart_, passEnd_) + reach;
     stack_.clear();
     stack_.push_back(Item(0, Walk));
     while (!stack_.empty()) {
         std::int32_t item = stack_.back();
         stack_.pop_back();
         std::int32_t i = item / 2;
+        if (item % 2 == Walk && !MayTouchSubtree(i)) {
+            continue;
+        }
         const Node& n = NodeAt(i);
         float s0 = Distance(n, passStart_);
         if (item % 2 == TestTriangles) {
@@ -436,6 +303,26 @@ void Bsp::WalkSweep() {
             stack_.push_back(Item(front, Walk));
         }
     }
+}
+
+// Every contact lies on the pass, with the node's plane crossing the box there, and a triangle
+// touches only where its rectangle across the plane's largest axis overlaps the box's. Over that
+// rectangle the plane's height changes by at most the sum of the box's two other sizes, which the
+// margin holds: the swept box grown by the margin meets the hit box of every triangle that can
+// touch it, and a subtree whose hit box it misses holds no contact. A comparison with a number
+// that is not finite keeps the subtree.
+bool Bsp::MayTouchSubtree(std::int32_t node) const {
+    if (!rays_.IsBuilt()) {
+        return true;
+    }
+    const RayTree::Bounds& bounds = rays_.SubtreeBounds(node, RayTree::Hits::AllSurfaces);
+    for (int axis = 0; axis < 3; ++axis) {
+        if (Component(bounds.Max, axis) < Component(passLow_, axis) ||
+            Component(bounds.Min, axis) > Component(passHigh_, axis)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void Bsp::TestNode(std::int32_t i, float s0, float radius) {
@@ -544,11 +431,10 @@ std::int32_t Bsp::WalkRay(Vector3 from, Vector3 to, int mode, Vector3& hit) {
     stack_.clear();
     const float scale = std::max({std::fabs(from.X), std::fabs(from.Y), std::fabs(from.Z), std::fabs(to.X),
                                   std::fabs(to.Y), std::fabs(to.Z)});
-    if (!std::isfinite(scale)) {
-        return WalkRayFrom(0, from, to, mode, hit, 0, false);
+    if (rays_.IsBuilt() && std::isfinite(scale)) {
+        return rays_.Cast(from, to, mode == FloorMode, mask_, *flags_, hit);
     }
-    rayRoom_ = PlaneIndex::RoomAt(scale);
-    return WalkRayFrom(0, from, to, mode, hit, 0, true);
+    return WalkRayFrom(0, from, to, mode, hit, 0);
 }
 
 // Near side first, then the node's plane when the segment crosses it, then the far side; the
@@ -557,7 +443,7 @@ std::int32_t Bsp::WalkRay(Vector3 from, Vector3 to, int mode, Vector3& hit) {
 // the triangles on both sides of it only where they reach the plane, on their edges there, and
 // the crossing rule gives such a point to the triangle on one side or the other: both sides are
 // walked and the nearer hit taken (nested that way a bounded number of times).
-std::int32_t Bsp::WalkRayFrom(std::int32_t root, Vector3 from, Vector3 to, int mode, Vector3& hit, int depth, bool prune) {
+std::int32_t Bsp::WalkRayFrom(std::int32_t root, Vector3 from, Vector3 to, int mode, Vector3& hit, int depth) {
     const std::size_t base = stack_.size();
     stack_.push_back(Item(root, Enter));
     while (stack_.size() > base) {
@@ -568,11 +454,8 @@ std::int32_t Bsp::WalkRayFrom(std::int32_t root, Vector3 from, Vector3 to, int m
         float sFrom = Distance(n, from);
         float sTo = Distance(n, to);
         if (item % 2 == Enter) {
-            if (prune && !MayHitSubtree(i, from, to)) {
-                continue;
-            }
             if (sFrom == 0 && sTo == 0 && depth < InPlaneDepth) {
-                std::int32_t triangle = NearerOfBothSides(i, from, to, mode, hit, depth + 1, prune);
+                std::int32_t triangle = NearerOfBothSides(i, from, to, mode, hit, depth + 1);
                 if (triangle >= 0) {
                     stack_.resize(base);
                     return triangle;
@@ -604,12 +487,11 @@ std::int32_t Bsp::WalkRayFrom(std::int32_t root, Vector3 from, Vector3 to, int m
     return -1;
 }
 
-std::int32_t Bsp::NearerOfBothSides(std::int32_t node, Vector3 from, Vector3 to, int mode, Vector3& hit, int depth,
-                                    bool prune) {
+std::int32_t Bsp::NearerOfBothSides(std::int32_t node, Vector3 from, Vector3 to, int mode, Vector3& hit, int depth) {
     Vector3 frontHit;
     Vector3 backHit;
-    std::int32_t front = FrontOf(node) >= 0 ? WalkRayFrom(FrontOf(node), from, to, mode, frontHit, depth, prune) : -1;
-    std::int32_t back = BackOf(node) >= 0 ? WalkRayFrom(BackOf(node), from, to, mode, backHit, depth, prune) : -1;
+    std::int32_t front = FrontOf(node) >= 0 ? WalkRayFrom(FrontOf(node), from, to, mode, frontHit, depth) : -1;
+    std::int32_t back = BackOf(node) >= 0 ? WalkRayFrom(BackOf(node), from, to, mode, backHit, depth) : -1;
     if (back >= 0 && (front < 0 || Vector3::DistanceSquared(from, backHit) < Vector3::DistanceSquared(from, frontHit))) {
         hit = backHit;
         return back;

@@ -15,13 +15,15 @@
 //
 // Each node's ranges are indexed once, at construction, by the triangles' rectangles in the
 // node's plane, so that queries test only the triangles near their point or box; the results are
-// those of testing every triangle of the range in index order.
+// those of testing every triangle of the range in index order. Ray casts go through a flat copy
+// of the tree made at construction (RayTree.h) that skips the subtrees a segment cannot hit.
 //
 // Queries keep their working state in the object: two queries on one Bsp must not overlap, and
 // a contact callback must not start another query on the Bsp that calls it.
 
 #include "formats/geometry/Arena.h"
 #include "game/collision/PlaneIndex.h"
+#include "game/collision/RayTree.h"
 #include "runtime/math/Vector3.h"
 
 #include <cstdint>
@@ -100,17 +102,10 @@ private:
     float Distance(const Formats::Arena::Node& node, Vector3 p) const;
 
     void ListFirstNodes();
-    // The box of the points where a ray can hit a triangle of the node's own ranges.
-    struct Bounds {
-        Vector3 Min;
-        Vector3 Max;
-    };
-    Bounds HitBoundsOf(const Formats::Arena::Node& node) const;
-    void BoundSubtrees();
-    // True when the segment can reach the box of the points where rays hit the node's subtree.
-    bool MayHitSubtree(std::int32_t node, Vector3 from, Vector3 to) const;
 
     void WalkSweep();
+    // True when the box swept over the running pass can touch a triangle of the node's subtree.
+    bool MayTouchSubtree(std::int32_t node) const;
     void TestNode(std::int32_t node, float s0, float radius);
     // The first solid triangle of the node's range (0 or 1) that touches the box at centre.
     std::int32_t FirstTouching(std::int32_t node, int range, Vector3 centre) const;
@@ -118,11 +113,10 @@ private:
     void Slide(const Formats::Arena::Node& node, float t, float g, float radius);
 
     std::int32_t WalkRay(Vector3 from, Vector3 to, int mode, Vector3& hit);
-    // prune: skip the subtrees whose hit boxes the segment misses.
-    std::int32_t WalkRayFrom(std::int32_t root, Vector3 from, Vector3 to, int mode, Vector3& hit, int depth, bool prune);
+    // The walk over every node the segment reaches, for segments the ray tree does not take.
+    std::int32_t WalkRayFrom(std::int32_t root, Vector3 from, Vector3 to, int mode, Vector3& hit, int depth);
     // The first hit behind either side of a plane that holds the segment, the nearer of two.
-    std::int32_t NearerOfBothSides(std::int32_t node, Vector3 from, Vector3 to, int mode, Vector3& hit, int depth,
-                                   bool prune);
+    std::int32_t NearerOfBothSides(std::int32_t node, Vector3 from, Vector3 to, int mode, Vector3& hit, int depth);
     std::int32_t PlaneHit(std::int32_t node, Vector3 from, Vector3 to, float sFrom, int mode, Vector3& hit) const;
     // The first triangle of the node's range (0 or 1) that the point lies in and the mask lets
     // through.
@@ -137,11 +131,8 @@ private:
     PlaneIndex index_;
     // The first node listing each triangle; empty when the ranges list too many to count.
     std::vector<std::int32_t> firstNode_;
-    // Per node, the box of the points where a ray can hit a triangle of its subtree; empty when
-    // the index is not built.
-    std::vector<Bounds> subtreeBounds_;
-    // Room for rounding around the points of the last ray cast.
-    float rayRoom_ = 0;
+    // The ray walk laid out for speed; not built without the index.
+    RayTree rays_;
     std::uint32_t mask_ = NotSolid;
 
     // Working state of the running sweep.
@@ -152,6 +143,9 @@ private:
     Vector3 extents_;
     Vector3 contact_;
     Vector3 slideEnd_;
+    // The running pass's box swept along it, grown by the margin.
+    Vector3 passLow_;
+    Vector3 passHigh_;
     float margin_ = 0;
     float headOnLimit_ = 0;
     float best_ = 0;

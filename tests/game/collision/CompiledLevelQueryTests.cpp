@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace Qor::Game::Collision {
 namespace {
@@ -26,7 +29,10 @@ struct CompiledLevel {
     Authoring::LevelLayout Layout = Authoring::LevelLayouts::RoomsOnStoreys(Authoring::LevelLayouts::LevelSized(3));
     std::shared_ptr<const Formats::Arena> Arena = Authoring::LevelCompiler::Compile(Layout.Description).Arena;
     Bsp Tree{Arena};
+    // The same tree walked over every node the segment reaches, testing every triangle.
+    Bsp PlainTree{Arena, nullptr, Bsp::Search::EveryTriangle};
     ReferenceQueries Reference{*Arena};
+    std::vector<ReferenceQueries::Edge> SharedEdges = ReferenceQueries::SharedEdges(*Arena);
 
     static CompiledLevel& Get() {
         static CompiledLevel level;
@@ -167,6 +173,127 @@ TEST(CompiledLevelQueries, BoxSweepsAgreeWithTheReference) {
     EXPECT_LT(ambiguous, Sweeps / 50);
     EXPECT_GT(contacts, Sweeps / 4);
 }
+
+// The ray kinds the game casts (as the ray-cast benchmark has them) and rays on the edges that
+// triangles share: along such an edge (in the planes of both its triangles) and through a point
+// of it.
+enum class RayKind { FloorProbe, ScriptFloorTest, SightLine, AlongSharedEdge, ThroughSharedEdgeDown, ThroughSharedEdge };
+
+struct RayCase {
+    const char* Name;
+    RayKind Kind;
+    int Mode;
+    int UseArenaMask;
+    // Of the seeded rays: at least so many hit, at most so many graze (below).
+    int FewestHits;
+    int MostGrazes;
+};
+
+struct Segment {
+    Vector3 From;
+    Vector3 To;
+};
+
+Segment MakeSegment(RayKind kind, Random& random) {
+    const CompiledLevel& level = CompiledLevel::Get();
+    const auto edge = [&] { return level.SharedEdges[static_cast<std::size_t>(random.Next(static_cast<std::int32_t>(level.SharedEdges.size())))]; };
+    switch (kind) {
+    case RayKind::FloorProbe: {
+        const Vector3 a = level.RandomSpot(random);
+        return {a + Vector3{0, 0, 2}, a - Vector3{0, 0, 50}};
+    }
+    case RayKind::ScriptFloorTest: {
+        const Vector3 a = level.RandomSpot(random);
+        return {a + Vector3{0, 0, 1}, a - Vector3{0, 0, 3}};
+    }
+    case RayKind::SightLine: {
+        const Vector3 eye{0, 0, 1 + 5 * random.NextSingle()};
+        return {level.RandomSpot(random) + eye, level.RandomSpot(random) + Vector3{0, 0, 1 + 5 * random.NextSingle()}};
+    }
+    case RayKind::AlongSharedEdge: {
+        auto [a, b] = edge();
+        if (random.Next(2) == 0) {
+            std::swap(a, b);
+        }
+        // The edge itself, or on past its end (on the edge's line for the level's straight edges).
+        return {a, random.Next(2) == 0 ? b : b + (b - a)};
+    }
+    case RayKind::ThroughSharedEdgeDown: {
+        const auto [a, b] = edge();
+        const Vector3 m = a + (b - a) * random.NextSingle();
+        return {m + Vector3{0, 0, 1 + random.NextSingle()}, m - Vector3{0, 0, 3 + random.NextSingle()}};
+    }
+    case RayKind::ThroughSharedEdge: {
+        const auto [a, b] = edge();
+        const Vector3 m = a + (b - a) * random.NextSingle();
+        const Vector3 way{random.NextSingle() - 0.5f, random.NextSingle() - 0.5f, random.NextSingle() - 0.5f};
+        return {m - way * 8, m + way * 8};
+    }
+    }
+    return {};
+}
+
+class CompiledLevelRayKinds : public ::testing::TestWithParam<RayCase> {};
+
+// The walk that skips what cannot be hit finds exactly the triangle and point of the walk over
+// every node the segment reaches.
+TEST_P(CompiledLevelRayKinds, TheQuickWalkFindsWhatThePlainWalkFinds) {
+    CompiledLevel& level = CompiledLevel::Get();
+    const RayCase& ray = GetParam();
+    Random random(21 + static_cast<int>(ray.Kind));
+    int hits = 0;
+    for (int i = 0; i < Rays; ++i) {
+        const Segment segment = MakeSegment(ray.Kind, random);
+        Vector3 hit;
+        Vector3 expectedHit;
+        const std::int32_t expected = level.PlainTree.RayCast(segment.From, segment.To, ray.Mode, expectedHit, ray.UseArenaMask);
+        ASSERT_EQ(level.Tree.RayCast(segment.From, segment.To, ray.Mode, hit, ray.UseArenaMask), expected) << "ray " << i;
+        ASSERT_EQ(hit, expectedHit) << "ray " << i;
+        hits += expected >= 0;
+    }
+    EXPECT_GE(hits, ray.FewestHits);
+}
+
+// The first hit is the brute force's: the same triangle at the same point, except where the
+// segment grazes a triangle (ReferenceQueries::Agrees): rounding decides there whether it counts,
+// and the tree takes the crossing in its node's plane and projection, the reference in the
+// triangle's own. Rays along and through shared edges graze often; they are counted.
+TEST_P(CompiledLevelRayKinds, TheFirstHitIsTheReferences) {
+    CompiledLevel& level = CompiledLevel::Get();
+    const RayCase& ray = GetParam();
+    Random random(41 + static_cast<int>(ray.Kind));
+    const std::uint32_t mask = Bsp::NotSolid | (ray.UseArenaMask == Bsp::UseArenaMask ? level.Arena->SkipFlags : 0u);
+    int grazing = 0;
+    int hits = 0;
+    for (int i = 0; i < Rays; ++i) {
+        const Segment segment = MakeSegment(ray.Kind, random);
+        Vector3 hit;
+        const std::int32_t triangle = level.Tree.RayCast(segment.From, segment.To, ray.Mode, hit, ray.UseArenaMask);
+        const ReferenceQueries::RayHit expected =
+            level.Reference.RayCast(segment.From, segment.To, ray.Mode == Bsp::FloorMode, mask);
+        hits += triangle >= 0 ? 1 : 0;
+        bool grazed = false;
+        EXPECT_TRUE(level.Reference.Agrees(segment.From, segment.To, triangle, hit, expected, grazed))
+            << "ray " << i << " from (" << segment.From.X << ", " << segment.From.Y << ", " << segment.From.Z << ") to ("
+            << segment.To.X << ", " << segment.To.Y << ", " << segment.To.Z << "): tree " << triangle << ", reference "
+            << expected.Triangle;
+        grazing += grazed ? 1 : 0;
+    }
+    EXPECT_LE(grazing, ray.MostGrazes) << "of " << Rays;
+    EXPECT_GE(hits, ray.FewestHits);
+    std::printf("%s: %d of %d rays hit, %d graze triangles that tree and reference name otherwise\n", ray.Name, hits, Rays,
+                grazing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CompiledLevelRayKinds,
+                         ::testing::Values(RayCase{"FloorProbes", RayKind::FloorProbe, Bsp::FloorMode, 0, 9000, 0},
+                                           RayCase{"ScriptFloorTests", RayKind::ScriptFloorTest, Bsp::AllSurfaces, Bsp::UseArenaMask, 9000, 0},
+                                           RayCase{"SightLines", RayKind::SightLine, Bsp::AllSurfaces, 0, 5000, 0},
+                                           RayCase{"AlongSharedEdges", RayKind::AlongSharedEdge, Bsp::AllSurfaces, 0, 1000, 3000},
+                                           RayCase{"AlongSharedEdgesFloorMode", RayKind::AlongSharedEdge, Bsp::FloorMode, 0, 100, 3000},
+                                           RayCase{"DownThroughSharedEdges", RayKind::ThroughSharedEdgeDown, Bsp::FloorMode, 0, 1000, 3000},
+                                           RayCase{"ThroughSharedEdges", RayKind::ThroughSharedEdge, Bsp::AllSurfaces, Bsp::UseArenaMask, 1000, 3000}),
+                         [](const ::testing::TestParamInfo<RayCase>& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace Qor::Game::Collision

@@ -4,8 +4,11 @@
 #include "tools/authoring/level/TriangleFacing.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <map>
 
 namespace Qor::Authoring {
 namespace {
@@ -24,6 +27,9 @@ constexpr float TouchMargin = 1e-3f;
 // The side of a grid column, and the room left around a query's bounds.
 constexpr float ColumnSize = 4;
 constexpr float BoundsPadding = 0.01f;
+// Hit points this close count as one; a point this close to a triangle's edge or plane grazes it.
+constexpr float SamePoint = 1e-3f;
+constexpr double GrazeBand = 1e-3;
 
 float Component(Vector3 v, int axis) {
     return axis == 0 ? v.X : (axis == 1 ? v.Y : v.Z);
@@ -446,6 +452,65 @@ double ReferenceQueries::EdgeDistance(std::int32_t triangle, Vector3 p) const {
         nearest = std::min(nearest, SegmentDistance(p, CornerOf(triangle, k), CornerOf(triangle, (k + 1) % 3)));
     }
     return nearest;
+}
+
+bool ReferenceQueries::Agrees(Vector3 from, Vector3 to, std::int32_t triangle, Vector3 hit, const RayHit& expected,
+                              bool& grazed) const {
+    grazed = false;
+    if (triangle == expected.Triangle && (triangle < 0 || Vector3::Distance(hit, expected.Point) < SamePoint)) {
+        return true;
+    }
+    auto grazes = [&](std::int32_t t, Vector3 p) {
+        return EdgeDistance(t, p) < GrazeBand || (PlaneDistance(t, from) < GrazeBand && PlaneDistance(t, to) < GrazeBand);
+    };
+    bool agrees = false;
+    if (triangle == expected.Triangle) {
+        agrees = grazes(triangle, hit); // along the plane: the crossing point is rounding's
+    } else if (triangle >= 0 && expected.Triangle >= 0 && Vector3::Distance(hit, expected.Point) < SamePoint) {
+        agrees = grazes(triangle, hit) || grazes(expected.Triangle, expected.Point) ||
+                 PlaneDistance(triangle, expected.Point) < GrazeBand;
+    } else if (expected.Triangle < 0 ||
+               (triangle >= 0 && Vector3::Distance(from, hit) < Vector3::Distance(from, expected.Point))) {
+        agrees = grazes(triangle, hit);
+    } else {
+        agrees = grazes(expected.Triangle, expected.Point);
+    }
+    grazed = agrees;
+    return agrees;
+}
+
+double ReferenceQueries::PlaneDistance(std::int32_t triangle, Vector3 p) const {
+    const Plane& plane = planes_[static_cast<std::size_t>(triangle)];
+    return std::fabs(static_cast<double>(plane.Normal.X) * p.X + static_cast<double>(plane.Normal.Y) * p.Y +
+                     static_cast<double>(plane.Normal.Z) * p.Z + plane.D);
+}
+
+std::vector<ReferenceQueries::Edge> ReferenceQueries::SharedEdges(const Formats::Arena& arena) {
+    using Key = std::array<std::uint32_t, 3>;
+    auto keyOf = [](Vector3 v) {
+        Key key;
+        std::memcpy(key.data(), &v, sizeof key);
+        return key;
+    };
+    std::map<std::pair<Key, Key>, int> uses;
+    std::vector<Edge> shared;
+    for (std::int32_t t = 0; t < arena.TriangleCount(); ++t) {
+        if (arena.IsTriangleMarked(t)) {
+            continue;
+        }
+        for (int k = 0; k < 3; ++k) {
+            Vector3 a = arena.Vertices[static_cast<std::size_t>(arena.Indices[3 * static_cast<std::size_t>(t) + static_cast<std::size_t>(k)])];
+            Vector3 b = arena.Vertices[static_cast<std::size_t>(
+                arena.Indices[3 * static_cast<std::size_t>(t) + static_cast<std::size_t>((k + 1) % 3)])];
+            if (keyOf(b) < keyOf(a)) {
+                std::swap(a, b);
+            }
+            if (++uses[{keyOf(a), keyOf(b)}] == 2) {
+                shared.push_back({a, b});
+            }
+        }
+    }
+    return shared;
 }
 
 } // namespace Qor::Authoring

@@ -63,6 +63,26 @@ public:
 
     // The distance from p to the nearest edge of the triangle.
     double EdgeDistance(std::int32_t triangle, Vector3 p) const;
+    // The distance from p to the triangle's plane (0 for a triangle of no area).
+    double PlaneDistance(std::int32_t triangle, Vector3 p) const;
+
+    // Whether another ray cast's answer for the segment (triangle, or -1, and hit point) is this
+    // reference's up to what rounding decides: the same triangle at the same point; or, where
+    // the segment grazes a triangle (meets it within a thousandth of an edge, or lies in its
+    // plane), an answer that differs only there: the nearer of the two hits (or the only one) a
+    // graze, both at one point with one of them grazing or both triangles in one plane (the two
+    // facings of a wall), or the same grazed triangle at another point. grazed: set when the
+    // answers differ that way.
+    bool Agrees(Vector3 from, Vector3 to, std::int32_t triangle, Vector3 hit, const RayHit& expected, bool& grazed) const;
+
+    // An edge as its two corners.
+    struct Edge {
+        Vector3 A;
+        Vector3 B;
+    };
+    // The edges that two or more usable triangles of the arena share (corners at the same
+    // positions, either way round), each once, in the order they first occur.
+    static std::vector<Edge> SharedEdges(const Formats::Arena& arena);
 
 private:
     struct Plane {

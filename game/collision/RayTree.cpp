@@ -1,0 +1,519 @@
+#include "game/collision/RayTree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <span>
+
+namespace Qor::Game::Collision {
+namespace {
+
+using ArenaNode = Formats::Arena::Node;
+using Range = Formats::Arena::TriangleRange;
+
+constexpr float Largest = std::numeric_limits<float>::max();
+constexpr float Infinity = std::numeric_limits<float>::infinity();
+// Floors and ceilings for the floor mode.
+constexpr float FloorSlope = 0.5f;
+// Planes holding a ray that the walk looks behind on both sides, one inside the other.
+constexpr int InPlaneDepth = 16;
+// The factor of the slab test along an axis the segment moves less than its inverse along.
+constexpr float LargeFactor = 1e30f;
+// The listed triangles the layout may hold, per triangle of the arena.
+constexpr std::int64_t ListedPerTriangle = 16;
+
+float Component(Vector3 v, int axis) {
+    return PlaneIndex::Component(v, axis);
+}
+
+const Range& RangeOf(const ArenaNode& node, int range) {
+    return range == 0 ? node.First : node.Second;
+}
+
+bool IsFinite(const RayTree::Bounds& bounds) {
+    for (const float part : {bounds.Min.X, bounds.Min.Y, bounds.Min.Z, bounds.Max.X, bounds.Max.Y, bounds.Max.Z}) {
+        if (!std::isfinite(part)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsEmpty(const RayTree::Bounds& bounds) {
+    return bounds.Min.X > bounds.Max.X;
+}
+
+// The smallest and largest plane distance over the box.
+void DistanceSpan(Vector3 normal, float d, const RayTree::Bounds& bounds, float& low, float& high) {
+    const Vector3 centre = (bounds.Min + bounds.Max) * 0.5f;
+    const Vector3 half = (bounds.Max - bounds.Min) * 0.5f;
+    const float middle = Vector3::Dot(normal, centre) + d;
+    const float spread = std::fabs(normal.X) * half.X + std::fabs(normal.Y) * half.Y + std::fabs(normal.Z) * half.Z;
+    low = middle - spread;
+    high = middle + spread;
+}
+
+// The range the floor mode reads at a node: -1 for a wall, else 1 below FloorSlope, else 0.
+int FloorRangeOf(Vector3 normal) {
+    if (std::fabs(normal.Z) < FloorSlope) {
+        return -1;
+    }
+    return normal.Z < FloorSlope ? 1 : 0;
+}
+
+bool Holds(const Rect2& area, float u, float v) {
+    return u >= area.MinX && u <= area.MaxX && v >= area.MinY && v <= area.MaxY;
+}
+
+// A tighter limit replaces the bound; a limit that is not a number leaves it.
+void LowerTo(float& bound, float limit) {
+    if (limit < bound) {
+        bound = limit;
+    }
+}
+
+void RaiseTo(float& bound, float limit) {
+    if (limit > bound) {
+        bound = limit;
+    }
+}
+
+} // namespace
+
+RayTree::RayTree(const Formats::Arena& arena, const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back,
+                 const PlaneIndex& index) {
+    std::int64_t listed = 0;
+    for (const ArenaNode& node : arena.Nodes) {
+        listed += (node.First.End - node.First.Begin) + (node.Second.End - node.Second.Begin);
+    }
+    if (arena.Nodes.empty() || listed > ListedPerTriangle * (arena.TriangleCount() + 64)) {
+        return;
+    }
+    m_nodes.reserve(arena.Nodes.size());
+    for (std::size_t i = 0; i < arena.Nodes.size(); ++i) {
+        const ArenaNode& source = arena.Nodes[i];
+        Node node;
+        node.Normal = source.Normal;
+        node.D = source.D;
+        node.Front = front[i];
+        node.Back = back[i];
+        const PlaneIndex::Axes axes = PlaneIndex::AxesOf(source.Normal);
+        node.U = static_cast<std::uint8_t>(axes.U);
+        node.V = static_cast<std::uint8_t>(axes.V);
+        node.FloorRange = static_cast<std::int8_t>(FloorRangeOf(source.Normal));
+        m_nodes.push_back(node);
+    }
+    BoundSubtrees(arena);
+    MeasureReaches();
+    LayOutRanges(arena, index);
+    m_stack.reserve(2 * arena.Nodes.size() + 8);
+}
+
+const RayTree::Bounds& RayTree::SubtreeBounds(std::int32_t node, Hits hits) const {
+    return m_bounds[static_cast<std::size_t>(hits) * m_nodes.size() + static_cast<std::size_t>(node)];
+}
+
+// The triangles' rectangle in the two coordinates across the normal's largest part, and across
+// it the plane's height over that rectangle; every box of an odd node (a normal or corner that is
+// not a finite number, or a plane with no part across) holds everything. A straight-up or down
+// segment has the same distance from a plane without a z part at both ends: it never crosses one.
+RayTree::Bounds RayTree::HitBoundsOf(const Formats::Arena& arena, std::int32_t i, Hits hits) const {
+    const Bounds everything{{-Infinity, -Infinity, -Infinity}, {Infinity, Infinity, Infinity}};
+    const Bounds nothing{{Largest, Largest, Largest}, {-Largest, -Largest, -Largest}};
+    const ArenaNode& node = arena.Nodes[static_cast<std::size_t>(i)];
+    const int u = m_nodes[static_cast<std::size_t>(i)].U;
+    const int v = m_nodes[static_cast<std::size_t>(i)].V;
+    const int across = 3 - u - v;
+    const float nu = Component(node.Normal, u);
+    const float nv = Component(node.Normal, v);
+    const float nw = Component(node.Normal, across);
+    if (!std::isfinite(nu) || !std::isfinite(nv) || !std::isfinite(nw) || !std::isfinite(node.D) || nw == 0) {
+        return everything;
+    }
+    const int floorRange = m_nodes[static_cast<std::size_t>(i)].FloorRange;
+    if (hits == Hits::Upright && node.Normal.Z == 0) {
+        return nothing;
+    }
+    float u0 = Largest;
+    float v0 = Largest;
+    float u1 = -Largest;
+    float v1 = -Largest;
+    float scale = std::fabs(node.D);
+    for (int r = 0; r < 2; ++r) {
+        if (hits == Hits::FloorMode && r != floorRange) {
+            continue;
+        }
+        const Range& range = RangeOf(node, r);
+        for (std::int32_t t = range.Begin; t < range.End; ++t) {
+            if (arena.IsTriangleMarked(t)) {
+                continue;
+            }
+            for (int k = 0; k < 3; ++k) {
+                const Vector3 corner = arena.Vertices[static_cast<std::size_t>(arena.Indices[static_cast<std::size_t>(3 * t + k)])];
+                const float cu = Component(corner, u);
+                const float cv = Component(corner, v);
+                if (!std::isfinite(cu) || !std::isfinite(cv)) {
+                    return everything;
+                }
+                u0 = std::min(u0, cu);
+                u1 = std::max(u1, cu);
+                v0 = std::min(v0, cv);
+                v1 = std::max(v1, cv);
+                scale = std::max({scale, std::fabs(cu), std::fabs(cv)});
+            }
+        }
+    }
+    if (u0 > u1) {
+        return nothing;
+    }
+    float w0 = Largest;
+    float w1 = -Largest;
+    for (const float cu : {u0, u1}) {
+        for (const float cv : {v0, v1}) {
+            const float w = -(node.D + nu * cu + nv * cv) / nw;
+            w0 = std::min(w0, w);
+            w1 = std::max(w1, w);
+        }
+    }
+    if (!std::isfinite(w0) || !std::isfinite(w1)) {
+        return everything;
+    }
+    scale = std::max({scale, std::fabs(w0), std::fabs(w1)});
+    const float room = PlaneIndex::RoomAt(scale);
+    Bounds bounds;
+    float* low[3] = {&bounds.Min.X, &bounds.Min.Y, &bounds.Min.Z};
+    float* high[3] = {&bounds.Max.X, &bounds.Max.Y, &bounds.Max.Z};
+    *low[u] = u0 - room;
+    *high[u] = u1 + room;
+    *low[v] = v0 - room;
+    *high[v] = v1 + room;
+    *low[across] = w0 - room;
+    *high[across] = w1 + room;
+    return bounds;
+}
+
+// Children before their parents, each node once (the walks' tree has no loops).
+void RayTree::BoundSubtrees(const Formats::Arena& arena) {
+    m_bounds.resize(3 * m_nodes.size());
+    enum : std::uint8_t { Unseen, Open, Done };
+    std::vector<std::uint8_t> state(m_nodes.size(), Unseen);
+    std::vector<std::int32_t> pending{0};
+    while (!pending.empty()) {
+        const std::int32_t i = pending.back();
+        const auto at = static_cast<std::size_t>(i);
+        const Node& node = m_nodes[at];
+        if (state[at] == Unseen) {
+            state[at] = Open;
+            for (const std::int32_t child : {node.Front, node.Back}) {
+                if (child >= 0 && state[static_cast<std::size_t>(child)] == Unseen) {
+                    pending.push_back(child);
+                }
+            }
+            continue;
+        }
+        pending.pop_back();
+        if (state[at] == Done) {
+            continue;
+        }
+        state[at] = Done;
+        for (const Hits hits : {Hits::AllSurfaces, Hits::FloorMode, Hits::Upright}) {
+            Bounds bounds = HitBoundsOf(arena, i, hits);
+            for (const std::int32_t child : {node.Front, node.Back}) {
+                if (child >= 0) {
+                    const Bounds& inner = SubtreeBounds(child, hits);
+                    bounds.Min = Vector3::Min(bounds.Min, inner.Min);
+                    bounds.Max = Vector3::Max(bounds.Max, inner.Max);
+                }
+            }
+            m_bounds[static_cast<std::size_t>(hits) * m_nodes.size() + at] = bounds;
+        }
+    }
+}
+
+void RayTree::MeasureReaches() {
+    for (Node& node : m_nodes) {
+        auto reachOf = [&](std::int32_t child, bool front) {
+            if (child < 0) {
+                return 0.0f;
+            }
+            const Bounds& bounds = SubtreeBounds(child, Hits::AllSurfaces);
+            if (IsEmpty(bounds)) {
+                return 0.0f;
+            }
+            if (!IsFinite(bounds) || !std::isfinite(node.D) || !std::isfinite(node.Normal.X) ||
+                !std::isfinite(node.Normal.Y) || !std::isfinite(node.Normal.Z)) {
+                return Infinity;
+            }
+            float low = 0;
+            float high = 0;
+            DistanceSpan(node.Normal, node.D, bounds, low, high);
+            const float reach = front ? -low : high;
+            return std::isfinite(reach) ? std::max(reach, 0.0f) : Infinity;
+        };
+        node.FrontReach = reachOf(node.Front, true);
+        node.BackReach = reachOf(node.Back, false);
+    }
+}
+
+void RayTree::LayOutCells(RangeSlots& slots) {
+    if (slots.Grid == nullptr || slots.Grid->Columns() == 0 || slots.Grid->Rows() == 0) {
+        slots.Grid = nullptr;
+        return;
+    }
+    slots.GridItems = slots.Grid->Cell(0, 0).data();
+    slots.CellAreas = static_cast<std::int32_t>(m_cellAreas.size());
+    for (std::int32_t row = 0; row < slots.Grid->Rows(); ++row) {
+        for (std::int32_t column = 0; column < slots.Grid->Columns(); ++column) {
+            for (const std::int32_t place : slots.Grid->Cell(column, row)) {
+                m_cellAreas.push_back(m_planars[static_cast<std::size_t>(slots.Slot + place)].Area);
+            }
+        }
+    }
+}
+
+void RayTree::LayOutRanges(const Formats::Arena& arena, const PlaneIndex& index) {
+    m_ranges.resize(2 * m_nodes.size());
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        const Node& node = m_nodes[i];
+        for (int r = 0; r < 2; ++r) {
+            const Range& range = RangeOf(arena.Nodes[i], r);
+            RangeSlots& slots = m_ranges[2 * i + static_cast<std::size_t>(r)];
+            slots.Begin = range.Begin;
+            slots.Count = std::max(range.End - range.Begin, 0);
+            slots.Slot = static_cast<std::int32_t>(m_planars.size());
+            slots.Grid = index.GridOf(static_cast<std::int32_t>(i), r);
+            float scale = 0;
+            for (std::int32_t t = range.Begin; t < range.End; ++t) {
+                Planar planar{};
+                planar.Area = Rect2{};
+                if (!arena.IsTriangleMarked(t)) {
+                    bool finite = true;
+                    for (int k = 0; k < 3; ++k) {
+                        const Vector3 corner =
+                            arena.Vertices[static_cast<std::size_t>(arena.Indices[static_cast<std::size_t>(3 * t + k)])];
+                        planar.U[k] = Component(corner, node.U);
+                        planar.V[k] = Component(corner, node.V);
+                        for (const float part : {corner.X, corner.Y, corner.Z}) {
+                            finite = finite && std::isfinite(part);
+                            if (std::isfinite(part)) {
+                                scale = std::max(scale, std::fabs(part));
+                            }
+                        }
+                    }
+                    planar.Area = finite ? Rect2{std::min({planar.U[0], planar.U[1], planar.U[2]}),
+                                                 std::min({planar.V[0], planar.V[1], planar.V[2]}),
+                                                 std::max({planar.U[0], planar.U[1], planar.U[2]}),
+                                                 std::max({planar.V[0], planar.V[1], planar.V[2]})}
+                                         : Rect2{-Infinity, -Infinity, Infinity, Infinity};
+                }
+                m_planars.push_back(planar);
+            }
+            // Room for rounding, as the index has it; a point outside a triangle's rectangle by
+            // more than that is outside the triangle.
+            const float room = PlaneIndex::RoomAt(scale);
+            slots.Area = Rect2{};
+            for (std::int32_t p = 0; p < slots.Count; ++p) {
+                Rect2& area = m_planars[static_cast<std::size_t>(slots.Slot + p)].Area;
+                if (area.IsEmpty()) {
+                    continue;
+                }
+                area = area.Grown(room);
+                slots.Area = slots.Area.IsEmpty() ? area
+                                                  : Rect2{std::min(slots.Area.MinX, area.MinX), std::min(slots.Area.MinY, area.MinY),
+                                                          std::max(slots.Area.MaxX, area.MaxX), std::max(slots.Area.MaxY, area.MaxY)};
+            }
+            LayOutCells(slots);
+        }
+    }
+}
+
+std::int32_t RayTree::Cast(Vector3 from, Vector3 to, bool floorMode, std::uint32_t mask, const std::vector<std::int32_t>& flags,
+                           Vector3& hit) {
+    Ray ray;
+    ray.From = from;
+    ray.To = to;
+    const Vector3 d = to - from;
+    auto inverseOf = [](float part) { return std::fabs(part) < 1 / LargeFactor ? LargeFactor : 1 / part; };
+    ray.Inverse = {inverseOf(d.X), inverseOf(d.Y), inverseOf(d.Z)};
+    ray.Room = PlaneIndex::RoomAt(
+        std::max({std::fabs(from.X), std::fabs(from.Y), std::fabs(from.Z), std::fabs(to.X), std::fabs(to.Y), std::fabs(to.Z)}));
+    ray.FloorMode = floorMode;
+    ray.Kind = floorMode ? Hits::FloorMode : (from.X == to.X && from.Y == to.Y ? Hits::Upright : Hits::AllSurfaces);
+    ray.Mask = mask;
+    ray.Flags = &flags;
+    m_stack.clear();
+    return Walk(0, ray, 0, 1, 0, hit);
+}
+
+// Whether the part t0 to t1 of the segment meets the box, grown by the ray's room. An axis the
+// segment hardly moves along has a large finite factor, so that its start inside or outside the
+// slab decides without a test of its own.
+bool RayTree::Reaches(const Bounds& bounds, const Ray& ray, float t0, float t1) const {
+    if (IsEmpty(bounds)) {
+        return false;
+    }
+    float enter = t0;
+    float leave = t1;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float a = Component(ray.From, axis);
+        const float inverse = Component(ray.Inverse, axis);
+        const float ta = (Component(bounds.Min, axis) - ray.Room - a) * inverse;
+        const float tb = (Component(bounds.Max, axis) + ray.Room - a) * inverse;
+        enter = std::max(enter, std::min(ta, tb));
+        leave = std::min(leave, std::max(ta, tb));
+    }
+    return enter <= leave;
+}
+
+// Near side first, then the node's plane when the segment crosses it, then the far side, each
+// side with the part of the segment that can reach it; the stack holds, above its height at the
+// start, the nodes whose near side is being walked. A segment that starts on a plane lies on the
+// side it goes to. A segment lying in a plane meets the triangles on both sides of it only where
+// they reach the plane, on their edges there, and the crossing rule gives such a point to the
+// triangle on one side or the other: both sides are walked and the nearer hit taken (nested that
+// way a bounded number of times).
+std::int32_t RayTree::Walk(std::int32_t root, const Ray& ray, float t0, float t1, int depth, Vector3& hit) {
+    const std::size_t base = m_stack.size();
+    std::int32_t node = root;
+    float nodeT0 = t0;
+    float nodeT1 = t1;
+    for (;;) {
+        // Down the near sides; a plane the segment crosses leaves its own test and its far side
+        // pending.
+        while (node >= 0 && Reaches(SubtreeBounds(node, ray.Kind), ray, nodeT0, nodeT1)) {
+            const Node& n = m_nodes[static_cast<std::size_t>(node)];
+            const float sFrom = Vector3::Dot(n.Normal, ray.From) + n.D;
+            const float sTo = Vector3::Dot(n.Normal, ray.To) + n.D;
+            if (sFrom == 0 && sTo == 0 && depth < InPlaneDepth) {
+                const std::int32_t triangle = NearerOfBothSides(node, ray, nodeT0, nodeT1, depth + 1, hit);
+                if (triangle >= 0) {
+                    m_stack.resize(base);
+                    return triangle;
+                }
+                break;
+            }
+            const bool nearFront = sFrom > 0 || (sFrom == 0 && sTo >= 0);
+            if (sFrom * sTo < 0) {
+                // The parts of the segment that can reach each side: the plane's distance along
+                // the segment is sFrom + t q, and a side's hits lie at most its reach over the
+                // plane.
+                const float q = sTo - sFrom;
+                const float room = ray.Room * (std::fabs(n.Normal.X) + std::fabs(n.Normal.Y) + std::fabs(n.Normal.Z)) +
+                                   PlaneIndex::RoomAt(std::fabs(n.D));
+                float nearEnd = nodeT1;
+                float farStart = nodeT0;
+                if (nearFront) {
+                    LowerTo(nearEnd, (sFrom + n.FrontReach + room) / -q);
+                    RaiseTo(farStart, (sFrom - n.BackReach - room) / -q);
+                } else {
+                    LowerTo(nearEnd, (n.BackReach + room - sFrom) / q);
+                    RaiseTo(farStart, (-n.FrontReach - room - sFrom) / q);
+                }
+                m_stack.push_back({node, sFrom, farStart, nodeT1});
+                nodeT1 = nearEnd;
+            }
+            node = nearFront ? n.Front : n.Back;
+        }
+        if (m_stack.size() == base) {
+            return -1;
+        }
+        const Pending item = m_stack.back();
+        m_stack.pop_back();
+        Vector3 point;
+        const std::int32_t triangle = PlaneHit(item.Node, ray, item.SFrom, point);
+        if (triangle >= 0) {
+            hit = point;
+            m_stack.resize(base);
+            return triangle;
+        }
+        const Node& n = m_nodes[static_cast<std::size_t>(item.Node)];
+        node = item.SFrom < 0 ? n.Front : n.Back;
+        nodeT0 = item.T0;
+        nodeT1 = item.T1;
+    }
+}
+
+std::int32_t RayTree::NearerOfBothSides(std::int32_t node, const Ray& ray, float t0, float t1, int depth, Vector3& hit) {
+    const Node& n = m_nodes[static_cast<std::size_t>(node)];
+    Vector3 frontHit;
+    Vector3 backHit;
+    const std::int32_t front = n.Front >= 0 ? Walk(n.Front, ray, t0, t1, depth, frontHit) : -1;
+    const std::int32_t back = n.Back >= 0 ? Walk(n.Back, ray, t0, t1, depth, backHit) : -1;
+    if (back >= 0 &&
+        (front < 0 || Vector3::DistanceSquared(ray.From, backHit) < Vector3::DistanceSquared(ray.From, frontHit))) {
+        hit = backHit;
+        return back;
+    }
+    if (front >= 0) {
+        hit = frontHit;
+    }
+    return front;
+}
+
+std::int32_t RayTree::PlaneHit(std::int32_t node, const Ray& ray, float sFrom, Vector3& hit) const {
+    const Node& n = m_nodes[static_cast<std::size_t>(node)];
+    if (ray.FloorMode && n.FloorRange < 0) {
+        return -1;
+    }
+    const Vector3 segment = ray.To - ray.From;
+    const float q = Vector3::Dot(n.Normal, segment);
+    const float t = q == 0 ? 1.0f : -sFrom / q;
+    hit = ray.From + segment * t;
+    if (ray.FloorMode) {
+        return TriangleAt(node, n.FloorRange, ray, hit);
+    }
+    const std::int32_t triangle = TriangleAt(node, 0, ray, hit);
+    return triangle >= 0 ? triangle : TriangleAt(node, 1, ray, hit);
+}
+
+// The first triangle of the range, in index order, that holds the point by the crossing rule
+// (edges crossing v = 0 on the side u > 0) and that the mask lets through.
+std::int32_t RayTree::TriangleAt(std::int32_t node, int range, const Ray& ray, Vector3 point) const {
+    const Node& n = m_nodes[static_cast<std::size_t>(node)];
+    const RangeSlots& slots = m_ranges[2 * static_cast<std::size_t>(node) + static_cast<std::size_t>(range)];
+    const float u = Component(point, n.U);
+    const float v = Component(point, n.V);
+    if (!Holds(slots.Area, u, v)) {
+        return -1;
+    }
+    const Planar* planars = m_planars.data() + slots.Slot;
+    // For a triangle whose rectangle holds the point.
+    auto holds = [&](std::int32_t place) {
+        const Planar& p = planars[place];
+        if ((static_cast<std::uint32_t>((*ray.Flags)[static_cast<std::size_t>(slots.Begin + place)]) & ray.Mask) != 0) {
+            return false;
+        }
+        float du[3];
+        float dv[3];
+        for (int k = 0; k < 3; ++k) {
+            du[k] = p.U[k] - u;
+            dv[k] = p.V[k] - v;
+        }
+        int crossings = 0;
+        for (int i = 0; i < 3; ++i) {
+            const int j = i == 2 ? 0 : i + 1;
+            if ((dv[i] >= 0) != (dv[j] >= 0) && du[i] - (du[j] - du[i]) * dv[i] / (dv[j] - dv[i]) > 0) {
+                ++crossings;
+            }
+        }
+        return crossings % 2 == 1;
+    };
+    if (slots.Grid != nullptr) {
+        const std::span<const std::int32_t> places = slots.Grid->CellAt(u, v);
+        const Rect2* areas = m_cellAreas.data() + slots.CellAreas + (places.data() - slots.GridItems);
+        for (std::size_t k = 0; k < places.size(); ++k) {
+            if (Holds(areas[k], u, v) && holds(places[k])) {
+                return slots.Begin + places[k];
+            }
+        }
+        return -1;
+    }
+    for (std::int32_t place = 0; place < slots.Count; ++place) {
+        if (Holds(planars[place].Area, u, v) && holds(place)) {
+            return slots.Begin + place;
+        }
+    }
+    return -1;
+}
+
+} // namespace Qor::Game::Collision
