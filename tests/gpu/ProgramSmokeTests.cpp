@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"LevelPictureWithoutTheMenu", {"--screenshot=l.bmp", "--level=3", "--wait=1"},
                         "\nSaved l.bmp\n", true},
         CommandLineCase{"LevelPictureWithThePauseMenuOpen",
-                        {"--level=7", "--press=Menu.Back@1", "--screenshot=p.bmp", "--wait=2"}, "\nSaved p.bmp\n",
+                        {"--level=3", "--press=Menu.Back@1", "--screenshot=p.bmp", "--wait=2"}, "\nSaved p.bmp\n",
                         true}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.Label); });
 
