@@ -12,6 +12,7 @@
 #include "runtime/io/Directory.h"
 
 #include "demo/DemoData.h"
+#include "demogpu/DemoProgramTree.h"
 #include "gpu/GoldenPicture.h"
 #include "gpu/ProgramProcess.h"
 
@@ -30,40 +31,22 @@
 namespace Qor {
 namespace {
 
-constexpr std::int32_t TimeLimitMs = 280000;
 using Rgb = std::array<std::uint8_t, 3>;
 
-class DemoMoviesTests : public ::testing::Test {
+class DemoMoviesTests : public Tests::DemoProgramTree {
 protected:
-    DemoMoviesTests()
-        : m_data("QOR_DATA_DIR", Tests::DemoDataFolder().c_str()), m_user("QOR_USER_DIR", (tree / "user").c_str()),
-          m_roaming("XDG_DATA_HOME", (tree / "roaming").c_str()), m_local("XDG_STATE_HOME", (tree / "local").c_str()),
-          m_temp("TMPDIR", (tree / "tmp").c_str()) {
-        Directory::CreateDirectory(tree / "work");
-        Directory::CreateDirectory(tree / "tmp");
-    }
-
     // The frame at the given game time, ten steps a second whatever the machine.
     Tests::PilImage Shot(std::vector<std::string> arguments, const std::string& wait) {
-        arguments.insert(arguments.end(),
-                         {"--size=640x480", "--fps=10", "--screenshot=shot.bmp", "--wait=" + wait, "--hidden", "--mute"});
-        const Tests::ProgramResult result = Tests::RunProgramProcess(QOR_PROGRAM, arguments, tree / "work", TimeLimitMs);
+        arguments.insert(arguments.end(), {"--size=640x480", "--fps=10", "--screenshot=shot.bmp", "--wait=" + wait});
+        const Tests::ProgramResult result = Run(arguments);
         EXPECT_TRUE(result.Ended) << result.Out << result.Error;
         EXPECT_EQ(result.Code, 0u) << result.Out << result.Error;
         EXPECT_EQ(result.Error, "");
         Out = result.Out;
-        return Tests::ReadWithPil(tree / "work/shot.bmp");
+        return Picture("shot.bmp");
     }
 
-    Tests::TempFolder tree;
     std::string Out;
-
-private:
-    Tests::ScopedEnvironmentVariable m_data;
-    Tests::ScopedEnvironmentVariable m_user;
-    Tests::ScopedEnvironmentVariable m_roaming;
-    Tests::ScopedEnvironmentVariable m_local;
-    Tests::ScopedEnvironmentVariable m_temp;
 };
 
 struct PictureFacts {

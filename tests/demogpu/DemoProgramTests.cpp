@@ -17,6 +17,7 @@
 #include "runtime/text/String.h"
 
 #include "demo/DemoData.h"
+#include "demogpu/DemoProgramTree.h"
 #include "gpu/GoldenPicture.h"
 #include "gpu/ProgramProcess.h"
 
@@ -39,35 +40,9 @@
 namespace Qor {
 namespace {
 
-constexpr std::int32_t TimeLimitMs = 280000;
 using Rgb = std::array<std::uint8_t, 3>;
 
-class DemoProgramTests : public ::testing::Test {
-protected:
-    DemoProgramTests()
-        : m_data("QOR_DATA_DIR", Tests::DemoDataFolder().c_str()), m_user("QOR_USER_DIR", (tree / "user").c_str()),
-          m_roaming("XDG_DATA_HOME", (tree / "roaming").c_str()), m_local("XDG_STATE_HOME", (tree / "local").c_str()),
-          m_temp("TMPDIR", (tree / "tmp").c_str()) {
-        Directory::CreateDirectory(tree / "work/out");
-        Directory::CreateDirectory(tree / "tmp");
-    }
-
-    Tests::ProgramResult Run(std::vector<std::string> arguments) {
-        arguments.insert(arguments.end(), {"--hidden", "--mute"});
-        return Tests::RunProgramProcess(QOR_PROGRAM, arguments, tree / "work", TimeLimitMs);
-    }
-
-    Tests::PilImage Picture(const std::string& name) const { return Tests::ReadWithPil(tree / ("work/" + name)); }
-
-    Tests::TempFolder tree;
-
-private:
-    Tests::ScopedEnvironmentVariable m_data;
-    Tests::ScopedEnvironmentVariable m_user;
-    Tests::ScopedEnvironmentVariable m_roaming;
-    Tests::ScopedEnvironmentVariable m_local;
-    Tests::ScopedEnvironmentVariable m_temp;
-};
+class DemoProgramTests : public Tests::DemoProgramTree {};
 
 bool Near(const Rgb& a, const std::uint8_t* b, int tolerance) {
     for (std::size_t c = 0; c < 3; ++c) {

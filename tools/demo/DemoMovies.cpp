@@ -26,12 +26,12 @@ constexpr std::int32_t ClosingFrames = 75;
 constexpr std::int32_t FlightFrames = 60;
 constexpr std::int32_t TitleFrame = 48;
 constexpr std::int32_t FadeFrames = 8;
-constexpr Ramp Space{64, 32};
-constexpr Ramp Surface{96, 64};
-constexpr Ramp Rim{160, 32};
-constexpr Ramp Flame{192, 32};
-constexpr Ramp Hull{224, 16};
-constexpr Ramp Starlight{240, 16};
+constexpr Ramp Space = SceneryRamps::Sky;
+using SceneryRamps::Flame;
+using SceneryRamps::Hull;
+using SceneryRamps::Rim;
+using SceneryRamps::Starlight;
+using SceneryRamps::Surface;
 
 Bytes ClosingPalette() {
     Bytes rgb = SystemPaletteRgb();

@@ -8,6 +8,17 @@
 
 namespace Qor::Demo {
 
+// Where the scenery's ramps sit in the palettes of the pictures that show it (the first 64
+// entries stay the system's).
+namespace SceneryRamps {
+inline constexpr Ramp Sky{64, 32};
+inline constexpr Ramp Surface{96, 64};
+inline constexpr Ramp Rim{160, 32};
+inline constexpr Ramp Flame{192, 32};
+inline constexpr Ramp Hull{224, 16};
+inline constexpr Ramp Starlight{240, 16};
+} // namespace SceneryRamps
+
 // The ramp from the top (t 0) to the bottom (t = depth) of the picture, with stars in the given
 // ramp scattered over the upper part.
 void PaintSky(DemoCanvas& canvas, Ramp sky, float depth, Ramp stars, std::int32_t starCount, DemoRandom& random);

@@ -17,12 +17,12 @@ constexpr std::int32_t SlideWidth = 640;
 constexpr std::int32_t SlideHeight = 480;
 // The caption stays inside the 600 x 360 canvas the slide is centred in.
 constexpr std::int32_t CaptionTop = 390;
-constexpr Ramp Sky{64, 32};
-constexpr Ramp Surface{96, 64};
-constexpr Ramp Rim{160, 32};
-constexpr Ramp Flame{192, 32};
-constexpr Ramp Hull{224, 16};
-constexpr Ramp Starlight{240, 16};
+using SceneryRamps::Flame;
+using SceneryRamps::Hull;
+using SceneryRamps::Rim;
+using SceneryRamps::Sky;
+using SceneryRamps::Starlight;
+using SceneryRamps::Surface;
 
 struct Slide {
     Rgb SkyTop, SkyBottom;
