@@ -1,7 +1,8 @@
 #pragma once
 // The level-shaped arena of the benchmarks: the "rooms on storeys" layout of seed 1 compiled by
 // the level compiler (16 rooms on three storeys, corridors, stairs, ramps, pillars and crates;
-// about 24,000 triangles and 1,800 nodes, LevelLayouts.h), compiled once per program.
+// about 24,000 triangles and 1,800 nodes, LevelLayouts.h), compiled once per program; Large() is
+// the same layout at the large size (about 37,000 triangles).
 //
 // Spots are points on the room floors where an object can stand; Spot(k) spreads the k-th of a
 // run over all of them. Figures() gives the arena's triangle, node and plane counts for the
@@ -30,7 +31,11 @@ namespace Qor::Bench {
 class LevelArena {
 public:
     static const LevelArena& Get() {
-        static const LevelArena level;
+        static const LevelArena level(Authoring::LevelLayouts::LevelSized(1));
+        return level;
+    }
+    static const LevelArena& Large() {
+        static const LevelArena level(Authoring::LevelLayouts::LargeSized(1));
         return level;
     }
 
@@ -87,8 +92,13 @@ public:
         return Layout.Spots[(k * stride) % count];
     }
 
-    Authoring::LevelLayout Layout = Authoring::LevelLayouts::RoomsOnStoreys(Authoring::LevelLayouts::LevelSized(1));
-    std::shared_ptr<const Formats::Arena> Arena = Authoring::LevelCompiler::Compile(Layout.Description).Arena;
+    Authoring::LevelLayout Layout;
+    std::shared_ptr<const Formats::Arena> Arena;
+
+private:
+    explicit LevelArena(const Authoring::RoomsOnStoreysOptions& size)
+        : Layout(Authoring::LevelLayouts::RoomsOnStoreys(size)),
+          Arena(Authoring::LevelCompiler::Compile(Layout.Description).Arena) {}
 };
 
 } // namespace Qor::Bench

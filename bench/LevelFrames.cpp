@@ -21,6 +21,7 @@
 //       build/rel/bench/bench_LevelFrames --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include "bench/Comparison.h"
+#include "bench/LevelArena.h"
 #include "bench/ThreadClock.h"
 
 #include "engine/platform/Window.h"
@@ -67,16 +68,8 @@ constexpr int SkyWrap = 256;
 constexpr int SkyHeight = 64;
 const std::string ArenaName = "LARGE";
 
-const Authoring::LevelLayout& Layout() {
-    static const Authoring::LevelLayout layout =
-        Authoring::LevelLayouts::RoomsOnStoreys(Authoring::LevelLayouts::LargeSized(1));
-    return layout;
-}
-
-const Formats::Arena& Compiled() {
-    static const std::shared_ptr<const Formats::Arena> arena = Authoring::LevelCompiler::Compile(Layout().Description).Arena;
-    return *arena;
-}
+const Authoring::LevelLayout& Layout() { return Bench::LevelArena::Large().Layout; }
+const Formats::Arena& Compiled() { return *Bench::LevelArena::Large().Arena; }
 
 // A 64 x 64 pattern of its own for each material, so that a wrong texture shows.
 Authoring::TextureTableEntry MaterialTexture(const std::string& name, int index) {

@@ -146,15 +146,6 @@ Tests::LevelFixture FrameLevel() {
 }
 
 // The largest compiled level, once per program.
-struct LargeCompiled {
-    static const LargeCompiled& Get() {
-        static const LargeCompiled compiled;
-        return compiled;
-    }
-    Authoring::LevelLayout Layout = Authoring::LevelLayouts::RoomsOnStoreys(Authoring::LevelLayouts::LargeSized(1));
-    std::shared_ptr<const Formats::Arena> Arena = Authoring::LevelCompiler::Compile(Layout.Description).Arena;
-};
-
 constexpr int MaterialFrames = 8;
 constexpr const char* AnimatedMaterial = "CEILING";
 
@@ -180,7 +171,7 @@ Tests::LevelFixture LargeLevel() {
     for (auto& entry : Tests::PlayerAnimations())
         level.Sprites.push_back(std::move(entry));
     level.Number = 3;
-    const LargeCompiled& compiled = LargeCompiled::Get();
+    const Bench::LevelArena& compiled = Bench::LevelArena::Large();
     const std::vector<Vector3>& spots = compiled.Layout.Spots;
     level.Description.StartArena = 0;
     level.Description.StartPosition = Bench::LevelArena::Point(spots.front() + Vector3{0, 0, 1});
@@ -368,7 +359,7 @@ BENCHMARK(BM_LevelFrame)->UseManualTime()->Iterations(600)->Unit(benchmark::kMil
 
 int main(int argc, char** argv) {
     Bench::LevelArena::AddContext("frame level", *Bench::LevelArena::Get().Arena);
-    Bench::LevelArena::AddContext("build level", *LargeCompiled::Get().Arena);
+    Bench::LevelArena::AddContext("build level", *Bench::LevelArena::Large().Arena);
     return Bench::RunAndCompare(argc, argv, [](const Bench::Results& results) {
         Bench::PrintCounterAtMost(results, "level screen build p50", "BM_BuildLevelScreen/iterations:20/manual_time",
                                   "p50_ms", 80);

@@ -23,6 +23,7 @@
 // quarter of the reference's time).
 
 #include "bench/Comparison.h"
+#include "bench/LevelArena.h"
 #include "game/collision/Bsp.h"
 #include "runtime/math/Random.h"
 #include "tools/authoring/level/LevelCompiler.h"
@@ -58,19 +59,9 @@ struct RayKind {
     std::vector<Ray> Rays;
 };
 
-struct Level {
-    Authoring::LevelLayout Layout;
-    std::shared_ptr<const Formats::Arena> Arena;
-};
+using Level = Bench::LevelArena;
 
-const Level& TheLevel() {
-    static const Level level = [] {
-        Level made{Authoring::LevelLayouts::RoomsOnStoreys(Authoring::LevelLayouts::LargeSized()), nullptr};
-        made.Arena = Authoring::LevelCompiler::Compile(made.Layout.Description).Arena;
-        return made;
-    }();
-    return level;
-}
+const Level& TheLevel() { return Level::Large(); }
 
 std::vector<RayKind> MakeKinds() {
     const Level& level = TheLevel();
