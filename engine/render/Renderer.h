@@ -72,6 +72,9 @@ public:
     // Stores the quality; a change drops the shadow map and the occlusion target so that they
     // are made again at the new size.
     void SetQuality(Render::Quality quality);
+    // Changes the render targets' colour format (R8G8B8A8_UNORM or B8G8R8A8_UNORM); the targets
+    // and pipelines are made again in it. Pictures and screenshots stay the same.
+    void SetColourFormat(SDL_GPUTextureFormat format);
     // Samples for the anti-aliasing setting, halved until the device supports them for both
     // the colour format and the depth format.
     std::int32_t ChooseSampleCount() const;
@@ -159,6 +162,9 @@ public:
     ShaderFormat DeviceShaderFormat;
     Render::DeviceInfo DeviceInfo;
     std::string SwapchainFormatName;
+    // The colour format of every render target and of the pipelines that draw into them: that of
+    // the window's swapchain from the first frame shown in it (FrameColourFormat), else R8G8B8A8.
+    SDL_GPUTextureFormat ColourFormat = SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM;
     SDL_GPUTextureFormat DepthFormat = SDL_GPU_TEXTUREFORMAT_INVALID;
     std::string DepthFormatName;
     SDL_GPUTextureFormat ShadowDepthFormat = SDL_GPU_TEXTUREFORMAT_INVALID;
@@ -292,6 +298,9 @@ private:
     void UploadPendingBuffers(SDL_GPUCommandBuffer* commandBuffer);
     void PrepareArrays(SDL_GPUCommandBuffer* commandBuffer);
     void EnsureRenderTarget(std::int32_t width, std::int32_t height);
+    // The finished frame into the swapchain image: copied when sizes and formats match, else blitted.
+    void PutOnScreen(SDL_GPUCommandBuffer* commandBuffer, SDL_GPUTexture* swapchain, std::uint32_t width,
+                     std::uint32_t height);
     void ReleaseTargets();
     void ReleaseShadowMap();
     void CreateMsaaTargets(std::int32_t width, std::int32_t height);

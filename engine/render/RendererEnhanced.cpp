@@ -107,7 +107,7 @@ void Renderer::SetQuality(Render::Quality quality) {
 std::int32_t Renderer::ChooseSampleCount() const {
     return Render::ChooseSampleCount(Antialiasing, [this](std::int32_t samples) {
         SDL_GPUSampleCount count = samples == 4 ? SDL_GPU_SAMPLECOUNT_4 : SDL_GPU_SAMPLECOUNT_2;
-        return SDL_GPUTextureSupportsSampleCount(Device, SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, count) &&
+        return SDL_GPUTextureSupportsSampleCount(Device, ColourFormat, count) &&
                SDL_GPUTextureSupportsSampleCount(Device, DepthFormat, count);
     });
 }
@@ -116,7 +116,7 @@ void Renderer::CreateMsaaTargets(std::int32_t width, std::int32_t height) {
     if (SampleCount <= 1) {
         return;
     }
-    MsaaColour = CreateTargetTexture(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, width, height,
+    MsaaColour = CreateTargetTexture(ColourFormat, width, height,
                                      SDL_GPU_TEXTUREUSAGE_COLOR_TARGET, 1, SampleCount);
     MsaaDepth = CreateTargetTexture(DepthFormat, width, height, SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET, 1,
                                     SampleCount);
@@ -139,11 +139,11 @@ void Renderer::EnsureEnhancedTargets() {
     }
     if (!OcclusionTarget) {
         TargetSize size = OcclusionSize(TargetWidth, TargetHeight, Quality);
-        OcclusionTarget = CreateTargetTexture(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, size.Width, size.Height,
+        OcclusionTarget = CreateTargetTexture(ColourFormat, size.Width, size.Height,
                                               sampledColour, 1, 1);
     }
     if (!SceneColour) {
-        SceneColour = CreateTargetTexture(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, TargetWidth, TargetHeight,
+        SceneColour = CreateTargetTexture(ColourFormat, TargetWidth, TargetHeight,
                                           sampledColour, SceneColourLevels(TargetWidth, TargetHeight), 1);
     }
     if (!SceneDepth) {

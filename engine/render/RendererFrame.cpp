@@ -3,9 +3,11 @@
 // optional screenshot.
 
 #include "engine/platform/Window.h"
+#include "engine/render/BackFaces.h"
 #include "engine/render/Bmp.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/ClipBox.h"
+#include "engine/render/ColourFormat.h"
 #include "engine/render/DepthPull.h"
 #include "engine/render/EyeView.h"
 #include "engine/render/RenderScale.h"
@@ -132,6 +134,8 @@ float Renderer::RenderFrame(const View& view, const Colour& clearColour, const s
     TargetSize target{static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
     if (swapchain) {
         target = ScaledTargetSize(w, h, RenderScale);
+        // Frames for the window are drawn in its own channel order; off-screen ones keep theirs.
+        SetColourFormat(FrameColourFormat(SDL_GetGPUSwapchainTextureFormat(Device, Window.Handle())));
     }
     EnsureRenderTarget(target.Width, target.Height);
     FlushOverlay();
@@ -167,13 +171,7 @@ float Renderer::RenderFrame(const View& view, const Colour& clearColour, const s
             SDL_SubmitGPUCommandBuffer(scene);
             current = cmd;
         }
-        SDL_GPUBlitInfo blit{};
-        blit.source = {FinalImage, 0, 0, 0, 0, static_cast<Uint32>(TargetWidth), static_cast<Uint32>(TargetHeight)};
-        blit.destination = {swapchain, 0, 0, 0, 0, w, h};
-        blit.load_op = SDL_GPU_LOADOP_DONT_CARE;
-        bool sameSize = static_cast<Uint32>(TargetWidth) == w && static_cast<Uint32>(TargetHeight) == h;
-        blit.filter = sameSize ? SDL_GPU_FILTER_NEAREST : SDL_GPU_FILTER_LINEAR;
-        SDL_BlitGPUTexture(current, &blit);
+        PutOnScreen(current, swapchain, w, h);
     }
     if (screenshot) {
         SaveScreenshot(current, *screenshot);
@@ -188,6 +186,46 @@ float Renderer::RenderFrame(const View& view, const Colour& clearColour, const s
     Queue.ClearMainList();
     FarLayer = false;
     return LastWaitMs;
+}
+
+void Renderer::PutOnScreen(SDL_GPUCommandBuffer* commandBuffer, SDL_GPUTexture* swapchain, std::uint32_t width,
+                           std::uint32_t height) {
+    const bool sameSize = static_cast<Uint32>(TargetWidth) == width && static_cast<Uint32>(TargetHeight) == height;
+    const SDL_GPUTextureFormat swapchainFormat = SDL_GetGPUSwapchainTextureFormat(Device, Window.Handle());
+    if (sameSize && swapchainFormat == ColourFormat) {
+        // The same pixels in the same layout: a copy, which needs no shader.
+        SDL_GPUCopyPass* pass = SDL_BeginGPUCopyPass(commandBuffer);
+        SDL_GPUTextureLocation source{FinalImage, 0, 0, 0, 0, 0};
+        SDL_GPUTextureLocation destination{swapchain, 0, 0, 0, 0, 0};
+        SDL_CopyGPUTextureToTexture(pass, &source, &destination, width, height, 1, false);
+        SDL_EndGPUCopyPass(pass);
+        return;
+    }
+    SDL_GPUBlitInfo blit{};
+    blit.source = {FinalImage, 0, 0, 0, 0, static_cast<Uint32>(TargetWidth), static_cast<Uint32>(TargetHeight)};
+    blit.destination = {swapchain, 0, 0, 0, 0, width, height};
+    blit.load_op = SDL_GPU_LOADOP_DONT_CARE;
+    blit.filter = sameSize ? SDL_GPU_FILTER_NEAREST : SDL_GPU_FILTER_LINEAR;
+    SDL_BlitGPUTexture(commandBuffer, &blit);
+}
+
+void Renderer::SetColourFormat(SDL_GPUTextureFormat format) {
+    if (format == ColourFormat) {
+        return;
+    }
+    ColourFormat = format;
+    for (SDL_GPUTexture** texture : {&RenderTarget, &DepthTarget}) {
+        if (*texture) {
+            SDL_ReleaseGPUTexture(Device, *texture);
+            *texture = nullptr;
+        }
+    }
+    ReleaseTargets();
+    for (auto& [key, pipeline] : Pipelines) {
+        SDL_ReleaseGPUGraphicsPipeline(Device, pipeline);
+    }
+    Pipelines.clear();
+    Pass = PassState{};
 }
 
 void Renderer::FlushOverlay() {
@@ -233,7 +271,7 @@ void Renderer::EnsureRenderTarget(std::int32_t width, std::int32_t height) {
         DepthTarget = nullptr;
     }
     ReleaseTargets();
-    RenderTarget = CreateTargetTexture(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, width, height,
+    RenderTarget = CreateTargetTexture(ColourFormat, width, height,
                                        SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET, 1, 1);
     DepthTarget = CreateTargetTexture(DepthFormat, width, height, SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET, 1, 1);
     TargetWidth = width;
@@ -353,8 +391,11 @@ void Renderer::DrawKindPass(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPURenderP
 
 void Renderer::AddVisibleChunks(const DrawItem& item, const View& view) {
     const Qor::Matrix4x4 transform = ItemTransform(item, view);
+    // The solid kind's pipelines cull back faces: chunks facing away whole need not be sent.
+    const bool culled = item.Material.Kind == DrawKind::Solid && item.Primitive == Primitive::TriangleList;
+    const std::optional<BackFaceTest> backFaces = culled ? std::optional<BackFaceTest>(transform) : std::nullopt;
     for (const DrawChunk& chunk : std::span(item.Chunks, static_cast<std::size_t>(item.ChunkCount))) {
-        if (BoxOutsideClip(transform, chunk.Min, chunk.Max)) {
+        if (BoxOutsideClip(transform, chunk.Min, chunk.Max) || (backFaces && backFaces->FacesAway(chunk))) {
             continue;
         }
         const float distance = SquaredDistanceToBox(view.Eye, chunk.Min, chunk.Max);
@@ -666,7 +707,7 @@ void Renderer::GammaPass(SDL_GPUCommandBuffer* commandBuffer) {
         return;
     }
     if (!GammaTarget) {
-        GammaTarget = CreateTargetTexture(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, TargetWidth, TargetHeight,
+        GammaTarget = CreateTargetTexture(ColourFormat, TargetWidth, TargetHeight,
                                           SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET, 1, 1);
     }
     SDL_GPURenderPass* pass = BeginScreenPass(commandBuffer, GammaTarget, Programs::Gamma);
@@ -729,6 +770,7 @@ void Renderer::SaveScreenshot(SDL_GPUCommandBuffer* commandBuffer, const std::st
     if (mapped) {
         std::memcpy(pixels.data(), mapped, size);
         SDL_UnmapGPUTransferBuffer(Device, download);
+        ToRgbaOrder(ColourFormat, pixels);
     }
     SDL_ReleaseGPUTransferBuffer(Device, download);
     CheckSdl(fence != nullptr && mapped != nullptr, "SDL_DownloadFromGPUTexture");

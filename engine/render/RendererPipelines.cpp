@@ -28,9 +28,9 @@ bool Blends(DrawKind kind) {
     return kind == DrawKind::Blended || kind == DrawKind::Overlay;
 }
 
-SDL_GPUColorTargetDescription ColourTarget(const PipelineKey& key) {
+SDL_GPUColorTargetDescription ColourTarget(const PipelineKey& key, SDL_GPUTextureFormat format) {
     SDL_GPUColorTargetDescription target{};
-    target.format = SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM;
+    target.format = format;
     SDL_GPUColorTargetBlendState& blend = target.blend_state;
     blend.enable_blend = Blends(key.Kind);
     blend.src_color_blendfactor = SDL_GPU_BLENDFACTOR_SRC_ALPHA;
@@ -139,7 +139,7 @@ SDL_GPUGraphicsPipeline* Renderer::CreatePipeline(const PipelineKey& key) {
     info.multisample_state.sample_count = SdlSampleCount(key.Samples);
     info.depth_stencil_state = DepthState(key);
 
-    SDL_GPUColorTargetDescription colour = ColourTarget(key);
+    SDL_GPUColorTargetDescription colour = ColourTarget(key, ColourFormat);
     if (key.Target == 0) {
         info.target_info.color_target_descriptions = &colour;
         info.target_info.num_color_targets = 1;

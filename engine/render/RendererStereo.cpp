@@ -14,8 +14,8 @@ void Renderer::UpdateEyeTargets() {
     ReleaseEyeTargets();
     if (wanted) {
         SDL_GPUTextureUsageFlags usage = SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET;
-        LeftEye = CreateTargetTexture(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, TargetWidth, TargetHeight, usage, 1, 1);
-        RightEye = CreateTargetTexture(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, TargetWidth, TargetHeight, usage, 1, 1);
+        LeftEye = CreateTargetTexture(ColourFormat, TargetWidth, TargetHeight, usage, 1, 1);
+        RightEye = CreateTargetTexture(ColourFormat, TargetWidth, TargetHeight, usage, 1, 1);
     }
 }
 

@@ -142,6 +142,25 @@ std::optional<std::size_t> LevelView::BatchOf(const ArenaView& view, std::int32_
     return position;
 }
 
+std::vector<std::int32_t> LevelView::FacingOrder(const ArenaView& view, const std::vector<std::int32_t>& triangles) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> keyed;
+    keyed.reserve(triangles.size());
+    for (const std::int32_t t : triangles) {
+        const auto corner = static_cast<std::size_t>(t) * 3;
+        keyed.emplace_back(Engine::Render::FacingClass(view.CornerPositions[corner], view.CornerPositions[corner + 1],
+                                                       view.CornerPositions[corner + 2]),
+                           t);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::int32_t> ordered;
+    ordered.reserve(keyed.size());
+    for (const auto& [facing, t] : keyed) {
+        ordered.push_back(t);
+    }
+    return ordered;
+}
+
 std::shared_ptr<LevelView::GroupMesh> LevelView::BuildGroupMesh(ArenaView& view, const TriangleGroups::Group& group) {
     const Formats::Arena& arena = *view.Arena;
     const Batches batches = BatchTriangles(view, group);
@@ -157,8 +176,9 @@ std::shared_ptr<LevelView::GroupMesh> LevelView::BuildGroupMesh(ArenaView& view,
                                                         1.0f / static_cast<float>(batch.Texture->Height))
                                               : Vector2();
         const std::int32_t first = SizeOf(vertices);
-        for (std::size_t i = 0; i < batch.Triangles.size(); ++i) {
-            const std::int32_t t = batch.Triangles[i];
+        const std::vector<std::int32_t> triangles = FacingOrder(view, batch.Triangles);
+        for (std::size_t i = 0; i < triangles.size(); ++i) {
+            const std::int32_t t = triangles[i];
             for (std::size_t k = 0; k < 3; ++k) {
                 const std::size_t corner = static_cast<std::size_t>(t) * 3 + k;
                 const Formats::TexCoord uv = arena.TexCoords[corner];

@@ -119,6 +119,9 @@ private:
 
     std::shared_ptr<ArenaView> MakeArenaView(const std::shared_ptr<const Formats::Arena>& arena);
     std::shared_ptr<GroupMesh> BuildGroupMesh(ArenaView& view, const TriangleGroups::Group& group);
+    // The triangles grouped by facing class, in their order within each class, so that a mesh
+    // chunk holds faces of one general direction and can be left out whole when it faces away.
+    static std::vector<std::int32_t> FacingOrder(const ArenaView& view, const std::vector<std::int32_t>& triangles);
     Batches BatchTriangles(const ArenaView& view, const TriangleGroups::Group& group);
     // The place among the batches made so far of the triangles of a material reference and decal
     // layer, a new batch at the end when the material is new; nothing when it does not resolve.
