@@ -37,7 +37,7 @@ typename BasicObjectMotion<Object>::SweepResult BasicObjectMotion<Object>::Sweep
     Vector3 half{(std::fabs(c) * ex + std::fabs(s) * ey) * 0.25f, (std::fabs(s) * ex + std::fabs(c) * ey) * 0.25f, hz};
 
     contactRecorded_ = false;
-    currentBsp_ = bsp;
+    currentBsp_ = bsp.get();
     Vector3 start{object.Position.X + object.Scale * centre.X, object.Position.Y + object.Scale * centre.Y,
                   object.Position.Z + base};
     if (!contactCallback_) {
