@@ -678,6 +678,7 @@ private:
     std::unique_ptr<RideLink> m_rideLink;
     // Declared after the dictionaries it reads.
     mutable ArenaTreeLookup m_arenaLookup{Bsps, ArenaFloors};
+    std::array<ActiveTree, 2> m_pairTrees{};
     std::vector<ActiveTree> m_activeTrees;
     // Every object the runtime made, for clearing their references to each other at release.
     std::vector<std::weak_ptr<Object>> m_madeObjects;

@@ -95,12 +95,12 @@ std::span<const std::string> ScriptRuntime::ActiveArenas() {
 // The same arenas as ActiveArenas, with their trees found; the current and the second arena are
 // named by the members themselves, which no query changes.
 std::span<const ScriptRuntime::ActiveTree> ScriptRuntime::ActiveTrees() {
-    m_activeTrees.clear();
     if (!CurrentArena.empty()) {
-        m_activeTrees.push_back({&CurrentArena, m_arenaLookup.TreeOf(CurrentArena)});
-        m_activeTrees.push_back({&SecondArena, m_arenaLookup.TreeOf(SecondArena)});
-        return m_activeTrees;
+        m_pairTrees = {ActiveTree{&CurrentArena, m_arenaLookup.TreeOf(CurrentArena)},
+                       ActiveTree{&SecondArena, m_arenaLookup.TreeOf(SecondArena)}};
+        return m_pairTrees;
     }
+    m_activeTrees.clear();
     for (const std::string& arena : ActiveArenas()) {
         const std::shared_ptr<Collision::Bsp>* tree = Bsps.Find(arena);
         m_activeTrees.push_back({&arena, tree ? tree->get() : nullptr});
