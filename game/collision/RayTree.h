@@ -49,20 +49,36 @@ public:
     const Bounds& SubtreeBounds(std::int32_t node, Hits hits) const;
 
 private:
+    static constexpr int KindCount = 3;
+
+    // A node's plane, its children and how its ranges are read.
     struct Node {
         Vector3 Normal;
         float D = 0;
         std::int32_t Front = -1;
         std::int32_t Back = -1;
-        // How far the front subtree's box reaches behind the plane, and the back subtree's in
-        // front of it, in units of the plane's distance; infinite when unknown.
-        float FrontReach = 0;
-        float BackReach = 0;
         // The projection's coordinates.
         std::uint8_t U = 0;
         std::uint8_t V = 1;
         // The range the floor mode reads, or -1 for a wall.
         std::int8_t FloorRange = -1;
+        // The rectangles of the ranges' triangles in the projection (empty for an empty range).
+        Rect2 Areas[2];
+    };
+    // A node as the walk of one kind of ray reads it, in one cache line: the plane, the box of
+    // the subtree's hits (the fourth parts keep the box test's fourth lane open), the children
+    // whose boxes hold something (-1 for none), and how far the front subtree's box reaches
+    // behind the plane and the back subtree's in front of it, in units of the plane's distance
+    // (infinite when unknown).
+    struct alignas(64) WalkNode {
+        Vector3 Normal;
+        float D = 0;
+        float Min[4] = {};
+        float Max[4] = {};
+        std::int32_t Front = -1;
+        std::int32_t Back = -1;
+        float FrontReach = 0;
+        float BackReach = 0;
     };
     // A triangle of a range in its node's projection; an empty rectangle for a marked one.
     struct Planar {
@@ -79,7 +95,6 @@ private:
         // and the first of the rectangles of those items in m_cellAreas, in the same order.
         const std::int32_t* GridItems = nullptr;
         std::int32_t CellAreas = 0;
-        Rect2 Area; // of all its triangles
     };
     // A crossed plane whose own test and far side wait for its near side.
     struct Pending {
@@ -88,36 +103,46 @@ private:
         float T0;
         float T1;
     };
-    struct Ray {
+    struct alignas(16) Ray {
+        // The box test's shifts (the start moved by the room down and up) and factors (1 / (To -
+        // From) per axis, large where it hardly moves), their fourth lanes neutral.
+        float LowShift[4];
+        float HighShift[4];
+        float Inverse[4];
         Vector3 From;
         Vector3 To;
-        Vector3 Inverse; // 1 / (To - From) per axis, large where it hardly moves
         float Room = 0;
         bool FloorMode = false;
-        Hits Kind = Hits::AllSurfaces;
         std::uint32_t Mask = 0;
         const std::vector<std::int32_t>* Flags = nullptr;
+        const WalkNode* Nodes = nullptr;
     };
 
     Bounds HitBoundsOf(const Formats::Arena& arena, std::int32_t node, Hits hits) const;
     void BoundSubtrees(const Formats::Arena& arena);
-    void MeasureReaches();
+    void LayOutWalks();
     void LayOutRanges(const Formats::Arena& arena, const PlaneIndex& index);
     void LayOutCells(RangeSlots& slots);
 
-    bool Reaches(const Bounds& bounds, const Ray& ray, float t0, float t1) const;
+    static bool Reaches(const WalkNode& node, const Ray& ray, float t0, float t1);
+    static float CrossingRoom(const WalkNode& node, const Ray& ray);
+    static float NearEnd(const WalkNode& node, const Ray& ray, float sFrom, float sTo, bool nearFront, float t1);
+    static float FarStart(const WalkNode& node, const Ray& ray, float sFrom, float sTo, bool nearFront, float t0);
     std::int32_t Walk(std::int32_t root, const Ray& ray, float t0, float t1, int depth, Vector3& hit);
     std::int32_t NearerOfBothSides(std::int32_t node, const Ray& ray, float t0, float t1, int depth, Vector3& hit);
     std::int32_t PlaneHit(std::int32_t node, const Ray& ray, float sFrom, Vector3& hit) const;
-    std::int32_t TriangleAt(std::int32_t node, int range, const Ray& ray, Vector3 point) const;
+    std::int32_t TriangleAt(std::int32_t node, int range, const Ray& ray, float u, float v) const;
 
     std::vector<Node> m_nodes;
     std::vector<Bounds> m_bounds; // all surfaces for every node, then the floor mode's, then upright
+    std::vector<WalkNode> m_walks[KindCount];
     std::vector<RangeSlots> m_ranges; // two per node
     std::vector<Planar> m_planars;
     // The rectangles of the grids' items, cell by cell, so that a cell's are read in one sweep.
     std::vector<Rect2> m_cellAreas;
+    // Room for a pending plane per node of the longest path; m_top is the next free item.
     std::vector<Pending> m_stack;
+    Pending* m_top = nullptr;
 };
 
 } // namespace Qor::Game::Collision
