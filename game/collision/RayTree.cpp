@@ -23,6 +23,9 @@ constexpr int InPlaneDepth = 16;
 constexpr float LargeFactor = 1e30f;
 // The listed triangles the layout may hold, per triangle of the arena.
 constexpr std::int64_t ListedPerTriangle = 16;
+// The cells of a range's grid per side at most, and the entries it may hold per triangle.
+constexpr float MaximumCellsPerSide = 256;
+constexpr std::int64_t EntriesPerTriangle = 8;
 // The fourth lane of the box test: a slab that holds every parameter.
 constexpr float OpenSlab = 1e30f;
 
@@ -69,10 +72,47 @@ bool Holds(const Rect2& area, float u, float v) {
     return (u >= area.MinX) & (u <= area.MaxX) & (v >= area.MinY) & (v <= area.MaxY);
 }
 
+// The cell of a grid along one side that holds the scaled offset, limited to the count.
+std::int32_t CellAlong(float scaled, std::int32_t count) {
+    if (!(scaled >= 0)) {
+        return 0;
+    }
+    if (scaled >= static_cast<float>(count)) {
+        return count - 1;
+    }
+    return std::min(static_cast<std::int32_t>(scaled), count - 1);
+}
+
+// Whether the point (u, v) lies in the projected triangle by the crossing rule: an odd number of
+// edges cross the line v = 0 (relative to the point) on the side u > 0. Every edge's crossing is
+// worked out, and counted when the edge reaches across.
+bool Encloses(const float (&us)[3], const float (&vs)[3], float u, float v) {
+    float du[3];
+    float dv[3];
+    for (int k = 0; k < 3; ++k) {
+        du[k] = us[k] - u;
+        dv[k] = vs[k] - v;
+    }
+    int crossings = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int j = i == 2 ? 0 : i + 1;
+        const bool across = (dv[i] >= 0) != (dv[j] >= 0);
+        crossings += static_cast<int>(across & (du[i] - (du[j] - du[i]) * dv[i] / (dv[j] - dv[i]) > 0));
+    }
+    return crossings % 2 == 1;
+}
+
 } // namespace
 
-RayTree::RayTree(const Formats::Arena& arena, const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back,
-                 const PlaneIndex& index) {
+std::int32_t RayTree::ColumnOf(const RangeSlots& slots, float u) {
+    return CellAlong((u - slots.MinU) * slots.CellsPerU, slots.Columns);
+}
+
+std::int32_t RayTree::RowOf(const RangeSlots& slots, float v) {
+    return CellAlong((v - slots.MinV) * slots.CellsPerV, slots.Rows);
+}
+
+RayTree::RayTree(const Formats::Arena& arena, const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back) {
     std::int64_t listed = 0;
     for (const ArenaNode& node : arena.Nodes) {
         listed += (node.First.End - node.First.Begin) + (node.Second.End - node.Second.Begin);
@@ -96,7 +136,7 @@ RayTree::RayTree(const Formats::Arena& arena, const std::vector<std::int32_t>& f
     }
     BoundSubtrees(arena);
     LayOutWalks();
-    LayOutRanges(arena, index);
+    LayOutRanges(arena);
     // A walk leaves at most one plane pending per node of its path, and no node is twice on a
     // path.
     m_stack.resize(arena.Nodes.size() + 8);
@@ -264,23 +304,73 @@ void RayTree::LayOutWalks() {
     }
 }
 
-void RayTree::LayOutCells(RangeSlots& slots) {
-    if (slots.Grid == nullptr || slots.Grid->Columns() == 0 || slots.Grid->Rows() == 0) {
-        slots.Grid = nullptr;
+// A grid of about one cell per triangle over the range's rectangle, its cells halved while the
+// triangles reach too many; none for a small range or one a rectangle cannot hold. A point and a
+// rectangle find their cells through the same rising function of the coordinates, so a triangle
+// whose rectangle holds the point is listed in the point's cell.
+void RayTree::LayOutCells(RangeSlots& slots, const Rect2& area) {
+    const float width = area.MaxX - area.MinX;
+    const float height = area.MaxY - area.MinY;
+    if (slots.Count < PlaneIndex::SmallestIndexed || area.IsEmpty() || !std::isfinite(width) || !std::isfinite(height) ||
+        !std::isfinite(area.MinX) || !std::isfinite(area.MinY)) {
         return;
     }
-    slots.GridItems = slots.Grid->Cell(0, 0).data();
-    slots.CellAreas = static_cast<std::int32_t>(m_cellAreas.size());
-    for (std::int32_t row = 0; row < slots.Grid->Rows(); ++row) {
-        for (std::int32_t column = 0; column < slots.Grid->Columns(); ++column) {
-            for (const std::int32_t place : slots.Grid->Cell(column, row)) {
-                m_cellAreas.push_back(m_planars[static_cast<std::size_t>(slots.Slot + place)].Area);
+    const float side = std::sqrt(std::max(width * height, 0.0f) / static_cast<float>(slots.Count));
+    auto cellsAlong = [&](float extent) {
+        return side > 0 && extent > 0 ? static_cast<std::int32_t>(std::clamp(std::ceil(extent / side), 1.0f, MaximumCellsPerSide))
+                                      : 1;
+    };
+    std::int32_t columns = cellsAlong(width);
+    std::int32_t rows = cellsAlong(height);
+    const Planar* planars = m_planars.data() + slots.Slot;
+    for (;;) {
+        slots.Columns = columns;
+        slots.Rows = rows;
+        slots.MinU = area.MinX;
+        slots.MinV = area.MinY;
+        slots.CellsPerU = width > 0 ? static_cast<float>(columns) / width : 0.0f;
+        slots.CellsPerV = height > 0 ? static_cast<float>(rows) / height : 0.0f;
+        std::int64_t entries = 0;
+        for (std::int32_t p = 0; p < slots.Count; ++p) {
+            const Rect2& a = planars[p].Area;
+            if (!a.IsEmpty()) {
+                entries += static_cast<std::int64_t>(ColumnOf(slots, a.MaxX) - ColumnOf(slots, a.MinX) + 1) *
+                           (RowOf(slots, a.MaxY) - RowOf(slots, a.MinY) + 1);
+            }
+        }
+        if (entries <= EntriesPerTriangle * slots.Count || (columns == 1 && rows == 1)) {
+            break;
+        }
+        columns = std::max(columns / 2, 1);
+        rows = std::max(rows / 2, 1);
+    }
+    const auto cells = static_cast<std::size_t>(slots.Columns) * static_cast<std::size_t>(slots.Rows);
+    std::vector<std::vector<std::int32_t>> lists(cells);
+    for (std::int32_t p = 0; p < slots.Count; ++p) {
+        const Rect2& a = planars[p].Area;
+        if (a.IsEmpty()) {
+            continue;
+        }
+        for (std::int32_t row = RowOf(slots, a.MinY); row <= RowOf(slots, a.MaxY); ++row) {
+            for (std::int32_t column = ColumnOf(slots, a.MinX); column <= ColumnOf(slots, a.MaxX); ++column) {
+                lists[static_cast<std::size_t>(row) * static_cast<std::size_t>(slots.Columns) + static_cast<std::size_t>(column)]
+                    .push_back(p);
             }
         }
     }
+    slots.FirstCell = static_cast<std::int32_t>(m_cellStarts.size());
+    for (const std::vector<std::int32_t>& list : lists) {
+        m_cellStarts.push_back(static_cast<std::int32_t>(m_cellEntries.size()));
+        for (const std::int32_t p : list) {
+            const Planar& planar = planars[p];
+            m_cellEntries.push_back({planar.Area, {planar.U[0], planar.U[1], planar.U[2]}, {planar.V[0], planar.V[1], planar.V[2]},
+                                     slots.Begin + p});
+        }
+    }
+    m_cellStarts.push_back(static_cast<std::int32_t>(m_cellEntries.size()));
 }
 
-void RayTree::LayOutRanges(const Formats::Arena& arena, const PlaneIndex& index) {
+void RayTree::LayOutRanges(const Formats::Arena& arena) {
     m_ranges.resize(2 * m_nodes.size());
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
         const Node& node = m_nodes[i];
@@ -290,7 +380,6 @@ void RayTree::LayOutRanges(const Formats::Arena& arena, const PlaneIndex& index)
             slots.Begin = range.Begin;
             slots.Count = std::max(range.End - range.Begin, 0);
             slots.Slot = static_cast<std::int32_t>(m_planars.size());
-            slots.Grid = index.GridOf(static_cast<std::int32_t>(i), r);
             float scale = 0;
             for (std::int32_t t = range.Begin; t < range.End; ++t) {
                 Planar planar{};
@@ -332,7 +421,7 @@ void RayTree::LayOutRanges(const Formats::Arena& arena, const PlaneIndex& index)
                                       : Rect2{std::min(area.MinX, grown.MinX), std::min(area.MinY, grown.MinY),
                                               std::max(area.MaxX, grown.MaxX), std::max(area.MaxY, grown.MaxY)};
             }
-            LayOutCells(slots);
+            LayOutCells(slots, area);
         }
     }
 }
@@ -503,43 +592,27 @@ std::int32_t RayTree::PlaneHit(std::int32_t node, const Ray& ray, float sFrom, V
 }
 
 // The first triangle of the range, in index order, that holds the point (u, v) of the projection
-// by the crossing rule (edges crossing v = 0 on the side u > 0) and that the mask lets through.
+// by the crossing rule and that the mask lets through.
 std::int32_t RayTree::TriangleAt(std::int32_t node, int range, const Ray& ray, float u, float v) const {
     const RangeSlots& slots = m_ranges[2 * static_cast<std::size_t>(node) + static_cast<std::size_t>(range)];
-    const Planar* planars = m_planars.data() + slots.Slot;
-    // For a triangle whose rectangle holds the point.
-    auto holds = [&](std::int32_t place) {
-        const Planar& p = planars[place];
-        if ((static_cast<std::uint32_t>((*ray.Flags)[static_cast<std::size_t>(slots.Begin + place)]) & ray.Mask) != 0) {
-            return false;
-        }
-        float du[3];
-        float dv[3];
-        for (int k = 0; k < 3; ++k) {
-            du[k] = p.U[k] - u;
-            dv[k] = p.V[k] - v;
-        }
-        // Every edge's crossing is worked out, and counted when the edge reaches across.
-        int crossings = 0;
-        for (int i = 0; i < 3; ++i) {
-            const int j = i == 2 ? 0 : i + 1;
-            const bool across = (dv[i] >= 0) != (dv[j] >= 0);
-            crossings += static_cast<int>(across & (du[i] - (du[j] - du[i]) * dv[i] / (dv[j] - dv[i]) > 0));
-        }
-        return crossings % 2 == 1;
+    auto letThrough = [&](std::int32_t triangle) {
+        return (static_cast<std::uint32_t>((*ray.Flags)[static_cast<std::size_t>(triangle)]) & ray.Mask) == 0;
     };
-    if (slots.Grid != nullptr) {
-        const std::span<const std::int32_t> places = slots.Grid->CellAt(u, v);
-        const Rect2* areas = m_cellAreas.data() + slots.CellAreas + (places.data() - slots.GridItems);
-        for (std::size_t k = 0; k < places.size(); ++k) {
-            if (Holds(areas[k], u, v) && holds(places[k])) {
-                return slots.Begin + places[k];
+    if (slots.Columns > 0) {
+        const std::int32_t* starts = m_cellStarts.data() + slots.FirstCell + RowOf(slots, v) * slots.Columns + ColumnOf(slots, u);
+        const CellEntry* entries = m_cellEntries.data();
+        for (std::int32_t k = starts[0]; k < starts[1]; ++k) {
+            const CellEntry& entry = entries[k];
+            if (Holds(entry.Area, u, v) && Encloses(entry.U, entry.V, u, v) && letThrough(entry.Triangle)) {
+                return entry.Triangle;
             }
         }
         return -1;
     }
+    const Planar* planars = m_planars.data() + slots.Slot;
     for (std::int32_t place = 0; place < slots.Count; ++place) {
-        if (Holds(planars[place].Area, u, v) && holds(place)) {
+        const Planar& p = planars[place];
+        if (Holds(p.Area, u, v) && Encloses(p.U, p.V, u, v) && letThrough(slots.Begin + place)) {
             return slots.Begin + place;
         }
     }

@@ -34,8 +34,7 @@ public:
     RayTree() = default;
     // front, back: the children the walks visit, one per node. Leaves the tree empty (IsBuilt
     // false) when the ranges list too many triangles to lay out.
-    RayTree(const Formats::Arena& arena, const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back,
-            const PlaneIndex& index);
+    RayTree(const Formats::Arena& arena, const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back);
 
     bool IsBuilt() const { return !m_nodes.empty(); }
 
@@ -86,15 +85,27 @@ private:
         float V[3];
         Rect2 Area;
     };
+    // A triangle of a grid cell: its rectangle, its corners in the projection and its index.
+    struct CellEntry {
+        Rect2 Area;
+        float U[3];
+        float V[3];
+        std::int32_t Triangle;
+    };
+    // A range's triangles, and for a range of many its own grid over the projection: a cell lists,
+    // in index order, every triangle whose rectangle reaches it.
     struct RangeSlots {
         std::int32_t Begin = 0; // first triangle
         std::int32_t Count = 0;
         std::int32_t Slot = 0; // first Planar
-        const RectGrid* Grid = nullptr;
-        // With a grid: its first item (the items of its cells lie in one list, cell after cell),
-        // and the first of the rectangles of those items in m_cellAreas, in the same order.
-        const std::int32_t* GridItems = nullptr;
-        std::int32_t CellAreas = 0;
+        // Without a grid, Columns is 0.
+        std::int32_t Columns = 0;
+        std::int32_t Rows = 0;
+        std::int32_t FirstCell = 0; // in m_cellStarts
+        float MinU = 0;
+        float MinV = 0;
+        float CellsPerU = 0;
+        float CellsPerV = 0;
     };
     // A crossed plane whose own test and far side wait for its near side.
     struct Pending {
@@ -121,8 +132,10 @@ private:
     Bounds HitBoundsOf(const Formats::Arena& arena, std::int32_t node, Hits hits) const;
     void BoundSubtrees(const Formats::Arena& arena);
     void LayOutWalks();
-    void LayOutRanges(const Formats::Arena& arena, const PlaneIndex& index);
-    void LayOutCells(RangeSlots& slots);
+    void LayOutRanges(const Formats::Arena& arena);
+    void LayOutCells(RangeSlots& slots, const Rect2& area);
+    static std::int32_t ColumnOf(const RangeSlots& slots, float u);
+    static std::int32_t RowOf(const RangeSlots& slots, float v);
 
     static bool Reaches(const WalkNode& node, const Ray& ray, float t0, float t1);
     static float CrossingRoom(const WalkNode& node, const Ray& ray);
@@ -138,8 +151,10 @@ private:
     std::vector<WalkNode> m_walks[KindCount];
     std::vector<RangeSlots> m_ranges; // two per node
     std::vector<Planar> m_planars;
-    // The rectangles of the grids' items, cell by cell, so that a cell's are read in one sweep.
-    std::vector<Rect2> m_cellAreas;
+    // The grids' cells: where each cell's entries start, one past the last after each grid's
+    // cells, and the entries cell after cell.
+    std::vector<std::int32_t> m_cellStarts;
+    std::vector<CellEntry> m_cellEntries;
     // Room for a pending plane per node of the longest path; m_top is the next free item.
     std::vector<Pending> m_stack;
     Pending* m_top = nullptr;
