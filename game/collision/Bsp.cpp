@@ -140,7 +140,7 @@ Bsp::Bsp(std::shared_ptr<const Formats::Arena> arena, const std::vector<std::int
     if (search == Search::Indexed) {
         index_ = PlaneIndex(*arena_);
         ListFirstNodes();
-        rays_ = RayTree(*arena_, front_, back_, index_);
+        rays_ = RayTree(*arena_, front_, back_);
     }
     // A sweep leaves at most three items per level of the path pending, a ray cast one.
     stack_.reserve(3 * arena_->Nodes.size() + 8);

@@ -1,5 +1,7 @@
 #include "game/collision/RayTree.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -21,6 +23,11 @@ constexpr int InPlaneDepth = 16;
 constexpr float LargeFactor = 1e30f;
 // The listed triangles the layout may hold, per triangle of the arena.
 constexpr std::int64_t ListedPerTriangle = 16;
+// The cells of a range's grid per side at most, and the entries it may hold per triangle.
+constexpr float MaximumCellsPerSide = 256;
+constexpr std::int64_t EntriesPerTriangle = 8;
+// The fourth lane of the box test: a slab that holds every parameter.
+constexpr float OpenSlab = 1e30f;
 
 float Component(Vector3 v, int axis) {
     return PlaneIndex::Component(v, axis);
@@ -62,26 +69,50 @@ int FloorRangeOf(Vector3 normal) {
 }
 
 bool Holds(const Rect2& area, float u, float v) {
-    return u >= area.MinX && u <= area.MaxX && v >= area.MinY && v <= area.MaxY;
+    return (u >= area.MinX) & (u <= area.MaxX) & (v >= area.MinY) & (v <= area.MaxY);
 }
 
-// A tighter limit replaces the bound; a limit that is not a number leaves it.
-void LowerTo(float& bound, float limit) {
-    if (limit < bound) {
-        bound = limit;
+// The cell of a grid along one side that holds the scaled offset, limited to the count.
+std::int32_t CellAlong(float scaled, std::int32_t count) {
+    if (!(scaled >= 0)) {
+        return 0;
     }
+    if (scaled >= static_cast<float>(count)) {
+        return count - 1;
+    }
+    return std::min(static_cast<std::int32_t>(scaled), count - 1);
 }
 
-void RaiseTo(float& bound, float limit) {
-    if (limit > bound) {
-        bound = limit;
+// Whether the point (u, v) lies in the projected triangle by the crossing rule: an odd number of
+// edges cross the line v = 0 (relative to the point) on the side u > 0. Every edge's crossing is
+// worked out, and counted when the edge reaches across.
+bool Encloses(const float (&us)[3], const float (&vs)[3], float u, float v) {
+    float du[3];
+    float dv[3];
+    for (int k = 0; k < 3; ++k) {
+        du[k] = us[k] - u;
+        dv[k] = vs[k] - v;
     }
+    int crossings = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int j = i == 2 ? 0 : i + 1;
+        const bool across = (dv[i] >= 0) != (dv[j] >= 0);
+        crossings += static_cast<int>(across & (du[i] - (du[j] - du[i]) * dv[i] / (dv[j] - dv[i]) > 0));
+    }
+    return crossings % 2 == 1;
 }
 
 } // namespace
 
-RayTree::RayTree(const Formats::Arena& arena, const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back,
-                 const PlaneIndex& index) {
+std::int32_t RayTree::ColumnOf(const RangeSlots& slots, float u) {
+    return CellAlong((u - slots.MinU) * slots.CellsPerU, slots.Columns);
+}
+
+std::int32_t RayTree::RowOf(const RangeSlots& slots, float v) {
+    return CellAlong((v - slots.MinV) * slots.CellsPerV, slots.Rows);
+}
+
+RayTree::RayTree(const Formats::Arena& arena, const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back) {
     std::int64_t listed = 0;
     for (const ArenaNode& node : arena.Nodes) {
         listed += (node.First.End - node.First.Begin) + (node.Second.End - node.Second.Begin);
@@ -104,9 +135,11 @@ RayTree::RayTree(const Formats::Arena& arena, const std::vector<std::int32_t>& f
         m_nodes.push_back(node);
     }
     BoundSubtrees(arena);
-    MeasureReaches();
-    LayOutRanges(arena, index);
-    m_stack.reserve(2 * arena.Nodes.size() + 8);
+    LayOutWalks();
+    LayOutRanges(arena);
+    // A walk leaves at most one plane pending per node of its path, and no node is twice on a
+    // path.
+    m_stack.resize(arena.Nodes.size() + 8);
 }
 
 const RayTree::Bounds& RayTree::SubtreeBounds(std::int32_t node, Hits hits) const {
@@ -230,48 +263,114 @@ void RayTree::BoundSubtrees(const Formats::Arena& arena) {
     }
 }
 
-void RayTree::MeasureReaches() {
-    for (Node& node : m_nodes) {
-        auto reachOf = [&](std::int32_t child, bool front) {
-            if (child < 0) {
-                return 0.0f;
-            }
-            const Bounds& bounds = SubtreeBounds(child, Hits::AllSurfaces);
-            if (IsEmpty(bounds)) {
-                return 0.0f;
-            }
-            if (!IsFinite(bounds) || !std::isfinite(node.D) || !std::isfinite(node.Normal.X) ||
-                !std::isfinite(node.Normal.Y) || !std::isfinite(node.Normal.Z)) {
-                return Infinity;
-            }
-            float low = 0;
-            float high = 0;
-            DistanceSpan(node.Normal, node.D, bounds, low, high);
-            const float reach = front ? -low : high;
-            return std::isfinite(reach) ? std::max(reach, 0.0f) : Infinity;
-        };
-        node.FrontReach = reachOf(node.Front, true);
-        node.BackReach = reachOf(node.Back, false);
-    }
-}
-
-void RayTree::LayOutCells(RangeSlots& slots) {
-    if (slots.Grid == nullptr || slots.Grid->Columns() == 0 || slots.Grid->Rows() == 0) {
-        slots.Grid = nullptr;
-        return;
-    }
-    slots.GridItems = slots.Grid->Cell(0, 0).data();
-    slots.CellAreas = static_cast<std::int32_t>(m_cellAreas.size());
-    for (std::int32_t row = 0; row < slots.Grid->Rows(); ++row) {
-        for (std::int32_t column = 0; column < slots.Grid->Columns(); ++column) {
-            for (const std::int32_t place : slots.Grid->Cell(column, row)) {
-                m_cellAreas.push_back(m_planars[static_cast<std::size_t>(slots.Slot + place)].Area);
-            }
+// Each kind's walk nodes: a child whose box of that kind's hits is empty is left out (the walk
+// finds nothing there), and the reaches are measured on the kind's boxes, which hold all its hits.
+void RayTree::LayOutWalks() {
+    for (int kind = 0; kind < KindCount; ++kind) {
+        const auto hits = static_cast<Hits>(kind);
+        std::vector<WalkNode>& walk = m_walks[kind];
+        walk.resize(m_nodes.size());
+        for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+            const Node& node = m_nodes[i];
+            WalkNode& w = walk[i];
+            w.Normal = node.Normal;
+            w.D = node.D;
+            const Bounds& bounds = SubtreeBounds(static_cast<std::int32_t>(i), hits);
+            const float low[4] = {bounds.Min.X, bounds.Min.Y, bounds.Min.Z, -OpenSlab};
+            const float high[4] = {bounds.Max.X, bounds.Max.Y, bounds.Max.Z, OpenSlab};
+            std::copy(low, low + 4, w.Min);
+            std::copy(high, high + 4, w.Max);
+            auto kept = [&](std::int32_t child) { return child >= 0 && !IsEmpty(SubtreeBounds(child, hits)) ? child : -1; };
+            w.Front = kept(node.Front);
+            w.Back = kept(node.Back);
+            auto reachOf = [&](std::int32_t child, bool front) {
+                if (child < 0) {
+                    return 0.0f;
+                }
+                const Bounds& inner = SubtreeBounds(child, hits);
+                if (!IsFinite(inner) || !std::isfinite(node.D) || !std::isfinite(node.Normal.X) ||
+                    !std::isfinite(node.Normal.Y) || !std::isfinite(node.Normal.Z)) {
+                    return Infinity;
+                }
+                float lowest = 0;
+                float highest = 0;
+                DistanceSpan(node.Normal, node.D, inner, lowest, highest);
+                const float reach = front ? -lowest : highest;
+                return std::isfinite(reach) ? std::max(reach, 0.0f) : Infinity;
+            };
+            w.FrontReach = reachOf(w.Front, true);
+            w.BackReach = reachOf(w.Back, false);
         }
     }
 }
 
-void RayTree::LayOutRanges(const Formats::Arena& arena, const PlaneIndex& index) {
+// A grid of about one cell per triangle over the range's rectangle, its cells halved while the
+// triangles reach too many; none for a small range or one a rectangle cannot hold. A point and a
+// rectangle find their cells through the same rising function of the coordinates, so a triangle
+// whose rectangle holds the point is listed in the point's cell.
+void RayTree::LayOutCells(RangeSlots& slots, const Rect2& area) {
+    const float width = area.MaxX - area.MinX;
+    const float height = area.MaxY - area.MinY;
+    if (slots.Count < PlaneIndex::SmallestIndexed || area.IsEmpty() || !std::isfinite(width) || !std::isfinite(height) ||
+        !std::isfinite(area.MinX) || !std::isfinite(area.MinY)) {
+        return;
+    }
+    const float side = std::sqrt(std::max(width * height, 0.0f) / static_cast<float>(slots.Count));
+    auto cellsAlong = [&](float extent) {
+        return side > 0 && extent > 0 ? static_cast<std::int32_t>(std::clamp(std::ceil(extent / side), 1.0f, MaximumCellsPerSide))
+                                      : 1;
+    };
+    std::int32_t columns = cellsAlong(width);
+    std::int32_t rows = cellsAlong(height);
+    const Planar* planars = m_planars.data() + slots.Slot;
+    for (;;) {
+        slots.Columns = columns;
+        slots.Rows = rows;
+        slots.MinU = area.MinX;
+        slots.MinV = area.MinY;
+        slots.CellsPerU = width > 0 ? static_cast<float>(columns) / width : 0.0f;
+        slots.CellsPerV = height > 0 ? static_cast<float>(rows) / height : 0.0f;
+        std::int64_t entries = 0;
+        for (std::int32_t p = 0; p < slots.Count; ++p) {
+            const Rect2& a = planars[p].Area;
+            if (!a.IsEmpty()) {
+                entries += static_cast<std::int64_t>(ColumnOf(slots, a.MaxX) - ColumnOf(slots, a.MinX) + 1) *
+                           (RowOf(slots, a.MaxY) - RowOf(slots, a.MinY) + 1);
+            }
+        }
+        if (entries <= EntriesPerTriangle * slots.Count || (columns == 1 && rows == 1)) {
+            break;
+        }
+        columns = std::max(columns / 2, 1);
+        rows = std::max(rows / 2, 1);
+    }
+    const auto cells = static_cast<std::size_t>(slots.Columns) * static_cast<std::size_t>(slots.Rows);
+    std::vector<std::vector<std::int32_t>> lists(cells);
+    for (std::int32_t p = 0; p < slots.Count; ++p) {
+        const Rect2& a = planars[p].Area;
+        if (a.IsEmpty()) {
+            continue;
+        }
+        for (std::int32_t row = RowOf(slots, a.MinY); row <= RowOf(slots, a.MaxY); ++row) {
+            for (std::int32_t column = ColumnOf(slots, a.MinX); column <= ColumnOf(slots, a.MaxX); ++column) {
+                lists[static_cast<std::size_t>(row) * static_cast<std::size_t>(slots.Columns) + static_cast<std::size_t>(column)]
+                    .push_back(p);
+            }
+        }
+    }
+    slots.FirstCell = static_cast<std::int32_t>(m_cellStarts.size());
+    for (const std::vector<std::int32_t>& list : lists) {
+        m_cellStarts.push_back(static_cast<std::int32_t>(m_cellEntries.size()));
+        for (const std::int32_t p : list) {
+            const Planar& planar = planars[p];
+            m_cellEntries.push_back({planar.Area, {planar.U[0], planar.U[1], planar.U[2]}, {planar.V[0], planar.V[1], planar.V[2]},
+                                     slots.Begin + p});
+        }
+    }
+    m_cellStarts.push_back(static_cast<std::int32_t>(m_cellEntries.size()));
+}
+
+void RayTree::LayOutRanges(const Formats::Arena& arena) {
     m_ranges.resize(2 * m_nodes.size());
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
         const Node& node = m_nodes[i];
@@ -281,7 +380,6 @@ void RayTree::LayOutRanges(const Formats::Arena& arena, const PlaneIndex& index)
             slots.Begin = range.Begin;
             slots.Count = std::max(range.End - range.Begin, 0);
             slots.Slot = static_cast<std::int32_t>(m_planars.size());
-            slots.Grid = index.GridOf(static_cast<std::int32_t>(i), r);
             float scale = 0;
             for (std::int32_t t = range.Begin; t < range.End; ++t) {
                 Planar planar{};
@@ -311,58 +409,88 @@ void RayTree::LayOutRanges(const Formats::Arena& arena, const PlaneIndex& index)
             // Room for rounding, as the index has it; a point outside a triangle's rectangle by
             // more than that is outside the triangle.
             const float room = PlaneIndex::RoomAt(scale);
-            slots.Area = Rect2{};
+            Rect2& area = m_nodes[i].Areas[r];
+            area = Rect2{};
             for (std::int32_t p = 0; p < slots.Count; ++p) {
-                Rect2& area = m_planars[static_cast<std::size_t>(slots.Slot + p)].Area;
-                if (area.IsEmpty()) {
+                Rect2& grown = m_planars[static_cast<std::size_t>(slots.Slot + p)].Area;
+                if (grown.IsEmpty()) {
                     continue;
                 }
-                area = area.Grown(room);
-                slots.Area = slots.Area.IsEmpty() ? area
-                                                  : Rect2{std::min(slots.Area.MinX, area.MinX), std::min(slots.Area.MinY, area.MinY),
-                                                          std::max(slots.Area.MaxX, area.MaxX), std::max(slots.Area.MaxY, area.MaxY)};
+                grown = grown.Grown(room);
+                area = area.IsEmpty() ? grown
+                                      : Rect2{std::min(area.MinX, grown.MinX), std::min(area.MinY, grown.MinY),
+                                              std::max(area.MaxX, grown.MaxX), std::max(area.MaxY, grown.MaxY)};
             }
-            LayOutCells(slots);
+            LayOutCells(slots, area);
         }
     }
 }
 
 std::int32_t RayTree::Cast(Vector3 from, Vector3 to, bool floorMode, std::uint32_t mask, const std::vector<std::int32_t>& flags,
                            Vector3& hit) {
+    const Hits kind = floorMode ? Hits::FloorMode : (from.X == to.X && from.Y == to.Y ? Hits::Upright : Hits::AllSurfaces);
+    if (IsEmpty(SubtreeBounds(0, kind))) {
+        return -1;
+    }
     Ray ray;
     ray.From = from;
     ray.To = to;
-    const Vector3 d = to - from;
-    auto inverseOf = [](float part) { return std::fabs(part) < 1 / LargeFactor ? LargeFactor : 1 / part; };
-    ray.Inverse = {inverseOf(d.X), inverseOf(d.Y), inverseOf(d.Z)};
     ray.Room = PlaneIndex::RoomAt(
         std::max({std::fabs(from.X), std::fabs(from.Y), std::fabs(from.Z), std::fabs(to.X), std::fabs(to.Y), std::fabs(to.Z)}));
+    const Vector3 d = to - from;
+    auto inverseOf = [](float part) { return std::fabs(part) < 1 / LargeFactor ? LargeFactor : 1 / part; };
+    const float starts[3] = {from.X, from.Y, from.Z};
+    const float inverses[3] = {inverseOf(d.X), inverseOf(d.Y), inverseOf(d.Z)};
+    for (int axis = 0; axis < 3; ++axis) {
+        ray.LowShift[axis] = starts[axis] + ray.Room;
+        ray.HighShift[axis] = starts[axis] - ray.Room;
+        ray.Inverse[axis] = inverses[axis];
+    }
+    ray.LowShift[3] = 0;
+    ray.HighShift[3] = 0;
+    ray.Inverse[3] = 1;
     ray.FloorMode = floorMode;
-    ray.Kind = floorMode ? Hits::FloorMode : (from.X == to.X && from.Y == to.Y ? Hits::Upright : Hits::AllSurfaces);
     ray.Mask = mask;
     ray.Flags = &flags;
-    m_stack.clear();
+    ray.Nodes = m_walks[static_cast<std::size_t>(kind)].data();
+    m_top = m_stack.data();
     return Walk(0, ray, 0, 1, 0, hit);
 }
 
-// Whether the part t0 to t1 of the segment meets the box, grown by the ray's room. An axis the
-// segment hardly moves along has a large finite factor, so that its start inside or outside the
-// slab decides without a test of its own.
-bool RayTree::Reaches(const Bounds& bounds, const Ray& ray, float t0, float t1) const {
-    if (IsEmpty(bounds)) {
-        return false;
-    }
-    float enter = t0;
-    float leave = t1;
-    for (int axis = 0; axis < 3; ++axis) {
-        const float a = Component(ray.From, axis);
-        const float inverse = Component(ray.Inverse, axis);
-        const float ta = (Component(bounds.Min, axis) - ray.Room - a) * inverse;
-        const float tb = (Component(bounds.Max, axis) + ray.Room - a) * inverse;
-        enter = std::max(enter, std::min(ta, tb));
-        leave = std::min(leave, std::max(ta, tb));
-    }
-    return enter <= leave;
+// Whether the part t0 to t1 of the segment meets the node's box, grown by the ray's room (a box
+// that holds something). An axis the segment hardly moves along has a large finite factor, so
+// that its start inside or outside the slab decides without a test of its own.
+inline bool RayTree::Reaches(const WalkNode& node, const Ray& ray, float t0, float t1) {
+    const __m128 inverse = _mm_load_ps(ray.Inverse);
+    const __m128 ta = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.Min), _mm_load_ps(ray.LowShift)), inverse);
+    const __m128 tb = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.Max), _mm_load_ps(ray.HighShift)), inverse);
+    __m128 enter = _mm_min_ps(ta, tb);
+    __m128 leave = _mm_max_ps(ta, tb);
+    enter = _mm_max_ps(enter, _mm_shuffle_ps(enter, enter, _MM_SHUFFLE(2, 3, 0, 1)));
+    leave = _mm_min_ps(leave, _mm_shuffle_ps(leave, leave, _MM_SHUFFLE(2, 3, 0, 1)));
+    enter = _mm_max_ss(_mm_max_ss(enter, _mm_movehl_ps(enter, enter)), _mm_set_ss(t0));
+    leave = _mm_min_ss(_mm_min_ss(leave, _mm_movehl_ps(leave, leave)), _mm_set_ss(t1));
+    return _mm_comile_ss(enter, leave) != 0;
+}
+
+// The parts of a segment that crosses the node's plane that can reach each side: the plane's
+// distance along the segment is sFrom + t q, and a side's hits lie at most its reach over the
+// plane, with room for rounding. With the near side's distance |sFrom| and the rate |q| the near
+// side ends at (|sFrom| + near reach + room) / |q|, and the far side starts at (|sFrom| - far
+// reach - room) / |q|. A limit that is not a number leaves the bound.
+inline float RayTree::CrossingRoom(const WalkNode& node, const Ray& ray) {
+    return ray.Room * (std::fabs(node.Normal.X) + std::fabs(node.Normal.Y) + std::fabs(node.Normal.Z)) +
+           PlaneIndex::RoomAt(std::fabs(node.D));
+}
+
+inline float RayTree::NearEnd(const WalkNode& node, const Ray& ray, float sFrom, float sTo, bool nearFront, float t1) {
+    const float reach = nearFront ? node.FrontReach : node.BackReach;
+    return std::min(t1, (std::fabs(sFrom) + reach + CrossingRoom(node, ray)) / std::fabs(sTo - sFrom));
+}
+
+inline float RayTree::FarStart(const WalkNode& node, const Ray& ray, float sFrom, float sTo, bool nearFront, float t0) {
+    const float reach = nearFront ? node.BackReach : node.FrontReach;
+    return std::max(t0, (std::fabs(sFrom) - reach - CrossingRoom(node, ray)) / std::fabs(sTo - sFrom));
 }
 
 // Near side first, then the node's plane when the segment crosses it, then the far side, each
@@ -373,60 +501,53 @@ bool RayTree::Reaches(const Bounds& bounds, const Ray& ray, float t0, float t1) 
 // triangle on one side or the other: both sides are walked and the nearer hit taken (nested that
 // way a bounded number of times).
 std::int32_t RayTree::Walk(std::int32_t root, const Ray& ray, float t0, float t1, int depth, Vector3& hit) {
-    const std::size_t base = m_stack.size();
+    Pending* const base = m_top;
+    Pending* top = base;
     std::int32_t node = root;
     float nodeT0 = t0;
     float nodeT1 = t1;
     for (;;) {
         // Down the near sides; a plane the segment crosses leaves its own test and its far side
         // pending.
-        while (node >= 0 && Reaches(SubtreeBounds(node, ray.Kind), ray, nodeT0, nodeT1)) {
-            const Node& n = m_nodes[static_cast<std::size_t>(node)];
+        while (node >= 0) {
+            const WalkNode& n = ray.Nodes[node];
+            // Either child may be next; both lines load while this node's tests run.
+            _mm_prefetch(reinterpret_cast<const char*>(ray.Nodes + std::max(n.Front, 0)), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(ray.Nodes + std::max(n.Back, 0)), _MM_HINT_T0);
+            if (!Reaches(n, ray, nodeT0, nodeT1)) {
+                break;
+            }
             const float sFrom = Vector3::Dot(n.Normal, ray.From) + n.D;
             const float sTo = Vector3::Dot(n.Normal, ray.To) + n.D;
             if (sFrom == 0 && sTo == 0 && depth < InPlaneDepth) {
+                m_top = top;
                 const std::int32_t triangle = NearerOfBothSides(node, ray, nodeT0, nodeT1, depth + 1, hit);
                 if (triangle >= 0) {
-                    m_stack.resize(base);
+                    m_top = base;
                     return triangle;
                 }
                 break;
             }
             const bool nearFront = sFrom > 0 || (sFrom == 0 && sTo >= 0);
             if (sFrom * sTo < 0) {
-                // The parts of the segment that can reach each side: the plane's distance along
-                // the segment is sFrom + t q, and a side's hits lie at most its reach over the
-                // plane.
-                const float q = sTo - sFrom;
-                const float room = ray.Room * (std::fabs(n.Normal.X) + std::fabs(n.Normal.Y) + std::fabs(n.Normal.Z)) +
-                                   PlaneIndex::RoomAt(std::fabs(n.D));
-                float nearEnd = nodeT1;
-                float farStart = nodeT0;
-                if (nearFront) {
-                    LowerTo(nearEnd, (sFrom + n.FrontReach + room) / -q);
-                    RaiseTo(farStart, (sFrom - n.BackReach - room) / -q);
-                } else {
-                    LowerTo(nearEnd, (n.BackReach + room - sFrom) / q);
-                    RaiseTo(farStart, (-n.FrontReach - room - sFrom) / q);
-                }
-                m_stack.push_back({node, sFrom, farStart, nodeT1});
-                nodeT1 = nearEnd;
+                *top++ = {node, sFrom, FarStart(n, ray, sFrom, sTo, nearFront, nodeT0), nodeT1};
+                nodeT1 = NearEnd(n, ray, sFrom, sTo, nearFront, nodeT1);
             }
             node = nearFront ? n.Front : n.Back;
         }
-        if (m_stack.size() == base) {
+        if (top == base) {
+            m_top = base;
             return -1;
         }
-        const Pending item = m_stack.back();
-        m_stack.pop_back();
+        const Pending item = *--top;
         Vector3 point;
         const std::int32_t triangle = PlaneHit(item.Node, ray, item.SFrom, point);
         if (triangle >= 0) {
             hit = point;
-            m_stack.resize(base);
+            m_top = base;
             return triangle;
         }
-        const Node& n = m_nodes[static_cast<std::size_t>(item.Node)];
+        const WalkNode& n = ray.Nodes[item.Node];
         node = item.SFrom < 0 ? n.Front : n.Back;
         nodeT0 = item.T0;
         nodeT1 = item.T1;
@@ -434,7 +555,7 @@ std::int32_t RayTree::Walk(std::int32_t root, const Ray& ray, float t0, float t1
 }
 
 std::int32_t RayTree::NearerOfBothSides(std::int32_t node, const Ray& ray, float t0, float t1, int depth, Vector3& hit) {
-    const Node& n = m_nodes[static_cast<std::size_t>(node)];
+    const WalkNode& n = ray.Nodes[node];
     Vector3 frontHit;
     Vector3 backHit;
     const std::int32_t front = n.Front >= 0 ? Walk(n.Front, ray, t0, t1, depth, frontHit) : -1;
@@ -450,6 +571,8 @@ std::int32_t RayTree::NearerOfBothSides(std::int32_t node, const Ray& ray, float
     return front;
 }
 
+// The point where the segment crosses the plane, and the first triangle there of the ranges the
+// mode reads whose rectangle holds it.
 std::int32_t RayTree::PlaneHit(std::int32_t node, const Ray& ray, float sFrom, Vector3& hit) const {
     const Node& n = m_nodes[static_cast<std::size_t>(node)];
     if (ray.FloorMode && n.FloorRange < 0) {
@@ -459,57 +582,37 @@ std::int32_t RayTree::PlaneHit(std::int32_t node, const Ray& ray, float sFrom, V
     const float q = Vector3::Dot(n.Normal, segment);
     const float t = q == 0 ? 1.0f : -sFrom / q;
     hit = ray.From + segment * t;
+    const float u = Component(hit, n.U);
+    const float v = Component(hit, n.V);
     if (ray.FloorMode) {
-        return TriangleAt(node, n.FloorRange, ray, hit);
+        return Holds(n.Areas[n.FloorRange], u, v) ? TriangleAt(node, n.FloorRange, ray, u, v) : -1;
     }
-    const std::int32_t triangle = TriangleAt(node, 0, ray, hit);
-    return triangle >= 0 ? triangle : TriangleAt(node, 1, ray, hit);
+    const std::int32_t triangle = Holds(n.Areas[0], u, v) ? TriangleAt(node, 0, ray, u, v) : -1;
+    return triangle >= 0 || !Holds(n.Areas[1], u, v) ? triangle : TriangleAt(node, 1, ray, u, v);
 }
 
-// The first triangle of the range, in index order, that holds the point by the crossing rule
-// (edges crossing v = 0 on the side u > 0) and that the mask lets through.
-std::int32_t RayTree::TriangleAt(std::int32_t node, int range, const Ray& ray, Vector3 point) const {
-    const Node& n = m_nodes[static_cast<std::size_t>(node)];
+// The first triangle of the range, in index order, that holds the point (u, v) of the projection
+// by the crossing rule and that the mask lets through.
+std::int32_t RayTree::TriangleAt(std::int32_t node, int range, const Ray& ray, float u, float v) const {
     const RangeSlots& slots = m_ranges[2 * static_cast<std::size_t>(node) + static_cast<std::size_t>(range)];
-    const float u = Component(point, n.U);
-    const float v = Component(point, n.V);
-    if (!Holds(slots.Area, u, v)) {
+    auto letThrough = [&](std::int32_t triangle) {
+        return (static_cast<std::uint32_t>((*ray.Flags)[static_cast<std::size_t>(triangle)]) & ray.Mask) == 0;
+    };
+    if (slots.Columns > 0) {
+        const std::int32_t* starts = m_cellStarts.data() + slots.FirstCell + RowOf(slots, v) * slots.Columns + ColumnOf(slots, u);
+        const CellEntry* entries = m_cellEntries.data();
+        for (std::int32_t k = starts[0]; k < starts[1]; ++k) {
+            const CellEntry& entry = entries[k];
+            if (Holds(entry.Area, u, v) && Encloses(entry.U, entry.V, u, v) && letThrough(entry.Triangle)) {
+                return entry.Triangle;
+            }
+        }
         return -1;
     }
     const Planar* planars = m_planars.data() + slots.Slot;
-    // For a triangle whose rectangle holds the point.
-    auto holds = [&](std::int32_t place) {
-        const Planar& p = planars[place];
-        if ((static_cast<std::uint32_t>((*ray.Flags)[static_cast<std::size_t>(slots.Begin + place)]) & ray.Mask) != 0) {
-            return false;
-        }
-        float du[3];
-        float dv[3];
-        for (int k = 0; k < 3; ++k) {
-            du[k] = p.U[k] - u;
-            dv[k] = p.V[k] - v;
-        }
-        int crossings = 0;
-        for (int i = 0; i < 3; ++i) {
-            const int j = i == 2 ? 0 : i + 1;
-            if ((dv[i] >= 0) != (dv[j] >= 0) && du[i] - (du[j] - du[i]) * dv[i] / (dv[j] - dv[i]) > 0) {
-                ++crossings;
-            }
-        }
-        return crossings % 2 == 1;
-    };
-    if (slots.Grid != nullptr) {
-        const std::span<const std::int32_t> places = slots.Grid->CellAt(u, v);
-        const Rect2* areas = m_cellAreas.data() + slots.CellAreas + (places.data() - slots.GridItems);
-        for (std::size_t k = 0; k < places.size(); ++k) {
-            if (Holds(areas[k], u, v) && holds(places[k])) {
-                return slots.Begin + places[k];
-            }
-        }
-        return -1;
-    }
     for (std::int32_t place = 0; place < slots.Count; ++place) {
-        if (Holds(planars[place].Area, u, v) && holds(place)) {
+        const Planar& p = planars[place];
+        if (Holds(p.Area, u, v) && Encloses(p.U, p.V, u, v) && letThrough(slots.Begin + place)) {
             return slots.Begin + place;
         }
     }

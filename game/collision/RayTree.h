@@ -34,8 +34,7 @@ public:
     RayTree() = default;
     // front, back: the children the walks visit, one per node. Leaves the tree empty (IsBuilt
     // false) when the ranges list too many triangles to lay out.
-    RayTree(const Formats::Arena& arena, const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back,
-            const PlaneIndex& index);
+    RayTree(const Formats::Arena& arena, const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back);
 
     bool IsBuilt() const { return !m_nodes.empty(); }
 
@@ -49,20 +48,36 @@ public:
     const Bounds& SubtreeBounds(std::int32_t node, Hits hits) const;
 
 private:
+    static constexpr int KindCount = 3;
+
+    // A node's plane, its children and how its ranges are read.
     struct Node {
         Vector3 Normal;
         float D = 0;
         std::int32_t Front = -1;
         std::int32_t Back = -1;
-        // How far the front subtree's box reaches behind the plane, and the back subtree's in
-        // front of it, in units of the plane's distance; infinite when unknown.
-        float FrontReach = 0;
-        float BackReach = 0;
         // The projection's coordinates.
         std::uint8_t U = 0;
         std::uint8_t V = 1;
         // The range the floor mode reads, or -1 for a wall.
         std::int8_t FloorRange = -1;
+        // The rectangles of the ranges' triangles in the projection (empty for an empty range).
+        Rect2 Areas[2];
+    };
+    // A node as the walk of one kind of ray reads it, in one cache line: the plane, the box of
+    // the subtree's hits (the fourth parts keep the box test's fourth lane open), the children
+    // whose boxes hold something (-1 for none), and how far the front subtree's box reaches
+    // behind the plane and the back subtree's in front of it, in units of the plane's distance
+    // (infinite when unknown).
+    struct alignas(64) WalkNode {
+        Vector3 Normal;
+        float D = 0;
+        float Min[4] = {};
+        float Max[4] = {};
+        std::int32_t Front = -1;
+        std::int32_t Back = -1;
+        float FrontReach = 0;
+        float BackReach = 0;
     };
     // A triangle of a range in its node's projection; an empty rectangle for a marked one.
     struct Planar {
@@ -70,16 +85,27 @@ private:
         float V[3];
         Rect2 Area;
     };
+    // A triangle of a grid cell: its rectangle, its corners in the projection and its index.
+    struct CellEntry {
+        Rect2 Area;
+        float U[3];
+        float V[3];
+        std::int32_t Triangle;
+    };
+    // A range's triangles, and for a range of many its own grid over the projection: a cell lists,
+    // in index order, every triangle whose rectangle reaches it.
     struct RangeSlots {
         std::int32_t Begin = 0; // first triangle
         std::int32_t Count = 0;
         std::int32_t Slot = 0; // first Planar
-        const RectGrid* Grid = nullptr;
-        // With a grid: its first item (the items of its cells lie in one list, cell after cell),
-        // and the first of the rectangles of those items in m_cellAreas, in the same order.
-        const std::int32_t* GridItems = nullptr;
-        std::int32_t CellAreas = 0;
-        Rect2 Area; // of all its triangles
+        // Without a grid, Columns is 0.
+        std::int32_t Columns = 0;
+        std::int32_t Rows = 0;
+        std::int32_t FirstCell = 0; // in m_cellStarts
+        float MinU = 0;
+        float MinV = 0;
+        float CellsPerU = 0;
+        float CellsPerV = 0;
     };
     // A crossed plane whose own test and far side wait for its near side.
     struct Pending {
@@ -88,36 +114,50 @@ private:
         float T0;
         float T1;
     };
-    struct Ray {
+    struct alignas(16) Ray {
+        // The box test's shifts (the start moved by the room down and up) and factors (1 / (To -
+        // From) per axis, large where it hardly moves), their fourth lanes neutral.
+        float LowShift[4];
+        float HighShift[4];
+        float Inverse[4];
         Vector3 From;
         Vector3 To;
-        Vector3 Inverse; // 1 / (To - From) per axis, large where it hardly moves
         float Room = 0;
         bool FloorMode = false;
-        Hits Kind = Hits::AllSurfaces;
         std::uint32_t Mask = 0;
         const std::vector<std::int32_t>* Flags = nullptr;
+        const WalkNode* Nodes = nullptr;
     };
 
     Bounds HitBoundsOf(const Formats::Arena& arena, std::int32_t node, Hits hits) const;
     void BoundSubtrees(const Formats::Arena& arena);
-    void MeasureReaches();
-    void LayOutRanges(const Formats::Arena& arena, const PlaneIndex& index);
-    void LayOutCells(RangeSlots& slots);
+    void LayOutWalks();
+    void LayOutRanges(const Formats::Arena& arena);
+    void LayOutCells(RangeSlots& slots, const Rect2& area);
+    static std::int32_t ColumnOf(const RangeSlots& slots, float u);
+    static std::int32_t RowOf(const RangeSlots& slots, float v);
 
-    bool Reaches(const Bounds& bounds, const Ray& ray, float t0, float t1) const;
+    static bool Reaches(const WalkNode& node, const Ray& ray, float t0, float t1);
+    static float CrossingRoom(const WalkNode& node, const Ray& ray);
+    static float NearEnd(const WalkNode& node, const Ray& ray, float sFrom, float sTo, bool nearFront, float t1);
+    static float FarStart(const WalkNode& node, const Ray& ray, float sFrom, float sTo, bool nearFront, float t0);
     std::int32_t Walk(std::int32_t root, const Ray& ray, float t0, float t1, int depth, Vector3& hit);
     std::int32_t NearerOfBothSides(std::int32_t node, const Ray& ray, float t0, float t1, int depth, Vector3& hit);
     std::int32_t PlaneHit(std::int32_t node, const Ray& ray, float sFrom, Vector3& hit) const;
-    std::int32_t TriangleAt(std::int32_t node, int range, const Ray& ray, Vector3 point) const;
+    std::int32_t TriangleAt(std::int32_t node, int range, const Ray& ray, float u, float v) const;
 
     std::vector<Node> m_nodes;
     std::vector<Bounds> m_bounds; // all surfaces for every node, then the floor mode's, then upright
+    std::vector<WalkNode> m_walks[KindCount];
     std::vector<RangeSlots> m_ranges; // two per node
     std::vector<Planar> m_planars;
-    // The rectangles of the grids' items, cell by cell, so that a cell's are read in one sweep.
-    std::vector<Rect2> m_cellAreas;
+    // The grids' cells: where each cell's entries start, one past the last after each grid's
+    // cells, and the entries cell after cell.
+    std::vector<std::int32_t> m_cellStarts;
+    std::vector<CellEntry> m_cellEntries;
+    // Room for a pending plane per node of the longest path; m_top is the next free item.
     std::vector<Pending> m_stack;
+    Pending* m_top = nullptr;
 };
 
 } // namespace Qor::Game::Collision

@@ -7,6 +7,7 @@
 #include "game/objects/ScriptGeometry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -36,6 +37,8 @@ struct BoxCache {
 
 MeshCaches g_meshes;
 BoxCache g_boxes;
+// Counts the clearings of the box cache: frames found before one are gone after it.
+std::atomic<std::uint64_t> g_boxGeneration{1};
 
 const PartMeshes& EmptyMeshes() {
     static const PartMeshes empty;
@@ -161,6 +164,7 @@ void QorObject::ClearCaches() {
     }
     std::lock_guard lock(g_boxes.Lock);
     g_boxes.Boxes.clear();
+    g_boxGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void QorObject::WarmPartBoxes(const ModelPtr& model, const AnimationPtr& animation) {
@@ -204,19 +208,30 @@ PartMeshes QorObject::VisibleMeshes() const {
     return meshes;
 }
 
+// The cache holds the model and the animation of every entry, so neither can be freed (and its
+// address reused) before a clearing: equal addresses of the same generation mean the same entry.
+const QorObject::PartBoxFrames& QorObject::BoxFrames(BoxFramesMemo& memo, const AnimationPtr& animation) const {
+    const std::uint64_t generation = g_boxGeneration.load(std::memory_order_acquire);
+    if (memo.Frames == nullptr || memo.Model != Model.get() || memo.Animation != animation.get() ||
+        memo.Generation != generation) {
+        memo = BoxFramesMemo{Model.get(), animation.get(), generation, &CachedBoxFrames(Model, animation)};
+    }
+    return *memo.Frames;
+}
+
 const std::vector<PartBox>& QorObject::PartBoxes() const {
     if (!Model) {
         return EmptyBoxes();
     }
     if (Animation) {
-        const BoxFrames& frames = CachedBoxFrames(Model, Animation);
+        const PartBoxFrames& frames = BoxFrames(m_animatedBoxes, Animation);
         const std::int32_t frame = CachedFrame(frames.size());
         if (frame >= 0) {
             return frames[static_cast<std::size_t>(frame)];
         }
         // As FrameMeshes: without that frame, the boxes of the model as stored.
     }
-    return CachedBoxFrames(Model, nullptr).front();
+    return BoxFrames(m_storedBoxes, nullptr).front();
 }
 
 Formats::Box QorObject::LocalBox() const {

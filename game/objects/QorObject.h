@@ -275,6 +275,19 @@ private:
     Matrix4x4 Placement(float roll, float pitch, float yaw, Vector3 position) const;
     // The frame index into a cached frame list, or -1 when AnimationFrame is outside it.
     std::int32_t CachedFrame(std::size_t frameCount) const;
+
+    using PartBoxFrames = std::vector<std::vector<PartBox>>;
+    // The box cache's frames of the model with the animation (or none) that this object last
+    // looked up, kept while the model, the animation and the cache's contents stay the same.
+    struct BoxFramesMemo {
+        const Formats::Model* Model = nullptr;
+        const Formats::ModelAnimation* Animation = nullptr;
+        std::uint64_t Generation = 0;
+        const PartBoxFrames* Frames = nullptr;
+    };
+    const PartBoxFrames& BoxFrames(BoxFramesMemo& memo, const AnimationPtr& animation) const;
+    mutable BoxFramesMemo m_animatedBoxes;
+    mutable BoxFramesMemo m_storedBoxes;
 };
 
 } // namespace Qor::Game::Objects

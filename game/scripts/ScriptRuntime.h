@@ -28,6 +28,7 @@
 #include "game/objects/QorObject.h"
 #include "game/player/Yelt.h"
 #include "game/scripts/AnimatedTextures.h"
+#include "game/scripts/ArenaTreeLookup.h"
 #include "game/scripts/IHudMessages.h"
 #include "game/scripts/ObjectListCopy.h"
 #include "game/scripts/ObjectSet.h"
@@ -664,8 +665,21 @@ private:
     // The arena's own texture, before any stamp.
     TexturePtr FindArchiveTexture(const std::string& arena, const std::string& name) const;
 
+    // The tree or nothing of each active arena, in the order of ActiveArenas, for one query.
+    struct ActiveTree {
+        const std::string* Arena;
+        Collision::Bsp* Tree;
+    };
+    std::span<const ActiveTree> ActiveTrees();
+    // Whether a usable triangle of an active arena meets the segment (Raycast finds a hit).
+    bool AnyTreeHit(Vector3 from, Vector3 to);
+
     std::unique_ptr<MotionLink> m_motionLink;
     std::unique_ptr<RideLink> m_rideLink;
+    // Declared after the dictionaries it reads.
+    mutable ArenaTreeLookup m_arenaLookup{Bsps, ArenaFloors};
+    std::array<ActiveTree, 2> m_pairTrees{};
+    std::vector<ActiveTree> m_activeTrees;
     // Every object the runtime made, for clearing their references to each other at release.
     std::vector<std::weak_ptr<Object>> m_madeObjects;
 };

@@ -55,15 +55,24 @@ Vector3 TriangleNormal(const std::array<Vector3, 3>& c) {
     return n / n.Length();
 }
 
+// The triangle a segment meets on one tree with the ray query's own mask, when it is usable.
+std::optional<std::int32_t> TreeTriangle(Collision::Bsp& bsp, Vector3 from, Vector3 to, Vector3& point) {
+    const std::int32_t triangle = bsp.RayCast(from, to, Collision::Bsp::AllSurfaces, point, 0);
+    if (!IsUsableTriangle(*bsp.GetArena(), triangle)) {
+        return std::nullopt;
+    }
+    return triangle;
+}
+
 // The hit of a segment on one tree with the ray query's own mask.
 std::optional<RayHit> TreeHit(Collision::Bsp& bsp, const std::string& arena, Vector3 from, Vector3 to) {
     Vector3 point;
-    const std::int32_t triangle = bsp.RayCast(from, to, Collision::Bsp::AllSurfaces, point, 0);
-    const Formats::Arena& geometry = *bsp.GetArena();
-    if (!IsUsableTriangle(geometry, triangle)) {
+    const std::optional<std::int32_t> triangle = TreeTriangle(bsp, from, to, point);
+    if (!triangle) {
         return std::nullopt;
     }
-    return RayHit{point, TriangleNormal(CornersOf(geometry, triangle)), arena, GroupOf(geometry, triangle)};
+    const Formats::Arena& geometry = *bsp.GetArena();
+    return RayHit{point, TriangleNormal(CornersOf(geometry, *triangle)), arena, GroupOf(geometry, *triangle)};
 }
 
 } // namespace
@@ -83,15 +92,30 @@ std::span<const std::string> ScriptRuntime::ActiveArenas() {
     return AllArenaNames;
 }
 
+// The same arenas as ActiveArenas, with their trees found; the current and the second arena are
+// named by the members themselves, which no query changes.
+std::span<const ScriptRuntime::ActiveTree> ScriptRuntime::ActiveTrees() {
+    if (!CurrentArena.empty()) {
+        m_pairTrees = {ActiveTree{&CurrentArena, m_arenaLookup.TreeOf(CurrentArena)},
+                       ActiveTree{&SecondArena, m_arenaLookup.TreeOf(SecondArena)}};
+        return m_pairTrees;
+    }
+    m_activeTrees.clear();
+    for (const std::string& arena : ActiveArenas()) {
+        const std::shared_ptr<Collision::Bsp>* tree = Bsps.Find(arena);
+        m_activeTrees.push_back({&arena, tree ? tree->get() : nullptr});
+    }
+    return m_activeTrees;
+}
+
 std::optional<RayHit> ScriptRuntime::Raycast(Vector3 from, Vector3 to) {
     std::optional<RayHit> best;
     float bestDistance = std::numeric_limits<float>::max();
-    for (const std::string& arena : ActiveArenas()) {
-        std::shared_ptr<Collision::Bsp> bsp = GetArenaBsp(arena);
-        if (!bsp) {
+    for (const ActiveTree& active : ActiveTrees()) {
+        if (!active.Tree) {
             continue;
         }
-        std::optional<RayHit> hit = TreeHit(*bsp, arena, from, to);
+        std::optional<RayHit> hit = TreeHit(*active.Tree, *active.Arena, from, to);
         if (!hit) {
             continue;
         }
@@ -104,8 +128,21 @@ std::optional<RayHit> ScriptRuntime::Raycast(Vector3 from, Vector3 to) {
     return best;
 }
 
+// Raycast's answer is present exactly when one arena's hit lies nearer than the largest float,
+// so the first such hit settles it.
+bool ScriptRuntime::AnyTreeHit(Vector3 from, Vector3 to) {
+    for (const ActiveTree& active : ActiveTrees()) {
+        Vector3 point;
+        if (active.Tree && TreeTriangle(*active.Tree, from, to, point) &&
+            Vector3::DistanceSquared(from, point) < std::numeric_limits<float>::max()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<RayHit> ScriptRuntime::RaycastArena(const std::string& arena, Vector3 from, Vector3 to) {
-    std::shared_ptr<Collision::Bsp> bsp = GetArenaBsp(arena);
+    Collision::Bsp* bsp = m_arenaLookup.TreeOf(arena);
     if (!bsp) {
         return std::nullopt;
     }
@@ -113,7 +150,7 @@ std::optional<RayHit> ScriptRuntime::RaycastArena(const std::string& arena, Vect
 }
 
 bool ScriptRuntime::HasFloorAt(const std::string& arena, Vector3 from, Vector3 to) {
-    std::shared_ptr<Collision::Bsp> bsp = GetArenaBsp(arena);
+    Collision::Bsp* bsp = m_arenaLookup.TreeOf(arena);
     if (!bsp) {
         return false;
     }
@@ -122,8 +159,8 @@ bool ScriptRuntime::HasFloorAt(const std::string& arena, Vector3 from, Vector3 t
 }
 
 std::optional<RayHit> ScriptRuntime::SweepArenas(Vector3 from, Vector3 to, Vector3 halfSize) {
-    for (const std::string& arena : ActiveArenas()) {
-        std::shared_ptr<Collision::Bsp> bsp = GetArenaBsp(arena);
+    for (const ActiveTree& active : ActiveTrees()) {
+        Collision::Bsp* bsp = active.Tree;
         if (!bsp) {
             continue;
         }
@@ -134,21 +171,19 @@ std::optional<RayHit> ScriptRuntime::SweepArenas(Vector3 from, Vector3 to, Vecto
             continue;
         }
         const Vector3 normal = node >= 0 ? bsp->NodeAt(node).Normal : Vector3::UnitZ();
-        return RayHit{reached, normal, arena, GroupOf(*bsp->GetArena(), triangle)};
+        return RayHit{reached, normal, *active.Arena, GroupOf(*bsp->GetArena(), triangle)};
     }
     return std::nullopt;
 }
 
 std::shared_ptr<Collision::Bsp> ScriptRuntime::GetArenaBsp(const std::string& arena) const {
-    std::shared_ptr<Collision::Bsp> bsp;
-    Bsps.TryGetValue(arena, bsp);
-    return bsp;
+    const ArenaTreeLookup::Entry found = m_arenaLookup.Find(arena);
+    return found.Tree ? *found.Tree : nullptr;
 }
 
 float ScriptRuntime::ArenaFloor(const std::string& arena) const {
-    float floor = -1000.0f;
-    ArenaFloors.TryGetValue(arena, floor);
-    return floor;
+    const ArenaTreeLookup::Entry found = m_arenaLookup.Find(arena);
+    return found.Floor ? *found.Floor : -1000.0f;
 }
 
 std::int32_t ScriptRuntime::GroupUnderPlayer() {

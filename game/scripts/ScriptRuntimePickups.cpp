@@ -32,9 +32,16 @@ bool IsPickup(const Objects::QorObject& object) {
 } // namespace
 
 void ScriptRuntime::CollectPickups() {
+    const auto mayBeTaken = [this](const ObjectPtr& object) {
+        return !object->Dead && IsPickup(*object) && object->Arena == CurrentArena;
+    };
+    // Only taking a pickup changes anything, so without one in reach of the test no copy is made.
+    if (std::none_of(Objects.begin(), Objects.end(), mayBeTaken)) {
+        return;
+    }
     const ObjectListCopy<Object> list(PickupObjects, Objects);
     for (const ObjectPtr& object : list.Items()) {
-        if (object->Dead || object->Arena != CurrentArena || !IsPickup(*object)) {
+        if (!mayBeTaken(object)) {
             continue;
         }
         Formats::Box box = WorldBox(*object);

@@ -23,7 +23,7 @@ Formats::Box ScriptRuntime::WorldBox(Object& object) {
 }
 
 bool ScriptRuntime::RayHits(Vector3 from, Vector3 to) {
-    return m_motionLink->Raycast(from, to).has_value();
+    return AnyTreeHit(from, to);
 }
 
 void ScriptRuntime::MoveNearTarget(Object& object) {

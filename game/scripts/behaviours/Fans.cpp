@@ -93,7 +93,8 @@ void Fans::Enable(const std::string& arena, const std::string& name, bool on) {
 float Fans::Push(const std::string& arena, Vector3 point, float verticalSpeed, std::int32_t bits, float dt) {
     bool acted = false;
     for (const std::shared_ptr<Fan>& fan : fans) {
-        if (fan->arena == arena && (fan->mask & bits) != 0 && Holds(*fan, point)) {
+        // The box test is cheaper than the name's and rules out nearly every fan first.
+        if ((fan->mask & bits) != 0 && Holds(*fan, point) && fan->arena == arena) {
             verticalSpeed = Lift(*fan, point.Z, verticalSpeed, dt);
             acted = true;
         }

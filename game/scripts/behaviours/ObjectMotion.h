@@ -161,7 +161,8 @@ private:
     Collision::Bsp::ContactCallback contactCallback_;
     Vector3 lastContactNormal_;
     bool contactRecorded_ = false;
-    std::shared_ptr<Collision::Bsp> currentBsp_;
+    // The tree of the running sweep, kept alive by the sweep itself.
+    const Collision::Bsp* currentBsp_ = nullptr;
     Runtime& runtime_;
 };
 

@@ -23,7 +23,7 @@ typename BasicObjectMotion<Object>::SweepResult BasicObjectMotion<Object>::Sweep
     float c = std::cos(yaw);
     bool rolling = (object.Flags & MotionFlags::Rolling) != 0;
     float raise = rolling ? object.HeightOffset : 0.0f;
-    Vector3 centre = RotateYaw((min + max) / 2.0f, object.Yaw);
+    Vector3 centre = RotateYawBy((min + max) / 2.0f, Vector2{c, s});
     float top = max.Z * object.Scale + raise;
     float hz = top >= 0.5f ? top / 2.0f : 0.25f;
     float base = (d.Z == 0 ? 0.5f : 0.05f) + hz;
@@ -37,7 +37,7 @@ typename BasicObjectMotion<Object>::SweepResult BasicObjectMotion<Object>::Sweep
     Vector3 half{(std::fabs(c) * ex + std::fabs(s) * ey) * 0.25f, (std::fabs(s) * ex + std::fabs(c) * ey) * 0.25f, hz};
 
     contactRecorded_ = false;
-    currentBsp_ = bsp;
+    currentBsp_ = bsp.get();
     Vector3 start{object.Position.X + object.Scale * centre.X, object.Position.Y + object.Scale * centre.Y,
                   object.Position.Z + base};
     if (!contactCallback_) {

@@ -283,6 +283,54 @@ TEST_F(ObjectMeshesTests, MarkedTrianglesAreNeverHit) {
     EXPECT_FALSE(read.RaycastPart(0, {-0.5f, 0.5f, 5}, {-0.5f, 0.5f, -5}).has_value());
 }
 
+// The same object asked again and again while its model, animation and frame change and the
+// caches are emptied answers as a new object with the same model, animation and frame does.
+TEST_F(ObjectMeshesTests, AnObjectsBoxesFollowItsModelAnimationAndTheCaches) {
+    const WalkingModel walking = Walking();
+    auto half = Tests::ModelOf("HALF", {Tests::BoxPart("LOW", {0, 0, 0}, {1, 1, 1}),
+                                        Tests::BoxPart("REST", {1, 1, 1}, {3, 3, 7})});
+    struct Step {
+        const char* Name;
+        std::shared_ptr<const Formats::Model> Model;
+        std::shared_ptr<const Formats::ModelAnimation> Animation;
+        std::int32_t Frame;
+        bool ClearFirst;
+        Formats::Box Expected;
+    };
+    const Step steps[] = {
+        {"stored model", walking.Model, nullptr, 0, false, {{0, 0, 0}, {2, 2, 5}}},
+        {"animation frame 2", walking.Model, walking.Animation, 2, false, {{0, 0, 4}, {2, 2, 6}}},
+        {"a frame the animation lacks", walking.Model, walking.Animation, 7, false, {{0, 0, 0}, {2, 2, 5}}},
+        {"animation frame 1", walking.Model, walking.Animation, 1, false, {{0, 0, 2}, {2, 2, 5}}},
+        {"another model", half, nullptr, 0, false, {{0, 0, 0}, {3, 3, 7}}},
+        {"another model, the walk's animation", half, walking.Animation, 2, false, {}},
+        {"back to the walk", walking.Model, walking.Animation, 2, false, {{0, 0, 4}, {2, 2, 6}}},
+        {"caches emptied", walking.Model, walking.Animation, 0, true, {{0, 0, 0}, {2, 2, 5}}},
+        {"caches emptied, stored model", walking.Model, nullptr, 0, true, {{0, 0, 0}, {2, 2, 5}}},
+        {"caches emptied, another model", half, nullptr, 0, true, {{0, 0, 0}, {3, 3, 7}}},
+    };
+    QorObject object;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Name);
+        if (step.ClearFirst) {
+            QorObject::ClearCaches();
+        }
+        object.Model = step.Model;
+        object.Animation = step.Animation;
+        object.AnimationFrame = step.Frame;
+        QorObject fresh;
+        fresh.Model = step.Model;
+        fresh.Animation = step.Animation;
+        fresh.AnimationFrame = step.Frame;
+        const std::vector<PartBox>& boxes = object.PartBoxes();
+        EXPECT_EQ(&boxes, &fresh.PartBoxes());
+        EXPECT_EQ(object.LocalBox(), fresh.LocalBox());
+        if (step.Animation == nullptr || step.Model == walking.Model) {
+            EXPECT_EQ(object.LocalBox(), step.Expected);
+        }
+    }
+}
+
 TEST_F(ObjectMeshesTests, CachesAreSharedAndWarmedAhead) {
     const WalkingModel walking = Walking();
     QorObject::WarmPartBoxes(walking.Model, walking.Animation);

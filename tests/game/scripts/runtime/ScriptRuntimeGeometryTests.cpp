@@ -95,6 +95,91 @@ TEST(ScriptRuntimeGeometryTests, OneArenaQueriesAndTheFloorTable) {
     EXPECT_EQ(runtime.ArenaFloor("NOWHERE"), -1000.0f);
 }
 
+// The yes-or-no ray of the opcodes answers as the full ray query does, over every arena choice,
+// before and after a group's triangles stop being solid, and with the arenas switched between
+// one query and the next (the trees found for one pair of arenas must not answer for the next).
+TEST(ScriptRuntimeGeometryTests, TheYesOrNoRayAgreesWithTheFullRayAcrossArenaSwitchesAndGroupChanges) {
+    struct Arenas {
+        const char* Current;
+        const char* Second;
+    };
+    const Arenas choices[] = {
+        {"HALL", ""}, {"YARD", "HALL"}, {"HALL", "YARD"}, {"CAVE", ""}, {"", ""},
+        {"HALL", "HALL"}, {"NOWHERE", "CAVE"}, {"YARD", ""}, {"HALL", "NOWHERE"},
+    };
+    struct Segment {
+        const char* Name;
+        Vector3 From;
+        Vector3 To;
+    };
+    const Segment segments[] = {
+        {"down onto group 1", kOnGroup + Vector3{0, 0, 5}, kOnGroup + Vector3{0, 0, -5}},
+        {"down beside the group", kOffGroup + Vector3{0, 0, 5}, kOffGroup + Vector3{0, 0, -5}},
+        {"down into CAVE", {45, 5, 5}, {45, 5, -5}},
+        {"between the arenas", {15, 5, 5}, {15, 5, -5}},
+        {"level above the floor", {2, 2, 1}, {8, 8, 1}},
+        {"of no length on the floor", kOnGroup, kOnGroup},
+        {"up from below the floor", kOnGroup + Vector3{0, 0, -5}, kOnGroup + Vector3{0, 0, 5}},
+    };
+    RuntimeRig rig(OverlappingFloors());
+    ScriptRuntime& runtime = *rig.Runtime;
+    int hits = 0;
+    int misses = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            runtime.SetGroupState("HALL", 1, 0);
+            runtime.SetGroupState("YARD", 2, 0);
+        }
+        for (const Arenas& arenas : choices) {
+            for (const Segment& segment : segments) {
+                SCOPED_TRACE(std::string(arenas.Current) + "/" + arenas.Second + ", " + segment.Name +
+                             (pass == 1 ? ", groups gone" : ""));
+                runtime.CurrentArena = arenas.Current;
+                runtime.SecondArena = arenas.Second;
+                const bool full = runtime.Raycast(segment.From, segment.To).has_value();
+                EXPECT_EQ(runtime.RayHits(segment.From, segment.To), full);
+                (full ? hits : misses) += 1;
+            }
+        }
+    }
+    EXPECT_GT(hits, 0);
+    EXPECT_GT(misses, 0);
+    runtime.CurrentArena = "HALL";
+    runtime.SecondArena.clear();
+    EXPECT_FALSE(runtime.RayHits(kOnGroup + Vector3{0, 0, 5}, kOnGroup + Vector3{0, 0, -5}))
+        << "group 1 is gone from HALL's floor";
+    EXPECT_TRUE(runtime.RayHits(kOffGroup + Vector3{0, 0, 5}, kOffGroup + Vector3{0, 0, -5}));
+}
+
+// The trees and floors found by name are remembered between queries: asking in any order for
+// known, unknown and empty names gives the dictionaries' own answers, and an arena added after
+// its name was asked for unknown is found once it is there.
+TEST(ScriptRuntimeGeometryTests, ArenaTreesAndFloorsFoundByNameFollowTheTables) {
+    RuntimeRig rig;
+    ScriptRuntime& runtime = *rig.Runtime;
+    const char* names[] = {"HALL", "YARD", "HALL", "", "CAVE", "NOWHERE", "YARD", "YARD", "CAVE", "HALL", ""};
+    for (int round = 0; round < 2; ++round) {
+        for (const char* name : names) {
+            SCOPED_TRACE(name);
+            const std::shared_ptr<Collision::Bsp>* tree = runtime.Bsps.Find(name);
+            EXPECT_EQ(runtime.GetArenaBsp(name), tree ? *tree : nullptr);
+            const float* floor = runtime.ArenaFloors.Find(name);
+            EXPECT_EQ(runtime.ArenaFloor(name), floor ? *floor : -1000.0f);
+            Vector3 point;
+            const bool floorBelow = tree && (*tree)->RayCast({5, 5, 1}, {5, 5, -1}, Collision::Bsp::AllSurfaces, point,
+                                                             Collision::Bsp::UseArenaMask) >= 0;
+            EXPECT_EQ(runtime.HasFloorAt(name, {5, 5, 1}, {5, 5, -1}), floorBelow);
+        }
+    }
+    ASSERT_FALSE(runtime.GetArenaBsp("ANNEX"));
+    ASSERT_EQ(runtime.ArenaFloor("ANNEX"), -1000.0f);
+    runtime.Bsps.GetOrAdd("ANNEX") = runtime.Bsps.At("CAVE");
+    runtime.ArenaFloors.GetOrAdd("ANNEX") = -7.0f;
+    EXPECT_EQ(runtime.GetArenaBsp("ANNEX"), runtime.Bsps.At("CAVE"));
+    EXPECT_EQ(runtime.ArenaFloor("ANNEX"), -7.0f);
+    EXPECT_TRUE(runtime.RaycastArena("ANNEX", {45, 5, 5}, {45, 5, -5}));
+}
+
 TEST(ScriptRuntimeGeometryTests, ASweptBoxStopsOnTheFloorWithTheNodesNormalAndTheGroup) {
     RuntimeRig rig;
     ScriptRuntime& runtime = *rig.Runtime;
