@@ -141,6 +141,7 @@ Bsp::Bsp(std::shared_ptr<const Formats::Arena> arena, const std::vector<std::int
         index_ = PlaneIndex(*arena_);
         ListFirstNodes();
         rays_ = RayTree(*arena_, front_, back_, index_);
+        sweeps_ = SweepTree(*arena_, front_, back_);
     }
     // A sweep leaves at most three items per level of the path pending, a ray cast one.
     stack_.reserve(3 * arena_->Nodes.size() + 8);
@@ -254,9 +255,12 @@ std::int32_t Bsp::Sweep(Vector3 start, Vector3 end, Vector3 halfExtents, int pas
 // end reaches; the stack holds, in reverse order, the front walk, the back walk, the node's own
 // triangles and the continuation.
 void Bsp::WalkSweep() {
-    const Vector3 reach{std::fabs(extents_.X) + margin_, std::fabs(extents_.Y) + margin_, std::fabs(extents_.Z) + margin_};
-    passLow_ = Vector3::Min(passStart_, passEnd_) - reach;
-    passHigh_ = Vector3::Max(passStart_, passEnd_) + reach;
+    pass_ = SweepTree::PassOf(passStart_, passEnd_, extents_);
+    // With finite normals a pass that does not move meets every plane at a movement part of 0,
+    // where no triangle is tested.
+    if (sweeps_.IsBuilt() && sweeps_.NormalsFinite() && passMove_.X == 0 && passMove_.Y == 0 && passMove_.Z == 0) {
+        return;
+    }
     stack_.clear();
     stack_.push_back(Item(0, Walk));
     while (!stack_.empty()) {
@@ -293,7 +297,7 @@ void Bsp::WalkSweep() {
             stack_.push_back(Item(next, Walk));
         }
         bool approaching = (s0 < 0 && s1 >= s0) || (s0 >= 0 && s1 <= s0);
-        if (approaching && (startFront || endFront) && (startBack || endBack)) {
+        if (approaching && (startFront || endFront) && (startBack || endBack) && MayTouchOwn(i)) {
             stack_.push_back(Item(i, TestTriangles));
         }
         if (startBack && back >= 0) {
@@ -305,24 +309,15 @@ void Bsp::WalkSweep() {
     }
 }
 
-// Every contact lies on the pass, with the node's plane crossing the box there, and a triangle
-// touches only where its rectangle across the plane's largest axis overlaps the box's. Over that
-// rectangle the plane's height changes by at most the sum of the box's two other sizes, which the
-// margin holds: the swept box grown by the margin meets the hit box of every triangle that can
-// touch it, and a subtree whose hit box it misses holds no contact. A comparison with a number
-// that is not finite keeps the subtree.
+// Leaving out a subtree or a node changes nothing: a node's test changes the pass's state only
+// when one of its triangles touches, and the sweep tree's boxes hold every centre on the pass
+// where one can (SweepTree.h).
 bool Bsp::MayTouchSubtree(std::int32_t node) const {
-    if (!rays_.IsBuilt()) {
-        return true;
-    }
-    const RayTree::Bounds& bounds = rays_.SubtreeBounds(node, RayTree::Hits::AllSurfaces);
-    for (int axis = 0; axis < 3; ++axis) {
-        if (Component(bounds.Max, axis) < Component(passLow_, axis) ||
-            Component(bounds.Min, axis) > Component(passHigh_, axis)) {
-            return false;
-        }
-    }
-    return true;
+    return !sweeps_.IsBuilt() || sweeps_.SubtreeMayTouch(node, pass_);
+}
+
+bool Bsp::MayTouchOwn(std::int32_t node) const {
+    return !sweeps_.IsBuilt() || sweeps_.OwnMayTouch(node, pass_);
 }
 
 void Bsp::TestNode(std::int32_t i, float s0, float radius) {

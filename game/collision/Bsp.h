@@ -24,6 +24,7 @@
 #include "formats/geometry/Arena.h"
 #include "game/collision/PlaneIndex.h"
 #include "game/collision/RayTree.h"
+#include "game/collision/SweepTree.h"
 #include "runtime/math/Vector3.h"
 
 #include <cstdint>
@@ -104,8 +105,10 @@ private:
     void ListFirstNodes();
 
     void WalkSweep();
-    // True when the box swept over the running pass can touch a triangle of the node's subtree.
+    // False only when the box swept over the running pass touches no triangle of the node's
+    // subtree (or of the node itself).
     bool MayTouchSubtree(std::int32_t node) const;
+    bool MayTouchOwn(std::int32_t node) const;
     void TestNode(std::int32_t node, float s0, float radius);
     // The first solid triangle of the node's range (0 or 1) that touches the box at centre.
     std::int32_t FirstTouching(std::int32_t node, int range, Vector3 centre) const;
@@ -133,6 +136,8 @@ private:
     std::vector<std::int32_t> firstNode_;
     // The ray walk laid out for speed; not built without the index.
     RayTree rays_;
+    // Where sweeps can find contacts; not built without the index.
+    SweepTree sweeps_;
     std::uint32_t mask_ = NotSolid;
 
     // Working state of the running sweep.
@@ -143,9 +148,8 @@ private:
     Vector3 extents_;
     Vector3 contact_;
     Vector3 slideEnd_;
-    // The running pass's box swept along it, grown by the margin.
-    Vector3 passLow_;
-    Vector3 passHigh_;
+    // The running pass's swept box.
+    SweepTree::Pass pass_;
     float margin_ = 0;
     float headOnLimit_ = 0;
     float best_ = 0;

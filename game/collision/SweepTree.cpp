@@ -1,0 +1,186 @@
+#include "game/collision/SweepTree.h"
+
+#include "game/collision/PlaneIndex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Qor::Game::Collision {
+namespace {
+
+using Node = Formats::Arena::Node;
+
+// The normal part below which the triangle test leaves an axis out.
+constexpr float AxisPart = 0.1f;
+
+float Component(Vector3 v, int axis) {
+    return PlaneIndex::Component(v, axis);
+}
+
+float& ComponentOf(Vector3& v, int axis) {
+    return axis == 0 ? v.X : (axis == 1 ? v.Y : v.Z);
+}
+
+bool IsFinite(Vector3 v) {
+    return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
+}
+
+float LargestSize(Vector3 v) {
+    return std::max({std::fabs(v.X), std::fabs(v.Y), std::fabs(v.Z)});
+}
+
+Vector3 Abs(Vector3 v) {
+    return {std::fabs(v.X), std::fabs(v.Y), std::fabs(v.Z)};
+}
+
+SweepTree::Reach Unbounded() {
+    SweepTree::Reach reach;
+    reach.Empty = false;
+    reach.Unbounded = true;
+    return reach;
+}
+
+} // namespace
+
+SweepTree::SweepTree(const Formats::Arena& arena, const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back) {
+    m_own.reserve(arena.Nodes.size());
+    for (const Node& node : arena.Nodes) {
+        m_own.push_back(OwnReach(arena, node));
+        m_normalsFinite = m_normalsFinite && IsFinite(node.Normal);
+    }
+    JoinSubtrees(front, back);
+}
+
+// The box of the node's usable triangles of both ranges, and the growth along the normal's
+// largest axis that the argument in the header gives.
+SweepTree::Reach SweepTree::OwnReach(const Formats::Arena& arena, const Node& node) {
+    Reach reach;
+    const Vector3 n = node.Normal;
+    float misfit = 0;
+    for (const Formats::Arena::TriangleRange* range : {&node.First, &node.Second}) {
+        for (std::int32_t t = range->Begin; t < range->End; ++t) {
+            if (arena.IsTriangleMarked(t)) {
+                continue;
+            }
+            for (int k = 0; k < 3; ++k) {
+                const Vector3 p = arena.Vertices[static_cast<std::size_t>(arena.Indices[static_cast<std::size_t>(3 * t + k)])];
+                if (!IsFinite(p)) {
+                    return Unbounded();
+                }
+                reach.Min = reach.Empty ? p : Vector3::Min(reach.Min, p);
+                reach.Max = reach.Empty ? p : Vector3::Max(reach.Max, p);
+                reach.Empty = false;
+                misfit = std::max(misfit, std::fabs(Vector3::Dot(n, p) + node.D));
+            }
+        }
+    }
+    if (reach.Empty) {
+        return reach;
+    }
+    const Vector3 parts = Abs(n);
+    int axis = 0;
+    for (int k = 1; k < 3; ++k) {
+        if (Component(parts, k) > Component(parts, axis)) {
+            axis = k;
+        }
+    }
+    const float major = Component(parts, axis);
+    if (!IsFinite(n) || !std::isfinite(node.D) || !(major >= AxisPart)) {
+        return Unbounded();
+    }
+    reach.Size = std::max({LargestSize(reach.Min), LargestSize(reach.Max), std::fabs(node.D) / major});
+    // The corner distances carry rounding of their own; the room at the plane's size holds it.
+    misfit += PlaneIndex::RoomAt(reach.Size) * major;
+    ComponentOf(reach.Fixed, axis) = misfit / major;
+    for (int other = 0; other < 3; ++other) {
+        if (other != axis) {
+            ComponentOf(reach.Scale[axis], other) = 2 * Component(parts, other) / major;
+        }
+    }
+    if (!IsFinite(reach.Fixed) || !IsFinite(reach.Scale[axis]) || !std::isfinite(reach.Size)) {
+        return Unbounded();
+    }
+    return reach;
+}
+
+void SweepTree::Join(Reach& into, const Reach& other) {
+    if (other.Empty || into.Unbounded) {
+        return;
+    }
+    if (other.Unbounded || into.Empty) {
+        into = other;
+        return;
+    }
+    into.Min = Vector3::Min(into.Min, other.Min);
+    into.Max = Vector3::Max(into.Max, other.Max);
+    into.Fixed = Vector3::Max(into.Fixed, other.Fixed);
+    for (int axis = 0; axis < 3; ++axis) {
+        into.Scale[axis] = Vector3::Max(into.Scale[axis], other.Scale[axis]);
+    }
+    into.Size = std::max(into.Size, other.Size);
+}
+
+// Children before parents, depth-first without recursion; a node reached from two parents is
+// joined once and counted in both.
+void SweepTree::JoinSubtrees(const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back) {
+    m_subtree = m_own;
+    if (m_own.empty()) {
+        return;
+    }
+    std::vector<std::uint8_t> done(m_own.size(), 0);
+    std::vector<std::pair<std::int32_t, int>> path{{0, 0}};
+    while (!path.empty()) {
+        auto& [node, step] = path.back();
+        if (step == 2) {
+            const std::int32_t finished = node;
+            done[Index(finished)] = 1;
+            path.pop_back();
+            if (!path.empty()) {
+                Join(m_subtree[Index(path.back().first)], m_subtree[Index(finished)]);
+            }
+            continue;
+        }
+        const std::int32_t child = step == 0 ? front[Index(node)] : back[Index(node)];
+        ++step;
+        if (child < 0) {
+            continue;
+        }
+        if (done[Index(child)] != 0) {
+            Join(m_subtree[Index(node)], m_subtree[Index(child)]);
+        } else {
+            path.emplace_back(child, 0);
+        }
+    }
+}
+
+SweepTree::Pass SweepTree::PassOf(Vector3 start, Vector3 end, Vector3 halfExtents) {
+    Pass pass;
+    pass.Low = Vector3::Min(start, end);
+    pass.High = Vector3::Max(start, end);
+    pass.Extents = Abs(halfExtents);
+    pass.Finite = IsFinite(start) && IsFinite(end) && IsFinite(pass.Extents);
+    pass.Size = std::max({LargestSize(start), LargestSize(end), LargestSize(pass.Extents)});
+    return pass;
+}
+
+bool SweepTree::MayTouch(const Reach& reach, const Pass& pass) {
+    if (reach.Empty) {
+        return false;
+    }
+    if (reach.Unbounded || !pass.Finite) {
+        return true;
+    }
+    const Vector3 e = pass.Extents;
+    const float room = PlaneIndex::RoomAt(std::max(reach.Size, pass.Size));
+    for (int axis = 0; axis < 3; ++axis) {
+        const float grow = Component(e, axis) + Component(reach.Fixed, axis) + Vector3::Dot(reach.Scale[axis], e) + room;
+        if (Component(reach.Max, axis) + grow < Component(pass.Low, axis) ||
+            Component(reach.Min, axis) - grow > Component(pass.High, axis)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace Qor::Game::Collision

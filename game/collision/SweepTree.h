@@ -1,0 +1,85 @@
+#pragma once
+// Where a sweep of a Bsp can find contacts: for every node, a box around its own triangles and
+// one around the triangles of its whole subtree, each grown at query time by how far a box centre
+// touching one of those triangles can lie from it. A sweep leaves out a node's triangles, or a
+// whole subtree, when the running pass's swept box misses the grown box; nothing else changes, so
+// the contacts are those of the walk over every node.
+//
+// Why the growth holds every touching centre. A node's triangle test projects the triangle across
+// every axis whose normal part is 0.1 or more in size; take the largest part, axis a, with the
+// other two axes b. Across a the triangle overlaps the box's rectangle, so some point p of the
+// triangle has |p_b - c_b| <= e_b for both b (c the centre, e the half extents). The test runs only
+// at centres where the box reaches the plane: the plane distance of c is at most the support
+// radius r = sum |n_i e_i| in size (the touch itself, where the centre meets the plane, or the end
+// of a pass that stops short of it). The node's triangles lie within h of its plane (h: their
+// largest corner distance, 0 but for rounding in a sound tree). Then
+//   |n_a| |c_a - p_a| <= |s(c) - s(p)| + sum_b |n_b| |c_b - p_b| <= r + h + sum_b |n_b| e_b,
+// so c lies within e_b of the triangles' box along each b and within
+//   e_a + (h + 2 sum_b |n_b| e_b) / |n_a|
+// along a. A subtree takes, per axis, the largest of its nodes' terms. All of it holds for the
+// centres on the pass (the parameter between 0 and 1); the boxes keep room for rounding.
+//
+// A node that breaks the argument (a normal or plane offset that is not a finite number, no
+// normal part of 0.1 or more, a triangle corner that is not finite) makes its boxes, and those of
+// every subtree above it, unbounded. Nodes without usable triangles add nothing.
+
+#include "formats/geometry/Arena.h"
+#include "runtime/math/Vector3.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Qor::Game::Collision {
+
+class SweepTree {
+public:
+    // Where contacts can lie, as a box of triangles and its growth for the swept box's size.
+    struct Reach {
+        Vector3 Min;
+        Vector3 Max;
+        // Growth per axis: |e_axis| + Fixed + Scale . |e| (row per axis).
+        Vector3 Fixed;
+        Vector3 Scale[3];
+        // The largest coordinate size that went in, for the room kept for rounding.
+        float Size = 0;
+        bool Empty = true;
+        bool Unbounded = false;
+    };
+
+    // The box a pass sweeps, with the box half extents; built once per pass.
+    struct Pass {
+        Vector3 Low;
+        Vector3 High;
+        Vector3 Extents; // absolute half extents
+        float Size = 0;
+        // False when a coordinate is not a finite number: nothing is left out.
+        bool Finite = false;
+    };
+
+    SweepTree() = default;
+    // front, back: the children the walks visit (no loops), one per node.
+    SweepTree(const Formats::Arena& arena, const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back);
+
+    bool IsBuilt() const { return !m_own.empty(); }
+    // True when every node's normal is finite: a pass that does not move then meets no plane.
+    bool NormalsFinite() const { return m_normalsFinite; }
+
+    static Pass PassOf(Vector3 start, Vector3 end, Vector3 halfExtents);
+    // False only when no centre on the pass can touch a triangle of the node (own) or of its
+    // subtree.
+    bool OwnMayTouch(std::int32_t node, const Pass& pass) const { return MayTouch(m_own[Index(node)], pass); }
+    bool SubtreeMayTouch(std::int32_t node, const Pass& pass) const { return MayTouch(m_subtree[Index(node)], pass); }
+
+private:
+    static std::size_t Index(std::int32_t node) { return static_cast<std::size_t>(node); }
+    static Reach OwnReach(const Formats::Arena& arena, const Formats::Arena::Node& node);
+    static void Join(Reach& into, const Reach& other);
+    static bool MayTouch(const Reach& reach, const Pass& pass);
+    void JoinSubtrees(const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back);
+
+    std::vector<Reach> m_own;
+    std::vector<Reach> m_subtree;
+    bool m_normalsFinite = true;
+};
+
+} // namespace Qor::Game::Collision
