@@ -141,8 +141,8 @@ Bsp::Bsp(std::shared_ptr<const Formats::Arena> arena, const std::vector<std::int
         index_ = PlaneIndex(*arena_);
         ListFirstNodes();
         rays_ = RayTree(*arena_, front_, back_, index_);
-        sweeps_ = SweepTree(*arena_, front_, back_);
     }
+    sweeps_ = SweepTree(*arena_, front_, back_, search == Search::Indexed);
     // A sweep leaves at most three items per level of the path pending, a ray cast one.
     stack_.reserve(3 * arena_->Nodes.size() + 8);
 }
@@ -258,7 +258,7 @@ void Bsp::WalkSweep() {
     pass_ = SweepTree::PassOf(passStart_, passEnd_, extents_);
     // With finite normals a pass that does not move meets every plane at a movement part of 0,
     // where no triangle is tested.
-    if (sweeps_.IsBuilt() && sweeps_.NormalsFinite() && passMove_.X == 0 && passMove_.Y == 0 && passMove_.Z == 0) {
+    if (sweeps_.NormalsFinite() && passMove_.X == 0 && passMove_.Y == 0 && passMove_.Z == 0) {
         return;
     }
     stack_.clear();
@@ -267,11 +267,14 @@ void Bsp::WalkSweep() {
         std::int32_t item = stack_.back();
         stack_.pop_back();
         std::int32_t i = item / 2;
-        if (item % 2 == Walk && !MayTouchSubtree(i)) {
+        const SweepTree::Node& n = sweeps_.NodeAt(i);
+        // Leaving out a subtree or a node changes nothing: a node's test changes the pass's state
+        // only when one of its triangles touches, and the boxes hold every centre on the pass
+        // where one can (SweepTree.h).
+        if (item % 2 == Walk && !sweeps_.MayTouch(n.Subtree, pass_)) {
             continue;
         }
-        const Node& n = NodeAt(i);
-        float s0 = Distance(n, passStart_);
+        float s0 = Vector3::Dot(n.Normal, passStart_) + n.D;
         if (item % 2 == TestTriangles) {
             // The support radius of the box along the normal.
             float radius = std::fabs(n.Normal.X * extents_.X) + std::fabs(n.Normal.Y * extents_.Y) +
@@ -279,45 +282,32 @@ void Bsp::WalkSweep() {
             TestNode(i, s0, radius);
             continue;
         }
-        float s1 = Distance(n, passEnd_);
+        float s1 = Vector3::Dot(n.Normal, passEnd_) + n.D;
         bool startFront = s0 >= -margin_;
         bool startBack = s0 <= margin_;
         bool endFront = s1 >= -margin_;
         bool endBack = s1 <= margin_;
-        std::int32_t front = FrontOf(i);
-        std::int32_t back = BackOf(i);
 
         std::int32_t next = -1;
         if (endFront && !startFront) {
-            next = front;
+            next = n.Front;
         } else if (endBack && !startBack) {
-            next = back;
+            next = n.Back;
         }
         if (next >= 0) {
             stack_.push_back(Item(next, Walk));
         }
         bool approaching = (s0 < 0 && s1 >= s0) || (s0 >= 0 && s1 <= s0);
-        if (approaching && (startFront || endFront) && (startBack || endBack) && MayTouchOwn(i)) {
+        if (approaching && (startFront || endFront) && (startBack || endBack) && sweeps_.MayTouch(n.Own, pass_)) {
             stack_.push_back(Item(i, TestTriangles));
         }
-        if (startBack && back >= 0) {
-            stack_.push_back(Item(back, Walk));
+        if (startBack && n.Back >= 0) {
+            stack_.push_back(Item(n.Back, Walk));
         }
-        if (startFront && front >= 0) {
-            stack_.push_back(Item(front, Walk));
+        if (startFront && n.Front >= 0) {
+            stack_.push_back(Item(n.Front, Walk));
         }
     }
-}
-
-// Leaving out a subtree or a node changes nothing: a node's test changes the pass's state only
-// when one of its triangles touches, and the sweep tree's boxes hold every centre on the pass
-// where one can (SweepTree.h).
-bool Bsp::MayTouchSubtree(std::int32_t node) const {
-    return !sweeps_.IsBuilt() || sweeps_.SubtreeMayTouch(node, pass_);
-}
-
-bool Bsp::MayTouchOwn(std::int32_t node) const {
-    return !sweeps_.IsBuilt() || sweeps_.OwnMayTouch(node, pass_);
 }
 
 void Bsp::TestNode(std::int32_t i, float s0, float radius) {

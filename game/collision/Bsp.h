@@ -105,10 +105,6 @@ private:
     void ListFirstNodes();
 
     void WalkSweep();
-    // False only when the box swept over the running pass touches no triangle of the node's
-    // subtree (or of the node itself).
-    bool MayTouchSubtree(std::int32_t node) const;
-    bool MayTouchOwn(std::int32_t node) const;
     void TestNode(std::int32_t node, float s0, float radius);
     // The first solid triangle of the node's range (0 or 1) that touches the box at centre.
     std::int32_t FirstTouching(std::int32_t node, int range, Vector3 centre) const;
@@ -136,7 +132,8 @@ private:
     std::vector<std::int32_t> firstNode_;
     // The ray walk laid out for speed; not built without the index.
     RayTree rays_;
-    // Where sweeps can find contacts; not built without the index.
+    // The sweep walk laid out for speed, with where sweeps can find contacts; it leaves nothing out
+    // without the index.
     SweepTree sweeps_;
     std::uint32_t mask_ = NotSolid;
 

@@ -9,7 +9,6 @@
 namespace Qor::Game::Collision {
 namespace {
 
-using Node = Formats::Arena::Node;
 
 // The normal part below which the triangle test leaves an axis out.
 constexpr float AxisPart = 0.1f;
@@ -43,18 +42,25 @@ SweepTree::Reach Unbounded() {
 
 } // namespace
 
-SweepTree::SweepTree(const Formats::Arena& arena, const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back) {
-    m_own.reserve(arena.Nodes.size());
-    for (const Node& node : arena.Nodes) {
-        m_own.push_back(OwnReach(arena, node));
+SweepTree::SweepTree(const Formats::Arena& arena, const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back,
+                     bool leaveOut) {
+    std::vector<Reach> own;
+    own.reserve(arena.Nodes.size());
+    for (const Formats::Arena::Node& node : arena.Nodes) {
+        own.push_back(leaveOut ? OwnReach(arena, node) : Unbounded());
         m_normalsFinite = m_normalsFinite && IsFinite(node.Normal);
     }
-    JoinSubtrees(front, back);
+    const std::vector<Reach> subtrees = JoinSubtrees(own, front, back);
+    m_nodes.reserve(arena.Nodes.size());
+    for (std::size_t i = 0; i < arena.Nodes.size(); ++i) {
+        const Formats::Arena::Node& node = arena.Nodes[i];
+        m_nodes.push_back({node.Normal, node.D, front[i], back[i], BoxOf(own[i]), BoxOf(subtrees[i])});
+    }
 }
 
 // The box of the node's usable triangles of both ranges, and the growth along the normal's
 // largest axis that the argument in the header gives.
-SweepTree::Reach SweepTree::OwnReach(const Formats::Arena& arena, const Node& node) {
+SweepTree::Reach SweepTree::OwnReach(const Formats::Arena& arena, const Formats::Arena::Node& node) {
     Reach reach;
     const Vector3 n = node.Normal;
     float misfit = 0;
@@ -123,12 +129,14 @@ void SweepTree::Join(Reach& into, const Reach& other) {
 
 // Children before parents, depth-first without recursion; a node reached from two parents is
 // joined once and counted in both.
-void SweepTree::JoinSubtrees(const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back) {
-    m_subtree = m_own;
-    if (m_own.empty()) {
-        return;
+std::vector<SweepTree::Reach> SweepTree::JoinSubtrees(const std::vector<Reach>& own, const std::vector<std::int32_t>& front,
+                                                      const std::vector<std::int32_t>& back) {
+    std::vector<Reach> subtree = own;
+    if (own.empty()) {
+        return subtree;
     }
-    std::vector<std::uint8_t> done(m_own.size(), 0);
+    auto Index = [](std::int32_t node) { return static_cast<std::size_t>(node); };
+    std::vector<std::uint8_t> done(own.size(), 0);
     std::vector<std::pair<std::int32_t, int>> path{{0, 0}};
     while (!path.empty()) {
         auto& [node, step] = path.back();
@@ -137,7 +145,7 @@ void SweepTree::JoinSubtrees(const std::vector<std::int32_t>& front, const std::
             done[Index(finished)] = 1;
             path.pop_back();
             if (!path.empty()) {
-                Join(m_subtree[Index(path.back().first)], m_subtree[Index(finished)]);
+                Join(subtree[Index(path.back().first)], subtree[Index(finished)]);
             }
             continue;
         }
@@ -147,40 +155,49 @@ void SweepTree::JoinSubtrees(const std::vector<std::int32_t>& front, const std::
             continue;
         }
         if (done[Index(child)] != 0) {
-            Join(m_subtree[Index(node)], m_subtree[Index(child)]);
+            Join(subtree[Index(node)], subtree[Index(child)]);
         } else {
             path.emplace_back(child, 0);
         }
     }
+    return subtree;
+}
+
+SweepTree::Box SweepTree::BoxOf(const Reach& reach) {
+    Box box;
+    const float room = PlaneIndex::RoomAt(reach.Size);
+    for (int axis = 0; axis < 3; ++axis) {
+        const float grow = Component(reach.Fixed, axis) + room;
+        if (reach.Unbounded) {
+            box.Low[axis] = -std::numeric_limits<float>::infinity();
+            box.High[axis] = std::numeric_limits<float>::infinity();
+        } else if (reach.Empty) {
+            box.Low[axis] = std::numeric_limits<float>::max();
+            box.High[axis] = std::numeric_limits<float>::lowest();
+        } else {
+            box.Low[axis] = Component(reach.Min, axis) - grow;
+            box.High[axis] = Component(reach.Max, axis) + grow;
+        }
+    }
+    const bool scaled = !reach.Unbounded && !reach.Empty &&
+                        (LargestSize(reach.Scale[0]) > 0 || LargestSize(reach.Scale[1]) > 0 || LargestSize(reach.Scale[2]) > 0);
+    if (scaled) {
+        box.Scale = static_cast<std::int32_t>(m_scales.size());
+        m_scales.insert(m_scales.end(), std::begin(reach.Scale), std::end(reach.Scale));
+    }
+    return box;
 }
 
 SweepTree::Pass SweepTree::PassOf(Vector3 start, Vector3 end, Vector3 halfExtents) {
     Pass pass;
-    pass.Low = Vector3::Min(start, end);
-    pass.High = Vector3::Max(start, end);
     pass.Extents = Abs(halfExtents);
-    pass.Finite = IsFinite(start) && IsFinite(end) && IsFinite(pass.Extents);
-    pass.Size = std::max({LargestSize(start), LargestSize(end), LargestSize(pass.Extents)});
-    return pass;
-}
-
-bool SweepTree::MayTouch(const Reach& reach, const Pass& pass) {
-    if (reach.Empty) {
-        return false;
-    }
-    if (reach.Unbounded || !pass.Finite) {
-        return true;
-    }
-    const Vector3 e = pass.Extents;
-    const float room = PlaneIndex::RoomAt(std::max(reach.Size, pass.Size));
+    const float room = PlaneIndex::RoomAt(std::max({LargestSize(start), LargestSize(end), LargestSize(pass.Extents)}));
     for (int axis = 0; axis < 3; ++axis) {
-        const float grow = Component(e, axis) + Component(reach.Fixed, axis) + Vector3::Dot(reach.Scale[axis], e) + room;
-        if (Component(reach.Max, axis) + grow < Component(pass.Low, axis) ||
-            Component(reach.Min, axis) - grow > Component(pass.High, axis)) {
-            return false;
-        }
+        const float grow = Component(pass.Extents, axis) + room;
+        pass.Low[axis] = std::min(Component(start, axis), Component(end, axis)) - grow;
+        pass.High[axis] = std::max(Component(start, axis), Component(end, axis)) + grow;
     }
-    return true;
+    return pass;
 }
 
 } // namespace Qor::Game::Collision

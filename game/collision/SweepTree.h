@@ -46,39 +46,67 @@ public:
         bool Unbounded = false;
     };
 
-    // The box a pass sweeps, with the box half extents; built once per pass.
+    // A reach laid out for the test: its box grown by the fixed growth and the room at its own
+    // size (the room at the larger of two sizes is at most the sum of the rooms at each), and the
+    // growth per unit of the extents (-1: none). An empty reach has a box that nothing meets, an
+    // unbounded one a box from minus to plus infinity.
+    struct Box {
+        float Low[3];
+        float High[3];
+        std::int32_t Scale = -1;
+    };
+
+    // A node for the walk: its plane, the children the walk visits, and its boxes.
+    struct Node {
+        Vector3 Normal;
+        float D = 0;
+        std::int32_t Front = -1;
+        std::int32_t Back = -1;
+        Box Own;
+        Box Subtree;
+    };
+
+    // The box a pass sweeps, grown by the box's half extents and the room for rounding at its
+    // size; built once per pass. A coordinate that is not a finite number fails every comparison,
+    // so nothing is left out.
     struct Pass {
-        Vector3 Low;
-        Vector3 High;
+        float Low[3];
+        float High[3];
         Vector3 Extents; // absolute half extents
-        float Size = 0;
-        // False when a coordinate is not a finite number: nothing is left out.
-        bool Finite = false;
     };
 
     SweepTree() = default;
-    // front, back: the children the walks visit (no loops), one per node.
-    SweepTree(const Formats::Arena& arena, const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back);
+    // front, back: the children the walks visit (no loops), one per node. Without leaving out,
+    // every box holds everything (the plain walk).
+    SweepTree(const Formats::Arena& arena, const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back,
+              bool leaveOut);
 
-    bool IsBuilt() const { return !m_own.empty(); }
+    const Node& NodeAt(std::int32_t node) const { return m_nodes[static_cast<std::size_t>(node)]; }
     // True when every node's normal is finite: a pass that does not move then meets no plane.
     bool NormalsFinite() const { return m_normalsFinite; }
 
     static Pass PassOf(Vector3 start, Vector3 end, Vector3 halfExtents);
-    // False only when no centre on the pass can touch a triangle of the node (own) or of its
-    // subtree.
-    bool OwnMayTouch(std::int32_t node, const Pass& pass) const { return MayTouch(m_own[Index(node)], pass); }
-    bool SubtreeMayTouch(std::int32_t node, const Pass& pass) const { return MayTouch(m_subtree[Index(node)], pass); }
+    // False only when no centre on the pass can touch a triangle the box stands for.
+    bool MayTouch(const Box& box, const Pass& pass) const {
+        for (int axis = 0; axis < 3; ++axis) {
+            const float grow = box.Scale < 0 ? 0.0f : Vector3::Dot(m_scales[static_cast<std::size_t>(box.Scale + axis)], pass.Extents);
+            if (box.High[axis] + grow < pass.Low[axis] || box.Low[axis] - grow > pass.High[axis]) {
+                return false;
+            }
+        }
+        return true;
+    }
 
 private:
-    static std::size_t Index(std::int32_t node) { return static_cast<std::size_t>(node); }
     static Reach OwnReach(const Formats::Arena& arena, const Formats::Arena::Node& node);
     static void Join(Reach& into, const Reach& other);
-    static bool MayTouch(const Reach& reach, const Pass& pass);
-    void JoinSubtrees(const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back);
+    static std::vector<Reach> JoinSubtrees(const std::vector<Reach>& own, const std::vector<std::int32_t>& front,
+                                           const std::vector<std::int32_t>& back);
+    Box BoxOf(const Reach& reach);
 
-    std::vector<Reach> m_own;
-    std::vector<Reach> m_subtree;
+    std::vector<Node> m_nodes;
+    // Three rows per box that grows with the extents.
+    std::vector<Vector3> m_scales;
     bool m_normalsFinite = true;
 };
 
