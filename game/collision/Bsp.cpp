@@ -345,10 +345,16 @@ void Bsp::TestNode(std::int32_t i, float s0, float radius) {
     best_ = t;
 }
 
+// A triangle whose rectangle misses the box's is passed over before the whole test.
 std::int32_t Bsp::FirstTouching(std::int32_t node, int range, Vector3 centre) const {
     const Node& n = NodeAt(node);
-    return FirstPassing(RangeOf(n, range), index_.GridOf(node, range), AreaOf(centre, extents_, PlaneIndex::AxesOf(n.Normal)),
-                        [&](std::int32_t t) { return (FlagsOf(t) & NotSolid) == 0 && IsUsable(t) && Touches(t, n, centre); });
+    const Range& triangles = RangeOf(n, range);
+    const std::optional<Rect2> area = AreaOf(centre, extents_, PlaneIndex::AxesOf(n.Normal));
+    const Rect2* rects = area ? sweeps_.RectsOf(node, range) : nullptr;
+    return FirstPassing(triangles, index_.GridOf(node, range), area, [&](std::int32_t t) {
+        return (FlagsOf(t) & NotSolid) == 0 && IsUsable(t) &&
+               (rects == nullptr || rects[t - triangles.Begin].Overlaps(*area)) && Touches(t, n, centre);
+    });
 }
 
 // Projects the triangle onto the coordinate planes across every axis the normal has a fair part

@@ -33,6 +33,31 @@ Vector3 Abs(Vector3 v) {
     return {std::fabs(v.X), std::fabs(v.Y), std::fabs(v.Z)};
 }
 
+// The listed triangles the rectangles may count, per triangle of the arena.
+constexpr std::int64_t ListedPerTriangle = 16;
+
+// The triangle's rectangle in the projection, grown by the room at its size; everything for a
+// marked triangle or a corner that is not finite.
+Rect2 RectOf(const Formats::Arena& arena, std::int32_t t, PlaneIndex::Axes axes) {
+    constexpr float Everywhere = std::numeric_limits<float>::infinity();
+    const Rect2 everything{-Everywhere, -Everywhere, Everywhere, Everywhere};
+    if (arena.IsTriangleMarked(t)) {
+        return everything;
+    }
+    Rect2 rect{Everywhere, Everywhere, -Everywhere, -Everywhere};
+    for (int k = 0; k < 3; ++k) {
+        const Vector3 p = arena.Vertices[static_cast<std::size_t>(arena.Indices[static_cast<std::size_t>(3 * t + k)])];
+        if (!IsFinite(p)) {
+            return everything;
+        }
+        const float u = Component(p, axes.U);
+        const float v = Component(p, axes.V);
+        rect = {std::min(rect.MinX, u), std::min(rect.MinY, v), std::max(rect.MaxX, u), std::max(rect.MaxY, v)};
+    }
+    const float size = std::max({std::fabs(rect.MinX), std::fabs(rect.MinY), std::fabs(rect.MaxX), std::fabs(rect.MaxY)});
+    return rect.Grown(PlaneIndex::RoomAt(size));
+}
+
 SweepTree::Reach Unbounded() {
     SweepTree::Reach reach;
     reach.Empty = false;
@@ -55,6 +80,36 @@ SweepTree::SweepTree(const Formats::Arena& arena, const std::vector<std::int32_t
     for (std::size_t i = 0; i < arena.Nodes.size(); ++i) {
         const Formats::Arena::Node& node = arena.Nodes[i];
         m_nodes.push_back({node.Normal, node.D, front[i], back[i], BoxOf(own[i]), BoxOf(subtrees[i])});
+    }
+    m_rectsOf.assign(2 * arena.Nodes.size(), -1);
+    if (leaveOut) {
+        LayOutRects(arena);
+    }
+}
+
+void SweepTree::LayOutRects(const Formats::Arena& arena) {
+    std::int64_t listed = 0;
+    for (const Formats::Arena::Node& node : arena.Nodes) {
+        listed += (node.First.End - node.First.Begin) + (node.Second.End - node.Second.Begin);
+    }
+    if (listed > ListedPerTriangle * (static_cast<std::int64_t>(arena.TriangleCount()) + 64)) {
+        return;
+    }
+    m_rects.reserve(static_cast<std::size_t>(listed));
+    for (std::size_t i = 0; i < arena.Nodes.size(); ++i) {
+        const Formats::Arena::Node& node = arena.Nodes[i];
+        const PlaneIndex::Axes axes = PlaneIndex::AxesOf(node.Normal);
+        const int across = 3 - axes.U - axes.V;
+        if (!IsFinite(node.Normal) || !(std::fabs(Component(node.Normal, across)) >= AxisPart)) {
+            continue;
+        }
+        for (int range = 0; range < 2; ++range) {
+            const Formats::Arena::TriangleRange& triangles = range == 0 ? node.First : node.Second;
+            m_rectsOf[2 * i + static_cast<std::size_t>(range)] = static_cast<std::int32_t>(m_rects.size());
+            for (std::int32_t t = triangles.Begin; t < triangles.End; ++t) {
+                m_rects.push_back(RectOf(arena, t, axes));
+            }
+        }
     }
 }
 

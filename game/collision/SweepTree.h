@@ -24,6 +24,7 @@
 // every subtree above it, unbounded. Nodes without usable triangles add nothing.
 
 #include "formats/geometry/Arena.h"
+#include "runtime/math/RectGrid.h"
 #include "runtime/math/Vector3.h"
 
 #include <cstdint>
@@ -85,6 +86,16 @@ public:
     // True when every node's normal is finite: a pass that does not move then meets no plane.
     bool NormalsFinite() const { return m_normalsFinite; }
 
+    // The rectangles of the range's triangles (0 or 1) in the node's projection, one per place
+    // (triangle minus Begin), grown by the room for rounding at their size; null when the node's
+    // triangle test does not look across the projection's axis (or the ranges list too many
+    // triangles to keep). A triangle whose rectangle misses the box's rectangle (grown by the room
+    // at its size) cannot touch the box: the test's projection across that axis must overlap.
+    const Rect2* RectsOf(std::int32_t node, int range) const {
+        const std::int32_t first = m_rectsOf[2 * static_cast<std::size_t>(node) + static_cast<std::size_t>(range)];
+        return first < 0 ? nullptr : &m_rects[static_cast<std::size_t>(first)];
+    }
+
     static Pass PassOf(Vector3 start, Vector3 end, Vector3 halfExtents);
     // False only when no centre on the pass can touch a triangle the box stands for.
     bool MayTouch(const Box& box, const Pass& pass) const {
@@ -103,10 +114,13 @@ private:
     static std::vector<Reach> JoinSubtrees(const std::vector<Reach>& own, const std::vector<std::int32_t>& front,
                                            const std::vector<std::int32_t>& back);
     Box BoxOf(const Reach& reach);
+    void LayOutRects(const Formats::Arena& arena);
 
     std::vector<Node> m_nodes;
     // Three rows per box that grows with the extents.
     std::vector<Vector3> m_scales;
+    std::vector<Rect2> m_rects;
+    std::vector<std::int32_t> m_rectsOf; // two per node
     bool m_normalsFinite = true;
 };
 

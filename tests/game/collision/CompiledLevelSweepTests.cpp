@@ -267,7 +267,8 @@ enum class Spoil {
     ShortNormals,
     // Every seventh node's normal too short for any axis to count: its triangles always touch.
     NormalsWithoutAnAxis,
-    // A node whose plane is not a number, and a corner that is not one.
+    // A node whose plane offset is not a number, one whose normal is not, and a corner that is
+    // not one.
     NotANumber,
     // A few missing children pointing at nodes elsewhere in the tree, so subtrees are shared.
     SharedSubtrees,
@@ -300,6 +301,9 @@ std::shared_ptr<const Arena> Spoilt(Spoil spoil) {
         case Spoil::NotANumber:
             if (i == nodes / 2) {
                 node.D = std::numeric_limits<float>::quiet_NaN();
+            }
+            if (i == nodes / 3) {
+                node.Normal.X = std::numeric_limits<float>::quiet_NaN();
             }
             break;
         case Spoil::SharedSubtrees:
@@ -348,6 +352,10 @@ TEST_P(QuickSweepsOnSpoiltTrees, GiveWhatThePlainWalkGives) {
         }
         if (k % 20 == 0) {
             SweepMove(trees, level.Layout, Move::Wander, box, row.Passes, random, tally);
+            // Standing still, sunk into the floor: with a normal that is not a number the plain
+            // walk still tests triangles.
+            const Vector3 sunk = SpotOf(level.Layout, random) + Vector3{0, 0, box.Z * 0.5f};
+            Compare(trees, sunk, sunk, box, row.Passes, tally);
         }
     }
     EXPECT_GT(tally.Contacts, 0);
