@@ -261,19 +261,21 @@ void Bsp::WalkSweep() {
     if (sweeps_.NormalsFinite() && passMove_.X == 0 && passMove_.Y == 0 && passMove_.Z == 0) {
         return;
     }
+    // Leaving out a subtree or a node changes nothing: a node's test changes the pass's state
+    // only when one of its triangles touches, and the boxes hold every centre on the pass where
+    // one can (SweepTree.h). A subtree is looked at before it is stacked.
+    auto walk = [this](std::int32_t child) {
+        if (child >= 0 && sweeps_.MayTouch(sweeps_.NodeAt(child).Subtree, pass_)) {
+            stack_.push_back(Item(child, Walk));
+        }
+    };
     stack_.clear();
-    stack_.push_back(Item(0, Walk));
+    walk(0);
     while (!stack_.empty()) {
         std::int32_t item = stack_.back();
         stack_.pop_back();
         std::int32_t i = item / 2;
         const SweepTree::Node& n = sweeps_.NodeAt(i);
-        // Leaving out a subtree or a node changes nothing: a node's test changes the pass's state
-        // only when one of its triangles touches, and the boxes hold every centre on the pass
-        // where one can (SweepTree.h).
-        if (item % 2 == Walk && !sweeps_.MayTouch(n.Subtree, pass_)) {
-            continue;
-        }
         float s0 = Vector3::Dot(n.Normal, passStart_) + n.D;
         if (item % 2 == TestTriangles) {
             // The support radius of the box along the normal.
@@ -294,18 +296,16 @@ void Bsp::WalkSweep() {
         } else if (endBack && !startBack) {
             next = n.Back;
         }
-        if (next >= 0) {
-            stack_.push_back(Item(next, Walk));
-        }
+        walk(next);
         bool approaching = (s0 < 0 && s1 >= s0) || (s0 >= 0 && s1 <= s0);
         if (approaching && (startFront || endFront) && (startBack || endBack) && sweeps_.MayTouch(n.Own, pass_)) {
             stack_.push_back(Item(i, TestTriangles));
         }
-        if (startBack && n.Back >= 0) {
-            stack_.push_back(Item(n.Back, Walk));
+        if (startBack) {
+            walk(n.Back);
         }
-        if (startFront && n.Front >= 0) {
-            stack_.push_back(Item(n.Front, Walk));
+        if (startFront) {
+            walk(n.Front);
         }
     }
 }
