@@ -137,6 +137,7 @@ Bsp::Bsp(std::shared_ptr<const Formats::Arena> arena, const std::vector<std::int
         back_.push_back(node.BackChild());
     }
     DropLoopingChildren();
+    LimitSharedSubtrees();
     if (search == Search::Indexed) {
         index_ = PlaneIndex(*arena_);
         ListFirstNodes();
@@ -176,6 +177,78 @@ void Bsp::DropLoopingChildren() {
             path.emplace_back(child, 0);
         }
     }
+}
+
+// A walk enters a node once for every way down to it, so a tree that shares subtrees over and
+// over (each node's two children one node, forty deep) would have a query visit nodes more times
+// than it can finish. The ways are counted from the root in the order of the depth-first walk;
+// when they outnumber the nodes more than four times, every child that leads into a node reached
+// already is dropped, the first way into each node kept, and every walk visits a node at most
+// once. Trees that share a little, or not at all, stay as they are.
+void Bsp::LimitSharedSubtrees() {
+    const std::size_t count = arena_->Nodes.size();
+    if (count == 0) {
+        return;
+    }
+    const std::vector<std::int32_t> order = DepthFirstOrder();
+    const std::uint64_t limit = 4 * static_cast<std::uint64_t>(count) + 64;
+    std::vector<std::uint64_t> ways(count, 0);
+    ways[0] = 1;
+    std::uint64_t total = 0;
+    for (std::int32_t node : order) {
+        const std::uint64_t here = ways[static_cast<std::size_t>(node)];
+        total = std::min(limit + 1, total + here);
+        for (std::int32_t child : {FrontOf(node), BackOf(node)}) {
+            if (child >= 0) {
+                std::uint64_t& into = ways[static_cast<std::size_t>(child)];
+                into = std::min(limit + 1, into + here);
+            }
+        }
+    }
+    if (total <= limit) {
+        return;
+    }
+    std::vector<bool> reached(count, false);
+    reached[0] = true;
+    for (std::int32_t node : order) {
+        for (std::int32_t* child : {&front_[static_cast<std::size_t>(node)], &back_[static_cast<std::size_t>(node)]}) {
+            if (*child < 0) {
+                continue;
+            }
+            if (reached[static_cast<std::size_t>(*child)]) {
+                *child = -1;
+            } else {
+                reached[static_cast<std::size_t>(*child)] = true;
+            }
+        }
+    }
+}
+
+// The nodes below the root, parents before children: the reverse of the order in which a
+// depth-first walk finishes them. The children must hold no loop.
+std::vector<std::int32_t> Bsp::DepthFirstOrder() const {
+    const std::size_t count = arena_->Nodes.size();
+    std::vector<std::int32_t> finished;
+    finished.reserve(count);
+    std::vector<bool> seen(count, false);
+    std::vector<std::pair<std::int32_t, int>> path{{0, 0}};
+    seen[0] = true;
+    while (!path.empty()) {
+        auto [node, step] = path.back();
+        if (step == 2) {
+            finished.push_back(node);
+            path.pop_back();
+            continue;
+        }
+        ++path.back().second;
+        const std::int32_t child = step == 0 ? FrontOf(node) : BackOf(node);
+        if (child >= 0 && !seen[static_cast<std::size_t>(child)]) {
+            seen[static_cast<std::size_t>(child)] = true;
+            path.emplace_back(child, 0);
+        }
+    }
+    std::reverse(finished.begin(), finished.end());
+    return finished;
 }
 
 void Bsp::ListFirstNodes() {

@@ -10,8 +10,10 @@
 // The tree is taken as the arena reader validated it: a marked child counts as none, a marked
 // range is walked only over its clipped part, and a triangle with a corner outside the vertex
 // list is skipped by every query. On top of that a child that points back to a node on its own
-// path from the root is dropped here, so every walk ends. The walks keep their pending nodes in
-// stacks sized at construction, so no query allocates and no tree depth can exhaust the stack.
+// path from the root is dropped here, so every walk ends, and a tree that shares subtrees so often
+// that a walk would visit nodes many times over keeps only the first way into each node. The
+// walks keep their pending nodes in stacks sized at construction, so no query allocates and no
+// tree depth can exhaust the stack.
 //
 // Each node's ranges are indexed once, at construction, by the triangles' rectangles in the
 // node's plane, so that queries test only the triangles near their point or box; the results are
@@ -98,6 +100,8 @@ public:
 
 private:
     void DropLoopingChildren();
+    void LimitSharedSubtrees();
+    std::vector<std::int32_t> DepthFirstOrder() const;
     std::uint32_t FlagsOf(std::int32_t triangle) const;
     bool IsUsable(std::int32_t triangle) const;
     float Distance(const Formats::Arena::Node& node, Vector3 p) const;
