@@ -137,11 +137,13 @@ Bsp::Bsp(std::shared_ptr<const Formats::Arena> arena, const std::vector<std::int
         back_.push_back(node.BackChild());
     }
     DropLoopingChildren();
+    LimitSharedSubtrees();
     if (search == Search::Indexed) {
         index_ = PlaneIndex(*arena_);
         ListFirstNodes();
         rays_ = RayTree(*arena_, front_, back_);
     }
+    sweeps_ = SweepTree(*arena_, front_, back_, search == Search::Indexed);
     // A sweep leaves at most three items per level of the path pending, a ray cast one.
     stack_.reserve(3 * arena_->Nodes.size() + 8);
 }
@@ -175,6 +177,78 @@ void Bsp::DropLoopingChildren() {
             path.emplace_back(child, 0);
         }
     }
+}
+
+// A walk enters a node once for every way down to it, so a tree that shares subtrees over and
+// over (each node's two children one node, forty deep) would have a query visit nodes more times
+// than it can finish. The ways are counted from the root in the order of the depth-first walk;
+// when they outnumber the nodes more than four times, every child that leads into a node reached
+// already is dropped, the first way into each node kept, and every walk visits a node at most
+// once. Trees that share a little, or not at all, stay as they are.
+void Bsp::LimitSharedSubtrees() {
+    const std::size_t count = arena_->Nodes.size();
+    if (count == 0) {
+        return;
+    }
+    const std::vector<std::int32_t> order = DepthFirstOrder();
+    const std::uint64_t limit = 4 * static_cast<std::uint64_t>(count) + 64;
+    std::vector<std::uint64_t> ways(count, 0);
+    ways[0] = 1;
+    std::uint64_t total = 0;
+    for (std::int32_t node : order) {
+        const std::uint64_t here = ways[static_cast<std::size_t>(node)];
+        total = std::min(limit + 1, total + here);
+        for (std::int32_t child : {FrontOf(node), BackOf(node)}) {
+            if (child >= 0) {
+                std::uint64_t& into = ways[static_cast<std::size_t>(child)];
+                into = std::min(limit + 1, into + here);
+            }
+        }
+    }
+    if (total <= limit) {
+        return;
+    }
+    std::vector<bool> reached(count, false);
+    reached[0] = true;
+    for (std::int32_t node : order) {
+        for (std::int32_t* child : {&front_[static_cast<std::size_t>(node)], &back_[static_cast<std::size_t>(node)]}) {
+            if (*child < 0) {
+                continue;
+            }
+            if (reached[static_cast<std::size_t>(*child)]) {
+                *child = -1;
+            } else {
+                reached[static_cast<std::size_t>(*child)] = true;
+            }
+        }
+    }
+}
+
+// The nodes below the root, parents before children: the reverse of the order in which a
+// depth-first walk finishes them. The children must hold no loop.
+std::vector<std::int32_t> Bsp::DepthFirstOrder() const {
+    const std::size_t count = arena_->Nodes.size();
+    std::vector<std::int32_t> finished;
+    finished.reserve(count);
+    std::vector<bool> seen(count, false);
+    std::vector<std::pair<std::int32_t, int>> path{{0, 0}};
+    seen[0] = true;
+    while (!path.empty()) {
+        auto [node, step] = path.back();
+        if (step == 2) {
+            finished.push_back(node);
+            path.pop_back();
+            continue;
+        }
+        ++path.back().second;
+        const std::int32_t child = step == 0 ? FrontOf(node) : BackOf(node);
+        if (child >= 0 && !seen[static_cast<std::size_t>(child)]) {
+            seen[static_cast<std::size_t>(child)] = true;
+            path.emplace_back(child, 0);
+        }
+    }
+    std::reverse(finished.begin(), finished.end());
+    return finished;
 }
 
 void Bsp::ListFirstNodes() {
@@ -254,20 +328,28 @@ std::int32_t Bsp::Sweep(Vector3 start, Vector3 end, Vector3 halfExtents, int pas
 // end reaches; the stack holds, in reverse order, the front walk, the back walk, the node's own
 // triangles and the continuation.
 void Bsp::WalkSweep() {
-    const Vector3 reach{std::fabs(extents_.X) + margin_, std::fabs(extents_.Y) + margin_, std::fabs(extents_.Z) + margin_};
-    passLow_ = Vector3::Min(passStart_, passEnd_) - reach;
-    passHigh_ = Vector3::Max(passStart_, passEnd_) + reach;
+    pass_ = SweepTree::PassOf(passStart_, passEnd_, extents_);
+    // With finite normals a pass that does not move meets every plane at a movement part of 0,
+    // where no triangle is tested.
+    if (sweeps_.NormalsFinite() && passMove_.X == 0 && passMove_.Y == 0 && passMove_.Z == 0) {
+        return;
+    }
+    // Leaving out a subtree or a node changes nothing: a node's test changes the pass's state
+    // only when one of its triangles touches, and the boxes hold every centre on the pass where
+    // one can (SweepTree.h). A subtree is looked at before it is stacked.
+    auto walk = [this](std::int32_t child) {
+        if (child >= 0 && sweeps_.MayTouch(sweeps_.NodeAt(child).Subtree, pass_)) {
+            stack_.push_back(Item(child, Walk));
+        }
+    };
     stack_.clear();
-    stack_.push_back(Item(0, Walk));
+    walk(0);
     while (!stack_.empty()) {
         std::int32_t item = stack_.back();
         stack_.pop_back();
         std::int32_t i = item / 2;
-        if (item % 2 == Walk && !MayTouchSubtree(i)) {
-            continue;
-        }
-        const Node& n = NodeAt(i);
-        float s0 = Distance(n, passStart_);
+        const SweepTree::Node& n = sweeps_.NodeAt(i);
+        float s0 = Vector3::Dot(n.Normal, passStart_) + n.D;
         if (item % 2 == TestTriangles) {
             // The support radius of the box along the normal.
             float radius = std::fabs(n.Normal.X * extents_.X) + std::fabs(n.Normal.Y * extents_.Y) +
@@ -275,54 +357,30 @@ void Bsp::WalkSweep() {
             TestNode(i, s0, radius);
             continue;
         }
-        float s1 = Distance(n, passEnd_);
+        float s1 = Vector3::Dot(n.Normal, passEnd_) + n.D;
         bool startFront = s0 >= -margin_;
         bool startBack = s0 <= margin_;
         bool endFront = s1 >= -margin_;
         bool endBack = s1 <= margin_;
-        std::int32_t front = FrontOf(i);
-        std::int32_t back = BackOf(i);
 
         std::int32_t next = -1;
         if (endFront && !startFront) {
-            next = front;
+            next = n.Front;
         } else if (endBack && !startBack) {
-            next = back;
+            next = n.Back;
         }
-        if (next >= 0) {
-            stack_.push_back(Item(next, Walk));
-        }
+        walk(next);
         bool approaching = (s0 < 0 && s1 >= s0) || (s0 >= 0 && s1 <= s0);
-        if (approaching && (startFront || endFront) && (startBack || endBack)) {
+        if (approaching && (startFront || endFront) && (startBack || endBack) && sweeps_.MayTouch(n.Own, pass_)) {
             stack_.push_back(Item(i, TestTriangles));
         }
-        if (startBack && back >= 0) {
-            stack_.push_back(Item(back, Walk));
+        if (startBack) {
+            walk(n.Back);
         }
-        if (startFront && front >= 0) {
-            stack_.push_back(Item(front, Walk));
-        }
-    }
-}
-
-// Every contact lies on the pass, with the node's plane crossing the box there, and a triangle
-// touches only where its rectangle across the plane's largest axis overlaps the box's. Over that
-// rectangle the plane's height changes by at most the sum of the box's two other sizes, which the
-// margin holds: the swept box grown by the margin meets the hit box of every triangle that can
-// touch it, and a subtree whose hit box it misses holds no contact. A comparison with a number
-// that is not finite keeps the subtree.
-bool Bsp::MayTouchSubtree(std::int32_t node) const {
-    if (!rays_.IsBuilt()) {
-        return true;
-    }
-    const RayTree::Bounds& bounds = rays_.SubtreeBounds(node, RayTree::Hits::AllSurfaces);
-    for (int axis = 0; axis < 3; ++axis) {
-        if (Component(bounds.Max, axis) < Component(passLow_, axis) ||
-            Component(bounds.Min, axis) > Component(passHigh_, axis)) {
-            return false;
+        if (startFront) {
+            walk(n.Front);
         }
     }
-    return true;
 }
 
 void Bsp::TestNode(std::int32_t i, float s0, float radius) {
@@ -360,10 +418,16 @@ void Bsp::TestNode(std::int32_t i, float s0, float radius) {
     best_ = t;
 }
 
+// A triangle whose rectangle misses the box's is passed over before the whole test.
 std::int32_t Bsp::FirstTouching(std::int32_t node, int range, Vector3 centre) const {
     const Node& n = NodeAt(node);
-    return FirstPassing(RangeOf(n, range), index_.GridOf(node, range), AreaOf(centre, extents_, PlaneIndex::AxesOf(n.Normal)),
-                        [&](std::int32_t t) { return (FlagsOf(t) & NotSolid) == 0 && IsUsable(t) && Touches(t, n, centre); });
+    const Range& triangles = RangeOf(n, range);
+    const std::optional<Rect2> area = AreaOf(centre, extents_, PlaneIndex::AxesOf(n.Normal));
+    const Rect2* rects = area ? sweeps_.RectsOf(node, range) : nullptr;
+    return FirstPassing(triangles, index_.GridOf(node, range), area, [&](std::int32_t t) {
+        return (FlagsOf(t) & NotSolid) == 0 && IsUsable(t) &&
+               (rects == nullptr || rects[t - triangles.Begin].Overlaps(*area)) && Touches(t, n, centre);
+    });
 }
 
 // Projects the triangle onto the coordinate planes across every axis the normal has a fair part

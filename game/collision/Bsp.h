@@ -10,8 +10,10 @@
 // The tree is taken as the arena reader validated it: a marked child counts as none, a marked
 // range is walked only over its clipped part, and a triangle with a corner outside the vertex
 // list is skipped by every query. On top of that a child that points back to a node on its own
-// path from the root is dropped here, so every walk ends. The walks keep their pending nodes in
-// stacks sized at construction, so no query allocates and no tree depth can exhaust the stack.
+// path from the root is dropped here, so every walk ends, and a tree that shares subtrees so often
+// that a walk would visit nodes many times over keeps only the first way into each node. The
+// walks keep their pending nodes in stacks sized at construction, so no query allocates and no
+// tree depth can exhaust the stack.
 //
 // Each node's ranges are indexed once, at construction, by the triangles' rectangles in the
 // node's plane, so that queries test only the triangles near their point or box; the results are
@@ -24,6 +26,7 @@
 #include "formats/geometry/Arena.h"
 #include "game/collision/PlaneIndex.h"
 #include "game/collision/RayTree.h"
+#include "game/collision/SweepTree.h"
 #include "runtime/math/Vector3.h"
 
 #include <cstdint>
@@ -97,6 +100,8 @@ public:
 
 private:
     void DropLoopingChildren();
+    void LimitSharedSubtrees();
+    std::vector<std::int32_t> DepthFirstOrder() const;
     std::uint32_t FlagsOf(std::int32_t triangle) const;
     bool IsUsable(std::int32_t triangle) const;
     float Distance(const Formats::Arena::Node& node, Vector3 p) const;
@@ -104,8 +109,6 @@ private:
     void ListFirstNodes();
 
     void WalkSweep();
-    // True when the box swept over the running pass can touch a triangle of the node's subtree.
-    bool MayTouchSubtree(std::int32_t node) const;
     void TestNode(std::int32_t node, float s0, float radius);
     // The first solid triangle of the node's range (0 or 1) that touches the box at centre.
     std::int32_t FirstTouching(std::int32_t node, int range, Vector3 centre) const;
@@ -133,6 +136,9 @@ private:
     std::vector<std::int32_t> firstNode_;
     // The ray walk laid out for speed; not built without the index.
     RayTree rays_;
+    // The sweep walk laid out for speed, with where sweeps can find contacts; it leaves nothing out
+    // without the index.
+    SweepTree sweeps_;
     std::uint32_t mask_ = NotSolid;
 
     // Working state of the running sweep.
@@ -143,9 +149,8 @@ private:
     Vector3 extents_;
     Vector3 contact_;
     Vector3 slideEnd_;
-    // The running pass's box swept along it, grown by the margin.
-    Vector3 passLow_;
-    Vector3 passHigh_;
+    // The running pass's swept box.
+    SweepTree::Pass pass_;
     float margin_ = 0;
     float headOnLimit_ = 0;
     float best_ = 0;

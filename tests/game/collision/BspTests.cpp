@@ -293,6 +293,39 @@ TEST(BspTree, ChildrenLeadingBackUpThePathAreDropped) {
     EXPECT_EQ(bsp.Sweep({50, 5, 10}, {50, 5, -10}, PlayerBox, 4, 0.75f, end, node), -1);
 }
 
+// Forty-eight floors, each node's two children the next one: 2^47 ways down to the last. The
+// tree keeps only the first way into each node, and the queries end with the top floor.
+TEST(BspTree, SubtreesSharedOverAndOverAreKeptOnce) {
+    std::vector<Face> floors;
+    for (int z = 0; z < 48; ++z) {
+        floors.push_back(Floor(0, 0, 10, 10, static_cast<float>(z)));
+    }
+    Authoring::GeometryFixture geometry = ChainGeometry(floors);
+    for (std::size_t i = 0; i + 1 < geometry.Nodes.size(); ++i) {
+        geometry.Nodes[i].Back = static_cast<std::int16_t>(i + 1);
+    }
+    Bsp bsp(ReadArena("SHARED", geometry));
+    std::vector<int> waysIn(48, 0);
+    for (std::int32_t i = 0; i < bsp.NodeCount(); ++i) {
+        for (std::int32_t child : {bsp.FrontOf(i), bsp.BackOf(i)}) {
+            if (child >= 0) {
+                ++waysIn[static_cast<std::size_t>(child)];
+            }
+        }
+    }
+    for (std::int32_t i = 1; i < 48; ++i) {
+        ASSERT_EQ(waysIn[static_cast<std::size_t>(i)], 1) << i;
+    }
+    Vector3 hit;
+    EXPECT_GE(bsp.RayCast({5, 5, 100}, {5, 5, -10}, Bsp::FloorMode, hit, 0), 0);
+    ExpectNear(hit, {5, 5, 47});
+    Vector3 end;
+    std::int32_t node = -1;
+    EXPECT_GE(bsp.Sweep({5, 5, 100}, {5, 5, -10}, PlayerBox, 4, 0.75f, end, node), 0);
+    EXPECT_EQ(node, 47);
+    ExpectNear(end, {5, 5, 47 + PlayerBox.Z}, 0.05f);
+}
+
 // A room for sweeps: (0, 0, 0) to (20, 20, 10).
 class BspSweep : public ::testing::Test {
 protected:
