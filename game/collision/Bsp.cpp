@@ -399,6 +399,11 @@ void Bsp::TestNode(std::int32_t i, float s0, float radius) {
     std::int32_t triangle = FirstTouching(i, range, q);
     if (triangle < 0) {
         float t2 = std::min(-s0 / g, 1.0f);
+        // Rounding can give the movement along the normal the other sign than the ends' distances
+        // when it is tiny; the centre would then meet the plane behind the start, off the pass.
+        if (t2 < 0) {
+            return;
+        }
         triangle = FirstTouching(i, range, passStart_ + passMove_ * t2);
         // Where the centre reaches the plane lies beyond the first touch: such a contact must not
         // replace a nearer one met at another node (a floor split over two nodes would otherwise

@@ -116,11 +116,8 @@ void SweepTree::LayOutRects(const Formats::Arena& arena) {
 // The box of the node's usable triangles of both ranges, and the growth along the normal's
 // largest axis that the argument in the header gives.
 //
-// One centre is not held: a node's second try, where the centre meets the plane, takes a
-// parameter below 0 when the box starts within its support radius of the plane and rounding gives
-// the movement part along the normal the other sign than the ends' distances say (so it is tiny).
-// That centre lies behind the start, off the pass, and such a try can touch only where the plane
-// has triangles far back along the movement; the plain walk would then stop the box at its start.
+// Every centre the sweep tests lies on the pass: a node's second try, where the centre meets the
+// plane, is not made when rounding puts that point behind the start.
 SweepTree::Reach SweepTree::OwnReach(const Formats::Arena& arena, const Formats::Arena::Node& node) {
     Reach reach;
     const Vector3 n = node.Normal;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace Qor::Game::Collision {
 namespace {
@@ -248,6 +249,54 @@ TEST(BspSweepContacts, AContactWhereTheCentreMeetsThePlaneKeepsANearerOne) {
     EXPECT_GE(triangle, 4);
     EXPECT_EQ(node, 2);
     ExpectNear(end, {1, 0, 2.5f});
+}
+
+// A box resting a hair in front of a tilted plane slides along it, drifting away by less than
+// the rounding of the end's distance: the ends say it nears the plane, the movement along the
+// normal says it leaves. Where the centre would meet the plane then lies behind the start, and a
+// triangle there (far from the box all along the pass) must not stop the box at its start.
+struct DriftingAway {
+    Vector3 Start;
+    Vector3 End;
+    // Where the centre meets the plane, behind the start.
+    Vector3 Behind;
+};
+
+std::optional<DriftingAway> FindDriftingAway(Vector3 normal, float radius) {
+    const Vector3 along{0.8f, 0, -0.6f};
+    for (int k = 1; k < 64; ++k) {
+        float z = -7.5f;
+        for (int step = 0; step < k; ++step) {
+            z = std::nextafter(z, 0.0f);
+        }
+        const Vector3 start{10, 0, z};
+        for (int j = 1; j < 400; ++j) {
+            const Vector3 end = start + along * 2.0f + normal * (static_cast<float>(j) * 1e-8f);
+            const float s0 = Vector3::Dot(normal, start);
+            const float s1 = Vector3::Dot(normal, end);
+            const float g = Vector3::Dot(normal, end - start);
+            const float t2 = -s0 / g;
+            if (s0 > 0 && s0 < radius && s1 <= s0 && g > 0 && t2 < -3 && t2 > -40) {
+                return DriftingAway{start, end, start + (end - start) * t2};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(BspSweepContacts, APlaneMetBehindTheStartNeverStopsTheBox) {
+    const Vector3 normal{0.6f, 0, 0.8f};
+    const std::optional<DriftingAway> drift = FindDriftingAway(normal, 0.6f * PlayerBox.X + 0.8f * PlayerBox.Z);
+    ASSERT_TRUE(drift);
+    const Vector3 a = drift->Behind, u{0.8f, 0, -0.6f}, v{0, 1, 0};
+    const Face face = PlaneFace(normal, {0, 0, 0}, {{a - u * 0.3f - v * 0.3f, a + u * 0.3f - v * 0.3f, a + v * 0.3f}});
+    for (Bsp::Search search : {Bsp::Search::Indexed, Bsp::Search::EveryTriangle}) {
+        Bsp bsp(ChainArena("DRIFT", {face}), nullptr, search);
+        Vector3 end;
+        std::int32_t node = -1;
+        EXPECT_EQ(bsp.Sweep(drift->Start, drift->End, PlayerBox, 0, 0, end, node), -1);
+        EXPECT_EQ(end, drift->End);
+    }
 }
 
 TEST(BspQueries, MarkedTrianglesNeverStopARayOrASweep) {
