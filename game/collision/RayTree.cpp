@@ -1,5 +1,7 @@
 #include "game/collision/RayTree.h"
 
+#include "runtime/math/RectGrid.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -72,17 +74,6 @@ bool Holds(const Rect2& area, float u, float v) {
     return (u >= area.MinX) & (u <= area.MaxX) & (v >= area.MinY) & (v <= area.MaxY);
 }
 
-// The cell of a grid along one side that holds the scaled offset, limited to the count.
-std::int32_t CellAlong(float scaled, std::int32_t count) {
-    if (!(scaled >= 0)) {
-        return 0;
-    }
-    if (scaled >= static_cast<float>(count)) {
-        return count - 1;
-    }
-    return std::min(static_cast<std::int32_t>(scaled), count - 1);
-}
-
 // Whether the point (u, v) lies in the projected triangle by the crossing rule: an odd number of
 // edges cross the line v = 0 (relative to the point) on the side u > 0. Every edge's crossing is
 // worked out, and counted when the edge reaches across.
@@ -105,11 +96,11 @@ bool Encloses(const float (&us)[3], const float (&vs)[3], float u, float v) {
 } // namespace
 
 std::int32_t RayTree::ColumnOf(const RangeSlots& slots, float u) {
-    return CellAlong((u - slots.MinU) * slots.CellsPerU, slots.Columns);
+    return RectGrid::CellAlong((u - slots.MinU) * slots.CellsPerU, slots.Columns);
 }
 
 std::int32_t RayTree::RowOf(const RangeSlots& slots, float v) {
-    return CellAlong((v - slots.MinV) * slots.CellsPerV, slots.Rows);
+    return RectGrid::CellAlong((v - slots.MinV) * slots.CellsPerV, slots.Rows);
 }
 
 RayTree::RayTree(const Formats::Arena& arena, const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back) {

@@ -18,17 +18,6 @@ std::int32_t CellCount(float extent, float cell) {
     return static_cast<std::int32_t>(std::clamp(std::ceil(extent / cell), 1.0f, static_cast<float>(MaximumSide)));
 }
 
-// The index of the cell that holds the scaled offset, limited to the count.
-std::int32_t Clamped(float scaled, std::int32_t count) {
-    if (!(scaled >= 0)) {
-        return 0;
-    }
-    if (scaled >= static_cast<float>(count)) {
-        return count - 1;
-    }
-    return std::min(static_cast<std::int32_t>(scaled), count - 1);
-}
-
 } // namespace
 
 RectGrid::RectGrid(std::span<const Rect2> rects) {
@@ -103,11 +92,11 @@ void RectGrid::Fill(std::span<const Rect2> rects) {
 }
 
 std::int32_t RectGrid::ColumnOf(float x) const {
-    return Clamped((x - m_minX) * m_cellsPerX, m_columns);
+    return CellAlong((x - m_minX) * m_cellsPerX, m_columns);
 }
 
 std::int32_t RectGrid::RowOf(float y) const {
-    return Clamped((y - m_minY) * m_cellsPerY, m_rows);
+    return CellAlong((y - m_minY) * m_cellsPerY, m_rows);
 }
 
 std::span<const std::int32_t> RectGrid::CellAt(float x, float y) const {

@@ -7,6 +7,7 @@
 // The caller hands in finite rectangles and asks with finite points; a point outside the grid is
 // taken to the nearest cell.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -57,6 +58,18 @@ public:
                 visit(Cell(column, row));
             }
         }
+    }
+
+    // The index of the cell along one side that holds the scaled offset (the offset from the
+    // grid's start over the cell size), limited to [0, count); 0 for an offset that is no number.
+    static std::int32_t CellAlong(float scaled, std::int32_t count) {
+        if (!(scaled >= 0)) {
+            return 0;
+        }
+        if (scaled >= static_cast<float>(count)) {
+            return count - 1;
+        }
+        return std::min(static_cast<std::int32_t>(scaled), count - 1);
     }
 
     std::int32_t Columns() const { return m_columns; }
