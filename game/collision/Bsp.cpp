@@ -182,16 +182,17 @@ void Bsp::DropLoopingChildren() {
 // A walk enters a node once for every way down to it, so a tree that shares subtrees over and
 // over (each node's two children one node, forty deep) would have a query visit nodes more times
 // than it can finish. The ways are counted from the root in the order of the depth-first walk;
-// when they outnumber the nodes more than four times, every child that leads into a node reached
-// already is dropped, the first way into each node kept, and every walk visits a node at most
-// once. Trees that share a little, or not at all, stay as they are.
+// when there are more than 65,536 of them and more than 64 per node, every child that leads into
+// a node reached already is dropped, the first way into each node kept, and every walk visits a
+// node at most once. Trees that share less (a list of a dozen planes that links each to the next
+// on both sides, for one) stay as they are.
 void Bsp::LimitSharedSubtrees() {
     const std::size_t count = arena_->Nodes.size();
     if (count == 0) {
         return;
     }
     const std::vector<std::int32_t> order = DepthFirstOrder();
-    const std::uint64_t limit = 4 * static_cast<std::uint64_t>(count) + 64;
+    const std::uint64_t limit = std::max<std::uint64_t>(std::uint64_t{1} << 16, 64 * static_cast<std::uint64_t>(count));
     std::vector<std::uint64_t> ways(count, 0);
     ways[0] = 1;
     std::uint64_t total = 0;
