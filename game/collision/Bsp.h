@@ -90,6 +90,8 @@ public:
     std::optional<Surface> TriangleSurface(std::int32_t triangle, Vector3 a, Vector3 b) const;
 
     const std::shared_ptr<const Formats::Arena>& GetArena() const { return arena_; }
+    // The flag words the queries read (the arena's own when none were handed in).
+    const std::vector<std::int32_t>* Flags() const { return flags_; }
     const Formats::Arena::Node& NodeAt(std::int32_t node) const { return arena_->Nodes[static_cast<std::size_t>(node)]; }
     std::int32_t NodeCount() const { return static_cast<std::int32_t>(arena_->Nodes.size()); }
     // The mask of the last ray cast.

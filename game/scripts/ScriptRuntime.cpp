@@ -207,10 +207,25 @@ std::optional<Vector3> ScriptRuntime::CarrierPositionOf(const Collision::Solids:
     return object->Position;
 }
 
+// The arena space's tree when it holds this arena over the same flag words (queries run one at a
+// time on the main thread and the runtime's contact callbacks start no query), else a tree of the
+// runtime's own.
+std::shared_ptr<Collision::Bsp> ScriptRuntime::TreeFor(std::size_t arenaIndex) const {
+    const auto& arena = Level->Arenas[arenaIndex];
+    const std::vector<std::int32_t>* flags = &Level->FlagsOf(arenaIndex);
+    if (Space) {
+        const Collision::ArenaSpace::Entry* entry = Space->FindByName(arena->Name);
+        if (entry && entry->Bsp->GetArena() == arena && entry->Bsp->Flags() == flags) {
+            return entry->Bsp;
+        }
+    }
+    return std::make_shared<Collision::Bsp>(arena, flags);
+}
+
 void ScriptRuntime::BuildArenaTrees() {
     for (std::size_t i = 0; i < Level->Arenas.size(); ++i) {
         const auto& arena = Level->Arenas[i];
-        Bsps.GetOrAdd(arena->Name) = std::make_shared<Collision::Bsp>(arena, &Level->FlagsOf(i));
+        Bsps.GetOrAdd(arena->Name) = TreeFor(i);
         float floor = kNoFloor;
         if (!arena->Vertices.empty()) {
             floor = arena->Vertices.front().Z;

@@ -607,6 +607,7 @@ private:
     void InstallPlayerCallbacks();
     void InstallBehaviourCallbacks();
     void BuildArenaTrees();
+    std::shared_ptr<Collision::Bsp> TreeFor(std::size_t arenaIndex) const;
     void StartTownCountdown();
     // Makes an object with its defaults and remembers it for the release.
     ObjectPtr MakeObject();

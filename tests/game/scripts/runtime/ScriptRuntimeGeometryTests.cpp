@@ -95,6 +95,17 @@ TEST(ScriptRuntimeGeometryTests, OneArenaQueriesAndTheFloorTable) {
     EXPECT_EQ(runtime.ArenaFloor("NOWHERE"), -1000.0f);
 }
 
+// The runtime asks the arena space's own trees where they read the level's flag words, so a
+// level builds each arena's tree once.
+TEST(ScriptRuntimeGeometryTests, TheRuntimeSharesTheSpacesTreeOfEachArena) {
+    RuntimeRig rig;
+    for (const auto& arena : rig.Level->Arenas) {
+        const Collision::ArenaSpace::Entry* entry = rig.Space->FindByName(arena->Name);
+        ASSERT_TRUE(entry) << arena->Name;
+        EXPECT_EQ(rig.Runtime->GetArenaBsp(arena->Name), entry->Bsp) << arena->Name;
+    }
+}
+
 // The yes-or-no ray of the opcodes answers as the full ray query does, over every arena choice,
 // before and after a group's triangles stop being solid, and with the arenas switched between
 // one query and the next (the trees found for one pair of arenas must not answer for the next).
