@@ -18,7 +18,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <atomic>
 
 namespace Qor::Game::HdTextures {
 namespace {
@@ -39,8 +38,7 @@ void ThrowIfCancelled(const CancellationToken& cancel) { cancel.ThrowIfCancellat
 std::int32_t Count(const std::vector<HdSource>& sources) { return static_cast<std::int32_t>(sources.size()); }
 
 // Writes every frame of the source into the folder, opaque with its wrapped border.
-void ExportFrames(const HdSource& source, const std::string& inFolder, std::atomic<std::int64_t>& exported,
-                  std::int64_t total, HdProgress& progress) {
+void ExportFrames(const HdSource& source, const std::string& inFolder, std::int64_t total, HdProgress& progress) {
     const Formats::Texture& image = *source.image;
     for (std::int32_t f = 0; f < image.FrameCount; ++f) {
         constexpr std::int32_t border = HdGenerator::BorderPixels;
@@ -49,7 +47,7 @@ void ExportFrames(const HdSource& source, const std::string& inFolder, std::atom
         File::WriteAllBytes(Path::Combine(inFolder, HdGenerator::FrameFileName(source, f)),
                             Formats::Png::Encode(static_cast<std::uint32_t>(image.Width + 2 * border),
                                                  image.Height + 2 * border, padded, false));
-        progress.Set(HdPhase::Exporting, ++exported, total);
+        progress.CountOne(HdPhase::Exporting, total);
     }
 }
 
@@ -96,10 +94,10 @@ void HdGenerator::Make(const RealEsrgan& esrgan, const std::vector<HdSource>& so
 std::int64_t HdGenerator::ExportAll(const std::vector<HdSource>& sources, const std::string& inFolder,
                                     HdProgress& progress, const CancellationToken& cancel) {
     const std::int64_t total = FrameTotal(sources);
-    std::atomic<std::int64_t> exported{0};
+    progress.Set(HdPhase::Exporting, 0, total);
     Threading::Parallel::For(0, Count(sources), [&](std::int32_t i) {
         ThrowIfCancelled(cancel);
-        ExportFrames(sources[static_cast<std::size_t>(i)], inFolder, exported, total, progress);
+        ExportFrames(sources[static_cast<std::size_t>(i)], inFolder, total, progress);
     });
     return total;
 }
@@ -109,12 +107,12 @@ std::vector<HdManifest::Entry> HdGenerator::SaveAll(const std::vector<HdSource>&
                                                     HdProgress& progress, const CancellationToken& cancel) {
     // One slot per source, each written by the one worker that saves it.
     std::vector<HdManifest::Entry> results(sources.size());
-    std::atomic<std::int64_t> saved{0};
+    progress.Set(HdPhase::Saving, 0, Count(sources));
     Threading::Parallel::For(0, Count(sources), [&](std::int32_t i) {
         ThrowIfCancelled(cancel);
         const auto index = static_cast<std::size_t>(i);
         results[index] = SaveSource(sources[index], outFolder, modFolder, t, scale);
-        progress.Set(HdPhase::Saving, ++saved, Count(sources));
+        progress.CountOne(HdPhase::Saving, Count(sources));
     });
     return results;
 }

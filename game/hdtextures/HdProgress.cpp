@@ -17,6 +17,12 @@ void HdProgress::Set(HdPhase phase, std::int64_t done, std::int64_t total, std::
     m_record = std::move(record);
 }
 
+void HdProgress::CountOne(HdPhase phase, std::int64_t total) {
+    std::lock_guard lock(m_mutex);
+    const std::int64_t before = m_record.phase == phase ? m_record.done : 0;
+    m_record = Record{phase, before + 1, total, {}};
+}
+
 HdProgress::Record HdProgress::Snapshot() const {
     std::lock_guard lock(m_mutex);
     return m_record;

@@ -33,6 +33,11 @@ public:
     // Replaces all four fields at once.
     void Set(HdPhase phase, std::int64_t done, std::int64_t total, std::string message = {});
 
+    // Counts one more item done in the phase, from 0 when the phase is not the current one. The
+    // count and its publication are one step, so that workers finishing together never leave an
+    // older count showing.
+    void CountOne(HdPhase phase, std::int64_t total);
+
     Record Snapshot() const;
 
     // The status line of the current phase, such as "Downloading 1/5 MB" or "Exporting 3/40".

@@ -153,10 +153,13 @@ TEST_F(HdPipelineTests, ACancelDuringTheExportStopsItAndNeverStartsTheTool) {
         sources.push_back(Source(fmt::format("{:016x}", i), fmt::format("T{}", i), 64, 64, 1, false));
     }
     const CancellationToken cancel = CancellationToken::Create();
-    // Sets the flag as soon as the first exported frame is published; however late the flag is
+    // Sets the flag as soon as the first exported frame is counted; however late the flag is
     // seen, the test after the export loop comes before the tool.
     std::thread watcher([this, &cancel] {
-        WaitUntil([this] { return progress.Snapshot().phase == HdPhase::Exporting; });
+        WaitUntil([this] {
+            const HdProgress::Record record = progress.Snapshot();
+            return record.phase == HdPhase::Exporting && record.done > 0;
+        });
         cancel.Cancel();
     });
     EXPECT_THROW(Make(sources, UpscaleModel::General, 2, cancel), OperationCanceledException);

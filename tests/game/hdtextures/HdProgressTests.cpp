@@ -94,5 +94,29 @@ TEST(HdProgressTests, ReadersSeeOnlyRecordsThatWereSet) {
     EXPECT_FALSE(progress.Finished());
 }
 
+// Workers that finish together: the last count shown is the number of items done, whichever
+// worker publishes last; a new phase counts from 0.
+TEST(HdProgressTests, CountsFromWorkersFinishingTogetherNeverGoBack) {
+    HdProgress progress;
+    progress.Set(HdPhase::Upscaling, 40, 40);
+    constexpr int Threads = 8;
+    constexpr std::int64_t PerThread = 3000;
+    std::vector<std::thread> workers;
+    for (int thread = 0; thread < Threads; ++thread) {
+        workers.emplace_back([&progress] {
+            for (std::int64_t i = 0; i < PerThread; ++i) {
+                progress.CountOne(HdPhase::Saving, Threads * PerThread);
+            }
+        });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    EXPECT_EQ(progress.Snapshot(), (HdProgress::Record{HdPhase::Saving, Threads * PerThread, Threads * PerThread, ""}));
+    progress.Set(HdPhase::Failed, 0, 0, "stopped");
+    progress.CountOne(HdPhase::Exporting, 5);
+    EXPECT_EQ(progress.Snapshot(), (HdProgress::Record{HdPhase::Exporting, 1, 5, ""}));
+}
+
 } // namespace
 } // namespace Qor::Game::HdTextures
