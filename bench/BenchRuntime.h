@@ -15,6 +15,7 @@
 #include "tools/authoring/levels/CmiWriter.h"
 #include "tools/authoring/levels/ScriptAssembler.h"
 
+#include "fixtures/LevelCollision.h"
 #include "fixtures/RuntimeLevelBuilder.h"
 
 #include <memory>
@@ -93,10 +94,7 @@ struct BenchRuntime {
         auto scripts =
             Formats::Cmi::Load(Builder.PathOf(Tests::DataFolderBuilder::LevelFileName(fixture.Number, ".cmi")));
         auto sprites = Formats::Bni::Load(Builder.PathOf(Tests::DataFolderBuilder::MixedCaseSpriteArchive));
-        Space = std::make_shared<Game::Collision::ArenaSpace>();
-        for (std::size_t i = 0; i < Level->Arenas.size(); ++i) {
-            Space->Add(Level->Arenas[i], &Level->FlagsOf(i));
-        }
+        Space = Tests::SpaceOfEveryArena(*Level);
         auto groups = std::make_shared<Game::Level::TriangleGroups>(Level);
         Mixer = std::make_shared<Game::Audio::SoundMixer>(Engine, [](const std::string&) { return std::nullopt; });
         Player = std::make_shared<Game::Yelt::Yelt>(*Space, *Mixer, [](Game::Yelt::Yelt::State) { return 0; });

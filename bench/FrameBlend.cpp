@@ -34,6 +34,7 @@
 #include <benchmark/benchmark.h>
 
 #include "fixtures/DataFolderBuilder.h"
+#include "fixtures/LevelCollision.h"
 #include "fixtures/RuntimeLevelBuilder.h"
 #include "fixtures/TwoFrameModel.h"
 
@@ -57,10 +58,7 @@ struct Session {
         auto scripts =
             Formats::Cmi::Load(Builder.PathOf(Tests::DataFolderBuilder::LevelFileName(fixture.Number, ".cmi")));
         auto sprites = Formats::Bni::Load(Builder.PathOf(Tests::DataFolderBuilder::MixedCaseSpriteArchive));
-        Space = std::make_shared<Game::Collision::ArenaSpace>();
-        for (std::size_t i = 0; i < Level->Arenas.size(); ++i) {
-            Space->Add(Level->Arenas[i], &Level->FlagsOf(i));
-        }
+        Space = Tests::SpaceOfEveryArena(*Level);
         Space->Add(Bench::LevelArena::Get().Arena);
         auto groups = std::make_shared<Game::Level::TriangleGroups>(Level);
         Mixer = std::make_shared<Game::Audio::SoundMixer>(

@@ -15,6 +15,7 @@
 #include "formats/pictures/Bni.h"
 #include "game/scripts/ScriptRuntime.h"
 
+#include "fixtures/LevelCollision.h"
 #include "fixtures/RuntimeLevelBuilder.h"
 
 #include <benchmark/benchmark.h>
@@ -117,14 +118,8 @@ struct Session {
         Level = std::make_shared<Game::Level::LevelData>(Formats::QorData(Builder.Root()), fixture.Number);
         Scripts = Formats::Cmi::Load(Builder.PathOf(Tests::DataFolderBuilder::LevelFileName(fixture.Number, ".cmi")));
         Sprites = Formats::Bni::Load(Builder.PathOf(Tests::DataFolderBuilder::MixedCaseSpriteArchive));
-        Space = std::make_shared<Game::Collision::ArenaSpace>();
-        for (std::size_t i = 0; i < Level->Arenas.size(); ++i) {
-            Space->Add(Level->Arenas[i], &Level->FlagsOf(i));
-        }
-        Groups = std::make_shared<Game::Level::TriangleGroups>(Level);
-        for (const auto& arena : Level->Arenas) {
-            Groups->AddArena(arena);
-        }
+        Space = Tests::SpaceOfEveryArena(*Level);
+        Groups = Tests::GroupsOfEveryArena(Level);
         Mixer = std::make_shared<Game::Audio::SoundMixer>(Engine, [](const std::string&) { return std::nullopt; });
         Player = std::make_shared<Game::Yelt::Yelt>(*Space, *Mixer, [](Game::Yelt::Yelt::State) { return 0; });
         Player->position = Bench::LevelArena::Get().Spot(0) + Vector3{0, 0, 1};

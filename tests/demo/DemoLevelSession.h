@@ -13,6 +13,8 @@
 #include "formats/levels/Cmi.h"
 #include "formats/pictures/Bni.h"
 
+#include "fixtures/LevelCollision.h"
+
 #include "DemoData.h"
 
 #include <fmt/format.h>
@@ -32,14 +34,8 @@ public:
         Level = std::make_shared<Game::Level::LevelData>(data, level);
         Scripts = Formats::Cmi::Load(DemoFile(fmt::format("TRAVERSE/LEVEL{}/LEVEL{}.CMI", level, level)));
         Sprites = Formats::Bni::Load(DemoFile("TRAVERSE/TRAVSPRT.BNI"));
-        Space = std::make_shared<Game::Collision::ArenaSpace>();
-        for (std::size_t i = 0; i < Level->Arenas.size(); ++i) {
-            Space->Add(Level->Arenas[i], &Level->FlagsOf(i));
-        }
-        Groups = std::make_shared<Game::Level::TriangleGroups>(Level);
-        for (const auto& arena : Level->Arenas) {
-            Groups->AddArena(arena);
-        }
+        Space = Tests::SpaceOfEveryArena(*Level);
+        Groups = Tests::GroupsOfEveryArena(Level);
         auto sound = std::make_shared<Engine::Audio::Sound>();
         sound->Samples.assign(2205, 0.1f);
         sound->Channels = 1;

@@ -3,6 +3,7 @@
 #include "formats/data/QorData.h"
 
 #include "fixtures/DataFolderBuilder.h"
+#include "fixtures/LevelCollision.h"
 
 #include "../collision/CollisionFixtures.h"
 
@@ -117,20 +118,17 @@ TEST(ArenaSpotsOfALevel, TheLevelDecidesWhichArenasAreSolidAndItsFlagsCount) {
     Tests::DataFolderBuilder folder;
     folder.Level(fixture);
     auto level = std::make_shared<LevelData>(Formats::QorData(folder.Root()), 3);
-    Collision::ArenaSpace space;
-    for (std::size_t i = 0; i < level->Arenas.size(); ++i) {
-        space.Add(level->Arenas[i], &level->FlagsOf(i));
-    }
+    const std::shared_ptr<Collision::ArenaSpace> space = Tests::SpaceOfEveryArena(*level);
 
-    EXPECT_EQ(FindArenaSpot(*level, space, "HALL"), Vector3(1, 2, 4));
-    EXPECT_FALSE(FindArenaSpot(*level, space, "CAVE"));
-    EXPECT_EQ(FindArenaSpot(*level->Dti, [](const std::string&) { return true; }, space, "CAVE"), Vector3(1, 1, 4));
+    EXPECT_EQ(FindArenaSpot(*level, *space, "HALL"), Vector3(1, 2, 4));
+    EXPECT_FALSE(FindArenaSpot(*level, *space, "CAVE"));
+    EXPECT_EQ(FindArenaSpot(*level->Dti, [](const std::string&) { return true; }, *space, "CAVE"), Vector3(1, 1, 4));
 
     // Collision reads the session's flags: a hall floor that is not solid holds nobody.
     for (std::int32_t& flags : level->FlagsOf(*level->IndexOf(*level->FindArena("HALL")))) {
         flags |= static_cast<std::int32_t>(Collision::Bsp::NotSolid);
     }
-    EXPECT_FALSE(FindArenaSpot(*level, space, "HALL"));
+    EXPECT_FALSE(FindArenaSpot(*level, *space, "HALL"));
 }
 
 } // namespace

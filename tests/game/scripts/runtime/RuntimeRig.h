@@ -11,6 +11,7 @@
 #include "formats/levels/Cmi.h"
 #include "formats/pictures/Bni.h"
 
+#include "fixtures/LevelCollision.h"
 #include "fixtures/RuntimeLevelBuilder.h"
 
 #include <map>
@@ -39,14 +40,8 @@ struct RuntimeRig {
         Level = std::make_shared<Level::LevelData>(data, fixture.Number);
         Scripts = Formats::Cmi::Load(Builder.PathOf(Tests::DataFolderBuilder::LevelFileName(fixture.Number, ".cmi")));
         Sprites = Formats::Bni::Load(Builder.PathOf(Tests::DataFolderBuilder::MixedCaseSpriteArchive));
-        Space = std::make_shared<Collision::ArenaSpace>();
-        for (std::size_t i = 0; i < Level->Arenas.size(); ++i) {
-            Space->Add(Level->Arenas[i], &Level->FlagsOf(i));
-        }
-        Groups = std::make_shared<Level::TriangleGroups>(Level);
-        for (const auto& arena : Level->Arenas) {
-            Groups->AddArena(arena);
-        }
+        Space = Tests::SpaceOfEveryArena(*Level);
+        Groups = Tests::GroupsOfEveryArena(Level);
         Mixer = std::make_shared<Audio::SoundMixer>(
             Engine, [this](const std::string& name) -> std::optional<Audio::SoundMixer::Entry> {
                 const auto found = Sounds.find(name);
