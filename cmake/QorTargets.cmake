@@ -5,6 +5,14 @@ target_compile_options(qor_options INTERFACE -Wall -Wextra)
 if(QOR_WERROR)
   target_compile_options(qor_options INTERFACE -Werror)
 endif()
+# GCC 12's optimiser reports out-of-bounds, overflowing and overlapping copies and unset strings
+# inside the standard library's vector and string code on paths that never run (false positives
+# of that compiler): in optimised builds these four stay warnings.
+if(QOR_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(qor_options INTERFACE
+    $<$<NOT:$<CONFIG:Debug>>:-Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=restrict
+    -Wno-error=maybe-uninitialized>)
+endif()
 target_include_directories(qor_options INTERFACE ${PROJECT_SOURCE_DIR})
 if(QOR_SANITIZE)
   set(QOR_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
