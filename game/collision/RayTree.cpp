@@ -529,7 +529,11 @@ std::int32_t RayTree::Walk(std::int32_t root, const Ray& ray, float t0, float t1
                 float farT0 = 0;
                 const float farT1 = nodeT1;
                 SplitAtPlane(n, ray, sFrom, sTo, nearFront, nodeT0, nodeT1, farT0);
-                *top++ = {node, sFrom, farT0, farT1};
+                // The far child's line is on its way: its box test now spares the walk a visit
+                // after the plane's test.
+                const std::int32_t far = nearFront ? n.Back : n.Front;
+                const bool farReached = far >= 0 && Reaches(ray.Nodes[far], ray, farT0, farT1);
+                *top++ = {node, sFrom, farReached ? far : -1, farT0, farT1};
                 // The plane's test comes when the near side is done: its lines load meanwhile.
                 const char* plane = reinterpret_cast<const char*>(m_nodes.data() + node);
                 _mm_prefetch(plane, _MM_HINT_T0);
@@ -549,8 +553,7 @@ std::int32_t RayTree::Walk(std::int32_t root, const Ray& ray, float t0, float t1
             m_top = base;
             return triangle;
         }
-        const WalkNode& n = ray.Nodes[item.Node];
-        node = item.SFrom < 0 ? n.Front : n.Back;
+        node = item.Far;
         nodeT0 = item.T0;
         nodeT1 = item.T1;
     }

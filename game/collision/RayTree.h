@@ -110,9 +110,11 @@ private:
         std::int32_t Triangle;
     };
     // A crossed plane whose own test and far side wait for its near side.
+    // Its far child is -1 when the part of the segment that can reach it misses its box.
     struct Pending {
         std::int32_t Node;
         float SFrom;
+        std::int32_t Far;
         float T0;
         float T1;
     };
