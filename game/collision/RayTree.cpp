@@ -289,8 +289,17 @@ void RayTree::LayOutWalks() {
                 const float reach = front ? -lowest : highest;
                 return std::isfinite(reach) ? std::max(reach, 0.0f) : Infinity;
             };
-            w.FrontReach = reachOf(w.Front, true);
-            w.BackReach = reachOf(w.Back, false);
+            // The plane's own rounding joins the reaches, so the walk adds only the ray's.
+            const float planeRoom = PlaneIndex::RoomAt(std::fabs(node.D));
+            w.FrontReach = reachOf(w.Front, true) + planeRoom;
+            w.BackReach = reachOf(w.Back, false) + planeRoom;
+            const float normalSize = std::fabs(node.Normal.X) + std::fabs(node.Normal.Y) + std::fabs(node.Normal.Z);
+            if (std::isfinite(normalSize) && std::isfinite(planeRoom)) {
+                m_largestNormal = std::max(m_largestNormal, normalSize);
+            } else {
+                w.FrontReach = Infinity;
+                w.BackReach = Infinity;
+            }
         }
     }
 }
@@ -362,12 +371,11 @@ void RayTree::LayOutCells(RangeSlots& slots, const Rect2& area) {
 }
 
 void RayTree::LayOutRanges(const Formats::Arena& arena) {
-    m_ranges.resize(2 * m_nodes.size());
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
         const Node& node = m_nodes[i];
         for (int r = 0; r < 2; ++r) {
             const Range& range = RangeOf(arena.Nodes[i], r);
-            RangeSlots& slots = m_ranges[2 * i + static_cast<std::size_t>(r)];
+            RangeSlots& slots = m_nodes[i].Ranges[r];
             slots.Begin = range.Begin;
             slots.Count = std::max(range.End - range.Begin, 0);
             slots.Slot = static_cast<std::int32_t>(m_planars.size());
@@ -440,6 +448,7 @@ std::int32_t RayTree::Cast(Vector3 from, Vector3 to, bool floorMode, std::uint32
     ray.LowShift[3] = 0;
     ray.HighShift[3] = 0;
     ray.Inverse[3] = 1;
+    ray.CrossingRoom = ray.Room * m_largestNormal;
     ray.FloorMode = floorMode;
     ray.Mask = mask;
     ray.Flags = &flags;
@@ -466,22 +475,18 @@ inline bool RayTree::Reaches(const WalkNode& node, const Ray& ray, float t0, flo
 
 // The parts of a segment that crosses the node's plane that can reach each side: the plane's
 // distance along the segment is sFrom + t q, and a side's hits lie at most its reach over the
-// plane, with room for rounding. With the near side's distance |sFrom| and the rate |q| the near
-// side ends at (|sFrom| + near reach + room) / |q|, and the far side starts at (|sFrom| - far
-// reach - room) / |q|. A limit that is not a number leaves the bound.
-inline float RayTree::CrossingRoom(const WalkNode& node, const Ray& ray) {
-    return ray.Room * (std::fabs(node.Normal.X) + std::fabs(node.Normal.Y) + std::fabs(node.Normal.Z)) +
-           PlaneIndex::RoomAt(std::fabs(node.D));
-}
-
-inline float RayTree::NearEnd(const WalkNode& node, const Ray& ray, float sFrom, float sTo, bool nearFront, float t1) {
-    const float reach = nearFront ? node.FrontReach : node.BackReach;
-    return std::min(t1, (std::fabs(sFrom) + reach + CrossingRoom(node, ray)) / std::fabs(sTo - sFrom));
-}
-
-inline float RayTree::FarStart(const WalkNode& node, const Ray& ray, float sFrom, float sTo, bool nearFront, float t0) {
-    const float reach = nearFront ? node.BackReach : node.FrontReach;
-    return std::max(t0, (std::fabs(sFrom) - reach - CrossingRoom(node, ray)) / std::fabs(sTo - sFrom));
+// plane, with room for rounding (the plane's own in the reaches, the ray's for the largest normal
+// of the tree). With the near side's distance |sFrom| and the rate |q| the near side ends at
+// (|sFrom| + near reach + room) / |q|, and the far side starts at (|sFrom| - far reach - room) /
+// |q|. A limit that is not a number leaves the bound.
+inline void RayTree::SplitAtPlane(const WalkNode& node, const Ray& ray, float sFrom, float sTo, bool nearFront, float t0,
+                                  float& t1, float& farT0) {
+    const float perUnit = 1 / std::fabs(sTo - sFrom);
+    const float nearReach = nearFront ? node.FrontReach : node.BackReach;
+    const float farReach = nearFront ? node.BackReach : node.FrontReach;
+    const float distance = std::fabs(sFrom);
+    farT0 = std::max(t0, (distance - farReach - ray.CrossingRoom) * perUnit);
+    t1 = std::min(t1, (distance + nearReach + ray.CrossingRoom) * perUnit);
 }
 
 // Near side first, then the node's plane when the segment crosses it, then the far side, each
@@ -521,8 +526,18 @@ std::int32_t RayTree::Walk(std::int32_t root, const Ray& ray, float t0, float t1
             }
             const bool nearFront = sFrom > 0 || (sFrom == 0 && sTo >= 0);
             if (sFrom * sTo < 0) {
-                *top++ = {node, sFrom, FarStart(n, ray, sFrom, sTo, nearFront, nodeT0), nodeT1};
-                nodeT1 = NearEnd(n, ray, sFrom, sTo, nearFront, nodeT1);
+                float farT0 = 0;
+                const float farT1 = nodeT1;
+                SplitAtPlane(n, ray, sFrom, sTo, nearFront, nodeT0, nodeT1, farT0);
+                // The far child's line is on its way: its box test now spares the walk a visit
+                // after the plane's test.
+                const std::int32_t far = nearFront ? n.Back : n.Front;
+                const bool farReached = far >= 0 && Reaches(ray.Nodes[far], ray, farT0, farT1);
+                *top++ = {node, sFrom, farReached ? far : -1, farT0, farT1};
+                // The plane's test comes when the near side is done: its lines load meanwhile.
+                const char* plane = reinterpret_cast<const char*>(m_nodes.data() + node);
+                _mm_prefetch(plane, _MM_HINT_T0);
+                _mm_prefetch(plane + 64, _MM_HINT_T0);
             }
             node = nearFront ? n.Front : n.Back;
         }
@@ -538,8 +553,7 @@ std::int32_t RayTree::Walk(std::int32_t root, const Ray& ray, float t0, float t1
             m_top = base;
             return triangle;
         }
-        const WalkNode& n = ray.Nodes[item.Node];
-        node = item.SFrom < 0 ? n.Front : n.Back;
+        node = item.Far;
         nodeT0 = item.T0;
         nodeT1 = item.T1;
     }
@@ -585,7 +599,7 @@ std::int32_t RayTree::PlaneHit(std::int32_t node, const Ray& ray, float sFrom, V
 // The first triangle of the range, in index order, that holds the point (u, v) of the projection
 // by the crossing rule and that the mask lets through.
 std::int32_t RayTree::TriangleAt(std::int32_t node, int range, const Ray& ray, float u, float v) const {
-    const RangeSlots& slots = m_ranges[2 * static_cast<std::size_t>(node) + static_cast<std::size_t>(range)];
+    const RangeSlots& slots = m_nodes[static_cast<std::size_t>(node)].Ranges[range];
     auto letThrough = [&](std::int32_t triangle) {
         return (static_cast<std::uint32_t>((*ray.Flags)[static_cast<std::size_t>(triangle)]) & ray.Mask) == 0;
     };

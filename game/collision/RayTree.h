@@ -50,25 +50,42 @@ public:
 private:
     static constexpr int KindCount = 3;
 
-    // A node's plane, its children and how its ranges are read.
-    struct Node {
+    // A range's triangles, and for a range of many its own grid over the projection: a cell lists,
+    // in index order, every triangle whose rectangle reaches it.
+    struct RangeSlots {
+        std::int32_t Begin = 0; // first triangle
+        std::int32_t Count = 0;
+        std::int32_t Slot = 0; // first Planar
+        // Without a grid, Columns is 0.
+        std::int32_t Columns = 0;
+        std::int32_t Rows = 0;
+        std::int32_t FirstCell = 0; // in m_cellStarts
+        float MinU = 0;
+        float MinV = 0;
+        float CellsPerU = 0;
+        float CellsPerV = 0;
+    };
+    // A node's plane, its children and how its ranges are read. The plane test reads the first
+    // cache line and the second (range 0, and the start of range 1).
+    struct alignas(64) Node {
         Vector3 Normal;
         float D = 0;
-        std::int32_t Front = -1;
-        std::int32_t Back = -1;
+        // The rectangles of the ranges' triangles in the projection (empty for an empty range).
+        Rect2 Areas[2];
         // The projection's coordinates.
         std::uint8_t U = 0;
         std::uint8_t V = 1;
         // The range the floor mode reads, or -1 for a wall.
         std::int8_t FloorRange = -1;
-        // The rectangles of the ranges' triangles in the projection (empty for an empty range).
-        Rect2 Areas[2];
+        std::int32_t Front = -1;
+        std::int32_t Back = -1;
+        RangeSlots Ranges[2];
     };
     // A node as the walk of one kind of ray reads it, in one cache line: the plane, the box of
     // the subtree's hits (the fourth parts keep the box test's fourth lane open), the children
     // whose boxes hold something (-1 for none), and how far the front subtree's box reaches
-    // behind the plane and the back subtree's in front of it, in units of the plane's distance
-    // (infinite when unknown).
+    // behind the plane and the back subtree's in front of it, in units of the plane's distance,
+    // with room for the rounding of that distance (infinite when unknown).
     struct alignas(64) WalkNode {
         Vector3 Normal;
         float D = 0;
@@ -92,25 +109,12 @@ private:
         float V[3];
         std::int32_t Triangle;
     };
-    // A range's triangles, and for a range of many its own grid over the projection: a cell lists,
-    // in index order, every triangle whose rectangle reaches it.
-    struct RangeSlots {
-        std::int32_t Begin = 0; // first triangle
-        std::int32_t Count = 0;
-        std::int32_t Slot = 0; // first Planar
-        // Without a grid, Columns is 0.
-        std::int32_t Columns = 0;
-        std::int32_t Rows = 0;
-        std::int32_t FirstCell = 0; // in m_cellStarts
-        float MinU = 0;
-        float MinV = 0;
-        float CellsPerU = 0;
-        float CellsPerV = 0;
-    };
     // A crossed plane whose own test and far side wait for its near side.
+    // Its far child is -1 when the part of the segment that can reach it misses its box.
     struct Pending {
         std::int32_t Node;
         float SFrom;
+        std::int32_t Far;
         float T0;
         float T1;
     };
@@ -123,6 +127,8 @@ private:
         Vector3 From;
         Vector3 To;
         float Room = 0;
+        // The room for rounding of a plane's distance along the segment.
+        float CrossingRoom = 0;
         bool FloorMode = false;
         std::uint32_t Mask = 0;
         const std::vector<std::int32_t>* Flags = nullptr;
@@ -138,9 +144,8 @@ private:
     static std::int32_t RowOf(const RangeSlots& slots, float v);
 
     static bool Reaches(const WalkNode& node, const Ray& ray, float t0, float t1);
-    static float CrossingRoom(const WalkNode& node, const Ray& ray);
-    static float NearEnd(const WalkNode& node, const Ray& ray, float sFrom, float sTo, bool nearFront, float t1);
-    static float FarStart(const WalkNode& node, const Ray& ray, float sFrom, float sTo, bool nearFront, float t0);
+    static void SplitAtPlane(const WalkNode& node, const Ray& ray, float sFrom, float sTo, bool nearFront, float t0, float& t1,
+                             float& farT0);
     std::int32_t Walk(std::int32_t root, const Ray& ray, float t0, float t1, int depth, Vector3& hit);
     std::int32_t NearerOfBothSides(std::int32_t node, const Ray& ray, float t0, float t1, int depth, Vector3& hit);
     std::int32_t PlaneHit(std::int32_t node, const Ray& ray, float sFrom, Vector3& hit) const;
@@ -149,7 +154,8 @@ private:
     std::vector<Node> m_nodes;
     std::vector<Bounds> m_bounds; // all surfaces for every node, then the floor mode's, then upright
     std::vector<WalkNode> m_walks[KindCount];
-    std::vector<RangeSlots> m_ranges; // two per node
+    // The largest sum of a normal's parts' sizes over the nodes.
+    float m_largestNormal = 0;
     std::vector<Planar> m_planars;
     // The grids' cells: where each cell's entries start, one past the last after each grid's
     // cells, and the entries cell after cell.
