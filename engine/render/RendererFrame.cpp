@@ -341,10 +341,16 @@ void Renderer::SingleViewPass(SDL_GPUCommandBuffer*& commandBuffer, const View& 
         EnhancedPass(commandBuffer, view, clearColour, *AreaLighting);
         return;
     }
+    const bool sky = Sky && Background == BackgroundMode::Sky;
     SDL_GPUColorTargetInfo colour = ColourTargetInfo(ActiveTarget, clearColour);
+    if (sky) {
+        // The opaque kinds and then the sky write every pixel before anything blends: a clear
+        // would be overwritten whole.
+        colour.load_op = SDL_GPU_LOADOP_DONT_CARE;
+    }
     SDL_GPURenderPass* pass = BeginPass(commandBuffer, &colour, DepthTargetInfo());
     PassSampleCount = SampleCount;
-    DrawScene(commandBuffer, pass, Queue.MainList(), view, Sky && Background == BackgroundMode::Sky);
+    DrawScene(commandBuffer, pass, Queue.MainList(), view, sky);
     if (Queue.Layers().empty()) {
         DrawKindPass(commandBuffer, pass, Queue.MainList(), DrawKind::Overlay, view);
         SDL_EndGPURenderPass(pass);
