@@ -183,7 +183,8 @@ public:
     std::int32_t OffscreenHeight = 960;
     bool SwapchainWhenHidden = false;
     // Still draws of index textures without a transparent texel take the palette program that
-    // never discards (the same colours, cheaper per pixel); off, they take the general one.
+    // never discards, untextured draws the one without texture reads (the same colours, cheaper
+    // per pixel); off, they take the general one.
     bool OpaquePrograms = true;
     Render::StereoMode StereoMode = Render::StereoMode::Off;
     float StereoSeparation = 0.25f;
@@ -345,7 +346,8 @@ private:
     SDL_GPURenderPass* BeginScreenPass(SDL_GPUCommandBuffer* commandBuffer, SDL_GPUTexture* target,
                                        std::string_view program);
     void ForgetBindings();
-    // The palette program or, for a still texture without a transparent texel, its opaque variant.
+    // The palette program or its variant for an untextured draw or for a still texture without a
+    // transparent texel.
     std::string_view PaletteProgramFor(const Material& material) const;
     void RenderItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass* pass, const DrawItem& item,
                     const View& view);

@@ -520,8 +520,14 @@ void Renderer::BindPipeline(SDL_GPURenderPass* pass, const PipelineKey& key) {
 }
 
 std::string_view Renderer::PaletteProgramFor(const Material& material) const {
-    const bool still = material.Texture != -1 && material.Frames <= 1;
-    return OpaquePrograms && still && Opaque.IsOpaque(material.Texture) ? Programs::PaletteOpaque : Programs::Palette;
+    if (!OpaquePrograms) {
+        return Programs::Palette;
+    }
+    if (material.Texture == -1) {
+        return Programs::PaletteColour;
+    }
+    const bool still = material.Frames <= 1;
+    return still && Opaque.IsOpaque(material.Texture) ? Programs::PaletteOpaque : Programs::Palette;
 }
 
 void Renderer::RenderItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass* pass, const DrawItem& item,

@@ -1,7 +1,8 @@
 // Still draws of index textures without a transparent texel take the palette program that never
-// discards: each frame here, of a textured quad before an untextured one and a blended quad over
-// both, is the frame the general palette program draws, pixel for pixel, holes included, while
-// the texture's updates decide which program its draws take.
+// discards, untextured draws the one without texture reads: each frame here, of a textured quad
+// before an untextured one and a blended quad over both, is the frame the general palette program
+// draws, pixel for pixel, holes included, while the texture's updates decide which program its
+// draws take.
 
 #include "FrameShot.h"
 #include "GpuTestSupport.h"
@@ -18,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Qor::Engine::Render {
@@ -50,12 +52,13 @@ std::vector<std::uint8_t> Indices(int width, int height, bool holes) {
     return indices;
 }
 
-// Two triangles over the clip-space rectangle at depth z, texture coordinates 0 to repeat.
+// Two triangles over the clip-space rectangle at depth z, texture coordinates 0 to repeat; the
+// vertex colours are grey but for one corner.
 std::vector<Vertex> Quad(float x0, float y0, float x1, float y1, float z, float repeat) {
-    const Vertex a{x0, y0, z, 0, 0, 255, 255, 255, 255};
-    const Vertex b{x1, y0, z, repeat, 0, 255, 255, 255, 255};
-    const Vertex c{x1, y1, z, repeat, repeat, 255, 255, 255, 255};
-    const Vertex d{x0, y1, z, 0, repeat, 255, 255, 255, 255};
+    const Vertex a{x0, y0, z, 0, 0, 255, 200, 160, 255};
+    const Vertex b{x1, y0, z, repeat, 0, 230, 230, 230, 255};
+    const Vertex c{x1, y1, z, repeat, repeat, 230, 230, 230, 255};
+    const Vertex d{x0, y1, z, 0, repeat, 230, 230, 230, 255};
     return {a, c, b, a, d, c};
 }
 
@@ -100,9 +103,9 @@ protected:
         return Tests::RenderAndRead(*renderer, {}, Clear, Path::Combine(folder.Path(), file));
     }
 
-    bool OpaqueProgramMade() const {
+    bool ProgramMade(std::string_view program) const {
         for (const auto& [key, pipeline] : renderer->Pipelines) {
-            if (key.Shader == Programs::PaletteOpaque)
+            if (key.Shader == program)
                 return true;
         }
         return false;
@@ -126,11 +129,12 @@ TEST_P(OpaqueProgramFrameTests, TheFrameIsTheGeneralProgramsFrame) {
 
     renderer->OpaquePrograms = false;
     const Tests::PilImage general = Frame(texture, row.Frames, "general.bmp");
-    EXPECT_FALSE(OpaqueProgramMade());
+    EXPECT_FALSE(ProgramMade(Programs::PaletteOpaque) || ProgramMade(Programs::PaletteColour));
     renderer->OpaquePrograms = true;
     const Tests::PilImage opaque = Frame(texture, row.Frames, "opaque.bmp");
     ASSERT_TRUE(general.Ok && opaque.Ok);
-    EXPECT_EQ(OpaqueProgramMade(), row.TakesOpaque);
+    EXPECT_EQ(ProgramMade(Programs::PaletteOpaque), row.TakesOpaque);
+    EXPECT_TRUE(ProgramMade(Programs::PaletteColour)); // the untextured quad's
 
     // The frame draws all three quads: the texture's colours, blended and not, and the grey.
     std::set<std::vector<std::uint8_t>> colours;
