@@ -11,12 +11,17 @@ layout(set = 3, binding = 0) uniform FragmentUniforms {
     int unused;
 };
 
+// The index under the coordinate, transparent or not.
+int StoredIndex(vec2 uv) {
+    return int(roundEven(texture(index_texture, uv).r * 255.0));
+}
+
 int IndexAt(vec2 texture_coordinate) {
     vec2 uv = texture_coordinate;
     if (frame_count > 1) {
         uv.y = (fract(uv.y) + float(frame)) / float(frame_count);
     }
-    int index = int(roundEven(texture(index_texture, uv).r * 255.0));
+    int index = StoredIndex(uv);
     if (index == 0) {
         discard;
     }

@@ -33,9 +33,14 @@ float PanoramaRow(vec3 d) {
     return horizon_row - asin(clamp(d.z, -1.0, 1.0)) * scale;
 }
 
+// c modulo the wrap width, never negative. Integer division costs a software rasteriser a
+// scalar divide per pixel; the float quotient is exact to one for every column a direction
+// gives, and the two steps after it mend that one.
 int WrapColumn(int c) {
     int w = int(wrap_width);
-    return ((c % w) + w) % w;
+    int m = c - w * int(floor(float(c) / float(w)));
+    m = m < 0 ? m + w : m;
+    return m >= w ? m - w : m;
 }
 
 int PanoramaIndex(int c, int r) {

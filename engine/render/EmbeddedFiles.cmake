@@ -5,9 +5,11 @@
 find_program(QOR_GLSLANG glslangValidator REQUIRED)
 find_program(QOR_SPIRV_VAL spirv-val REQUIRED)
 
-set(QOR_SHADER_PROGRAMS depth enhanced gamma mirror occlusion palette post sky stereo)
-# Full-screen passes share one vertex program.
+set(QOR_SHADER_PROGRAMS depth enhanced gamma mirror occlusion palette palette_colour palette_opaque post sky
+  stereo)
+# Full-screen passes share one vertex program, and the palette program's variants its own.
 set(QOR_SCREEN_PROGRAMS gamma occlusion post stereo)
+set(QOR_PALETTE_VARIANTS palette_colour palette_opaque)
 
 function(qor_embed_files target)
   set(shader_dir ${PROJECT_SOURCE_DIR}/shaders)
@@ -30,6 +32,8 @@ function(qor_embed_files target)
       set(source ${shader_dir}/${program}.${stage}.glsl)
       if(stage STREQUAL "vs" AND program IN_LIST QOR_SCREEN_PROGRAMS)
         set(source ${shader_dir}/screen.vs.glsl)
+      elseif(stage STREQUAL "vs" AND program IN_LIST QOR_PALETTE_VARIANTS)
+        set(source ${shader_dir}/palette.vs.glsl)
       endif()
       set(name shaders/${program}.${stage}.spv)
       set(output ${out_dir}/${name})

@@ -28,6 +28,9 @@ struct PipelineKeyHash {
 // Program names.
 namespace Programs {
 inline constexpr std::string_view Palette = "palette";
+// The palette program for still textures without a transparent texel, and for untextured draws.
+inline constexpr std::string_view PaletteOpaque = "palette_opaque";
+inline constexpr std::string_view PaletteColour = "palette_colour";
 inline constexpr std::string_view Mirror = "mirror";
 inline constexpr std::string_view Enhanced = "enhanced";
 inline constexpr std::string_view Sky = "sky";
@@ -36,7 +39,8 @@ inline constexpr std::string_view Stereo = "stereo";
 inline constexpr std::string_view Depth = "depth";
 inline constexpr std::string_view Occlusion = "occlusion";
 inline constexpr std::string_view Post = "post";
-inline constexpr std::string_view All[] = {Depth, Enhanced, Gamma, Mirror, Occlusion, Palette, Post, Sky, Stereo};
+inline constexpr std::string_view All[] = {Depth,         Enhanced, Gamma, Mirror, Occlusion, Palette,
+                                         PaletteColour, PaletteOpaque, Post, Sky, Stereo};
 // The pixel program with a second uniform buffer (the point lights).
 inline constexpr std::string_view EnhancedPixel = "enhanced.ps";
 } // namespace Programs

@@ -96,6 +96,7 @@ void Renderer::ReleaseAll() {
     SDL_DestroyGPUDevice(Device);
     Device = nullptr;
     Textures.clear();
+    Opaque.Clear();
     VertexBuffers.clear();
     BufferUploads.clear();
     Pipelines.clear();

@@ -9,6 +9,7 @@
 #include "engine/render/GpuBackend.h"
 #include "engine/render/IArrayDevice.h"
 #include "engine/render/LightSet.h"
+#include "engine/render/OpaqueTextures.h"
 #include "engine/render/PipelineKey.h"
 #include "engine/render/Quality.h"
 #include "engine/render/ReplacementImages.h"
@@ -181,6 +182,10 @@ public:
     std::int32_t OffscreenWidth = 1280;
     std::int32_t OffscreenHeight = 960;
     bool SwapchainWhenHidden = false;
+    // Still draws of index textures without a transparent texel take the palette program that
+    // never discards, untextured draws the one without texture reads (the same colours, cheaper
+    // per pixel); off, they take the general one.
+    bool OpaquePrograms = true;
     Render::StereoMode StereoMode = Render::StereoMode::Off;
     float StereoSeparation = 0.25f;
     float StereoConvergence = 10.0f;
@@ -247,6 +252,9 @@ public:
     SDL_GPUTexture* MsaaDepth = nullptr;
     std::optional<Qor::Matrix4x4> SunMatrix;
     std::int32_t ShadowPasses = 0; // shadow-map passes recorded so far
+
+    // The index textures without a transparent texel.
+    OpaqueTextures Opaque;
 
     // The Enhanced look's RGBA arrays.
     TextureArrays Arrays;
@@ -338,6 +346,9 @@ private:
     SDL_GPURenderPass* BeginScreenPass(SDL_GPUCommandBuffer* commandBuffer, SDL_GPUTexture* target,
                                        std::string_view program);
     void ForgetBindings();
+    // The palette program or its variant for an untextured draw or for a still texture without a
+    // transparent texel.
+    std::string_view PaletteProgramFor(const Material& material) const;
     void RenderItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass* pass, const DrawItem& item,
                     const View& view);
     void BindPanorama(SDL_GPURenderPass* pass, SDL_GPUCommandBuffer* commandBuffer, std::int32_t texture,

@@ -341,10 +341,16 @@ void Renderer::SingleViewPass(SDL_GPUCommandBuffer*& commandBuffer, const View& 
         EnhancedPass(commandBuffer, view, clearColour, *AreaLighting);
         return;
     }
+    const bool sky = Sky && Background == BackgroundMode::Sky;
     SDL_GPUColorTargetInfo colour = ColourTargetInfo(ActiveTarget, clearColour);
+    if (sky) {
+        // The opaque kinds and then the sky write every pixel before anything blends: a clear
+        // would be overwritten whole.
+        colour.load_op = SDL_GPU_LOADOP_DONT_CARE;
+    }
     SDL_GPURenderPass* pass = BeginPass(commandBuffer, &colour, DepthTargetInfo());
     PassSampleCount = SampleCount;
-    DrawScene(commandBuffer, pass, Queue.MainList(), view, Sky && Background == BackgroundMode::Sky);
+    DrawScene(commandBuffer, pass, Queue.MainList(), view, sky);
     if (Queue.Layers().empty()) {
         DrawKindPass(commandBuffer, pass, Queue.MainList(), DrawKind::Overlay, view);
         SDL_EndGPURenderPass(pass);
@@ -513,6 +519,17 @@ void Renderer::BindPipeline(SDL_GPURenderPass* pass, const PipelineKey& key) {
     }
 }
 
+std::string_view Renderer::PaletteProgramFor(const Material& material) const {
+    if (!OpaquePrograms) {
+        return Programs::Palette;
+    }
+    if (material.Texture == -1) {
+        return Programs::PaletteColour;
+    }
+    const bool still = material.Frames <= 1;
+    return still && Opaque.IsOpaque(material.Texture) ? Programs::PaletteOpaque : Programs::Palette;
+}
+
 void Renderer::RenderItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass* pass, const DrawItem& item,
                           const View& view) {
     const Material& material = item.Material;
@@ -522,7 +539,7 @@ void Renderer::RenderItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass
     }
     // Items with an array class take the Enhanced programs, the others the palette or mirror one.
     std::optional<std::int32_t> arrayClass = Arrays.ArrayClassOf(item, EnhancedLook);
-    std::string_view program = arrayClass ? Programs::Enhanced : mirror ? Programs::Mirror : Programs::Palette;
+    std::string_view program = arrayClass ? Programs::Enhanced : mirror ? Programs::Mirror : PaletteProgramFor(material);
     BindPipeline(pass, {std::string(program), material.Kind, static_cast<std::int32_t>(item.Primitive), 0,
                         PassSampleCount, 0, material.Blend});
     SDL_GPUBuffer* buffer = VertexBuffers.at(static_cast<std::size_t>(item.Buffer));

@@ -69,6 +69,7 @@ std::int32_t Renderer::CreateIndexTexture(std::int32_t width, std::int32_t heigh
     auto id = static_cast<std::int32_t>(Textures.size());
     Textures.push_back(texture);
     UploadTextureRegion(texture, width, height, indices.first(needed));
+    Opaque.Written(id, width, height, indices.first(needed));
     Arrays.StoreTextureData(id, width, height, indices.first(needed));
     return id;
 }
@@ -92,6 +93,7 @@ void Renderer::UpdateIndexTexture(std::int32_t id, std::int32_t width, std::int3
         Qor::ThrowOutOfRange();
     }
     UploadTextureRegion(texture, width, height, bytes.first(needed));
+    Opaque.Updated(id, width, height, bytes.first(needed));
     Arrays.RefreshArraysOf(*this, id, width, height, bytes.first(needed));
 }
 
@@ -179,6 +181,7 @@ void Renderer::ReleaseSince(const ResourceMark& mark) {
     FlushUploads();
     SDL_WaitForGPUIdle(Device);
     Arrays.ReleaseArraysSince(*this, mark.TextureCount);
+    Opaque.ReleaseFrom(mark.TextureCount);
     auto textureMark = static_cast<std::size_t>(std::max(mark.TextureCount, 0));
     while (Textures.size() > textureMark) {
         SDL_ReleaseGPUTexture(Device, Textures.back());
