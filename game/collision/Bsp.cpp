@@ -30,11 +30,15 @@ constexpr float FloorSlope = 0.5f;
 constexpr int InPlaneDepth = 16;
 
 // Items of the walk stacks: a node index and what to do at it, packed into one integer.
-enum SweepStep : std::int32_t { Walk = 0, TestTriangles = 1 };
+enum SweepStep : std::uint32_t { Walk = 0, TestTriangles = 1 };
 enum RayStep : std::int32_t { Enter = 0, AfterNear = 1 };
 
 std::int32_t Item(std::int32_t node, std::int32_t step) {
     return node * 2 + step;
+}
+
+std::uint32_t SweepItem(std::int32_t node, std::uint32_t step) {
+    return static_cast<std::uint32_t>(node) * 2 + step;
 }
 
 float Component(Vector3 v, int axis) {
@@ -146,6 +150,7 @@ Bsp::Bsp(std::shared_ptr<const Formats::Arena> arena, const std::vector<std::int
     sweeps_ = SweepTree(*arena_, front_, back_, search == Search::Indexed);
     // A sweep leaves at most three items per level of the path pending, a ray cast one.
     stack_.reserve(3 * arena_->Nodes.size() + 8);
+    sweepStack_.resize(3 * arena_->Nodes.size() + 8);
 }
 
 // Depth-first from the root: a child that is on the current path closes a loop and is dropped.
@@ -337,32 +342,36 @@ void Bsp::WalkSweep() {
     }
     // Leaving out a subtree or a node changes nothing: a node's test changes the pass's state
     // only when one of its triangles touches, and the boxes hold every centre on the pass where
-    // one can (SweepTree.h). A subtree is looked at before it is stacked.
-    auto walk = [this](std::int32_t child) {
-        if (child >= 0 && sweeps_.MayTouch(sweeps_.NodeAt(child).Subtree, pass_)) {
-            stack_.push_back(Item(child, Walk));
+    // one can (SweepTree.h). A subtree is looked at before it is stacked. The walk reads the
+    // pass from locals: the node tests do not change it.
+    const Vector3 start = passStart_;
+    const Vector3 end = passEnd_;
+    const float margin = margin_;
+    std::uint32_t* const bottom = sweepStack_.data();
+    std::uint32_t* top = bottom;
+    auto walk = [this, &top](std::int32_t child) {
+        if (child >= 0 && SweepTree::MayTouch(sweeps_.NodeAt(child).Subtree, pass_)) {
+            *top++ = SweepItem(child, Walk);
         }
     };
-    stack_.clear();
     walk(0);
-    while (!stack_.empty()) {
-        std::int32_t item = stack_.back();
-        stack_.pop_back();
-        std::int32_t i = item / 2;
+    while (top != bottom) {
+        const std::uint32_t item = *--top;
+        const auto i = static_cast<std::int32_t>(item >> 1);
         const SweepTree::Node& n = sweeps_.NodeAt(i);
-        float s0 = Vector3::Dot(n.Normal, passStart_) + n.D;
-        if (item % 2 == TestTriangles) {
+        float s0 = Vector3::Dot(n.Normal, start) + n.D;
+        if ((item & 1) == TestTriangles) {
             // The support radius of the box along the normal.
             float radius = std::fabs(n.Normal.X * extents_.X) + std::fabs(n.Normal.Y * extents_.Y) +
                            std::fabs(n.Normal.Z * extents_.Z);
             TestNode(i, s0, radius);
             continue;
         }
-        float s1 = Vector3::Dot(n.Normal, passEnd_) + n.D;
-        bool startFront = s0 >= -margin_;
-        bool startBack = s0 <= margin_;
-        bool endFront = s1 >= -margin_;
-        bool endBack = s1 <= margin_;
+        float s1 = Vector3::Dot(n.Normal, end) + n.D;
+        bool startFront = s0 >= -margin;
+        bool startBack = s0 <= margin;
+        bool endFront = s1 >= -margin;
+        bool endBack = s1 <= margin;
 
         std::int32_t next = -1;
         if (endFront && !startFront) {
@@ -372,8 +381,8 @@ void Bsp::WalkSweep() {
         }
         walk(next);
         bool approaching = (s0 < 0 && s1 >= s0) || (s0 >= 0 && s1 <= s0);
-        if (approaching && (startFront || endFront) && (startBack || endBack) && sweeps_.MayTouch(n.Own, pass_)) {
-            stack_.push_back(Item(i, TestTriangles));
+        if (approaching && (startFront || endFront) && (startBack || endBack) && SweepTree::MayTouch(n.Own, pass_)) {
+            *top++ = SweepItem(i, TestTriangles);
         }
         if (startBack) {
             walk(n.Back);
