@@ -127,6 +127,29 @@ bool Overlaps(const float (&u)[3], const float (&v)[3], float hu, float hv) {
     return lo <= hv && hi >= -hv && lo <= hi;
 }
 
+// A coordinate of a vector along an axis fixed at compile time.
+template <int Axis>
+float Along(Vector3 v) {
+    if constexpr (Axis == 0) {
+        return v.X;
+    } else if constexpr (Axis == 1) {
+        return v.Y;
+    } else {
+        return v.Z;
+    }
+}
+
+// The overlap of the corners' projection across the axis, onto the two axes after it (axis x
+// uses (y, z), axis y (z, x), axis z (x, y)), with the box's rectangle there.
+template <int Axis>
+bool ProjectionOverlaps(const Vector3 (&corners)[3], Vector3 extents) {
+    constexpr int U = (Axis + 1) % 3;
+    constexpr int V = (Axis + 2) % 3;
+    const float u[3] = {Along<U>(corners[0]), Along<U>(corners[1]), Along<U>(corners[2])};
+    const float v[3] = {Along<V>(corners[0]), Along<V>(corners[1]), Along<V>(corners[2])};
+    return Overlaps(u, v, Along<U>(extents), Along<V>(extents));
+}
+
 } // namespace
 
 Bsp::Bsp(std::shared_ptr<const Formats::Arena> arena, const std::vector<std::int32_t>* flags, Search search)
@@ -433,15 +456,16 @@ void Bsp::TestNode(std::int32_t i, float s0, float radius) {
     best_ = t;
 }
 
-// A triangle whose rectangle misses the box's is passed over before the whole test.
+// A triangle whose rectangle misses the box's is passed over before the whole test; the
+// rectangles lie together, so they are looked at before the flag words.
 std::int32_t Bsp::FirstTouching(std::int32_t node, int range, Vector3 centre) const {
     const Node& n = NodeAt(node);
     const Range& triangles = RangeOf(n, range);
     const std::optional<Rect2> area = AreaOf(centre, extents_, PlaneIndex::AxesOf(n.Normal));
     const Rect2* rects = area ? sweeps_.RectsOf(node, range) : nullptr;
     return FirstPassing(triangles, index_.GridOf(node, range), area, [&](std::int32_t t) {
-        return (FlagsOf(t) & NotSolid) == 0 && IsUsable(t) &&
-               (rects == nullptr || rects[t - triangles.Begin].Overlaps(*area)) && Touches(t, n, centre);
+        return (rects == nullptr || rects[t - triangles.Begin].Overlaps(*area)) && (FlagsOf(t) & NotSolid) == 0 &&
+               IsUsable(t) && Touches(t, n, centre);
     });
 }
 
@@ -453,24 +477,9 @@ bool Bsp::Touches(std::int32_t triangle, const Node& node, Vector3 centre) const
         auto index = static_cast<std::size_t>(arena_->Indices[static_cast<std::size_t>(3 * triangle + k)]);
         corners[k] = arena_->Vertices[index] - centre;
     }
-    // Axis x uses (y, z), axis y (z, x), axis z (x, y).
-    for (int axis = 0; axis < 3; ++axis) {
-        if (std::fabs(Component(node.Normal, axis)) < AxisPart) {
-            continue;
-        }
-        int ua = (axis + 1) % 3;
-        int va = (axis + 2) % 3;
-        float u[3];
-        float v[3];
-        for (int k = 0; k < 3; ++k) {
-            u[k] = Component(corners[k], ua);
-            v[k] = Component(corners[k], va);
-        }
-        if (!Overlaps(u, v, Component(extents_, ua), Component(extents_, va))) {
-            return false;
-        }
-    }
-    return true;
+    return (std::fabs(node.Normal.X) < AxisPart || ProjectionOverlaps<0>(corners, extents_)) &&
+           (std::fabs(node.Normal.Y) < AxisPart || ProjectionOverlaps<1>(corners, extents_)) &&
+           (std::fabs(node.Normal.Z) < AxisPart || ProjectionOverlaps<2>(corners, extents_));
 }
 
 void Bsp::Slide(const Node& node, float t, float g, float radius) {
