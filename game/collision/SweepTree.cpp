@@ -79,7 +79,7 @@ SweepTree::SweepTree(const Formats::Arena& arena, const std::vector<std::int32_t
     m_nodes.reserve(arena.Nodes.size());
     for (std::size_t i = 0; i < arena.Nodes.size(); ++i) {
         const Formats::Arena::Node& node = arena.Nodes[i];
-        m_nodes.push_back({node.Normal, node.D, front[i], back[i], BoxOf(own[i]), BoxOf(subtrees[i])});
+        m_nodes.push_back({node.Normal, node.D, front[i], back[i], BoxOf(subtrees[i]), BoxOf(own[i])});
     }
     m_rectsOf.assign(2 * arena.Nodes.size(), -1);
     if (leaveOut) {

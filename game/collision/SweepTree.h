@@ -66,14 +66,15 @@ public:
         float Grow[3][4];
     };
 
-    // A node for the walk: its plane, the children the walk visits, and its boxes.
+    // A node for the walk: its plane, the children the walk visits, and its boxes, the subtree's
+    // first: the walk looks at it before it stacks the node and reads the plane beside it next.
     struct alignas(16) Node {
         Vector3 Normal;
         float D = 0;
         std::int32_t Front = -1;
         std::int32_t Back = -1;
-        Box Own;
         Box Subtree;
+        Box Own;
     };
 
     // The box a pass sweeps, grown by the box's half extents and the room for rounding at its
