@@ -30,11 +30,15 @@ constexpr float FloorSlope = 0.5f;
 constexpr int InPlaneDepth = 16;
 
 // Items of the walk stacks: a node index and what to do at it, packed into one integer.
-enum SweepStep : std::int32_t { Walk = 0, TestTriangles = 1 };
+enum SweepStep : std::uint32_t { Walk = 0, TestTriangles = 1 };
 enum RayStep : std::int32_t { Enter = 0, AfterNear = 1 };
 
 std::int32_t Item(std::int32_t node, std::int32_t step) {
     return node * 2 + step;
+}
+
+std::uint32_t SweepItem(std::int32_t node, std::uint32_t step) {
+    return static_cast<std::uint32_t>(node) * 2 + step;
 }
 
 float Component(Vector3 v, int axis) {
@@ -123,6 +127,29 @@ bool Overlaps(const float (&u)[3], const float (&v)[3], float hu, float hv) {
     return lo <= hv && hi >= -hv && lo <= hi;
 }
 
+// A coordinate of a vector along an axis fixed at compile time.
+template <int Axis>
+float Along(Vector3 v) {
+    if constexpr (Axis == 0) {
+        return v.X;
+    } else if constexpr (Axis == 1) {
+        return v.Y;
+    } else {
+        return v.Z;
+    }
+}
+
+// The overlap of the corners' projection across the axis, onto the two axes after it (axis x
+// uses (y, z), axis y (z, x), axis z (x, y)), with the box's rectangle there.
+template <int Axis>
+bool ProjectionOverlaps(const Vector3 (&corners)[3], Vector3 extents) {
+    constexpr int U = (Axis + 1) % 3;
+    constexpr int V = (Axis + 2) % 3;
+    const float u[3] = {Along<U>(corners[0]), Along<U>(corners[1]), Along<U>(corners[2])};
+    const float v[3] = {Along<V>(corners[0]), Along<V>(corners[1]), Along<V>(corners[2])};
+    return Overlaps(u, v, Along<U>(extents), Along<V>(extents));
+}
+
 } // namespace
 
 Bsp::Bsp(std::shared_ptr<const Formats::Arena> arena, const std::vector<std::int32_t>* flags, Search search)
@@ -146,6 +173,7 @@ Bsp::Bsp(std::shared_ptr<const Formats::Arena> arena, const std::vector<std::int
     sweeps_ = SweepTree(*arena_, front_, back_, search == Search::Indexed);
     // A sweep leaves at most three items per level of the path pending, a ray cast one.
     stack_.reserve(3 * arena_->Nodes.size() + 8);
+    sweepStack_.resize(3 * arena_->Nodes.size() + 8);
 }
 
 // Depth-first from the root: a child that is on the current path closes a loop and is dropped.
@@ -337,32 +365,36 @@ void Bsp::WalkSweep() {
     }
     // Leaving out a subtree or a node changes nothing: a node's test changes the pass's state
     // only when one of its triangles touches, and the boxes hold every centre on the pass where
-    // one can (SweepTree.h). A subtree is looked at before it is stacked.
-    auto walk = [this](std::int32_t child) {
-        if (child >= 0 && sweeps_.MayTouch(sweeps_.NodeAt(child).Subtree, pass_)) {
-            stack_.push_back(Item(child, Walk));
+    // one can (SweepTree.h). A subtree is looked at before it is stacked. The walk reads the
+    // pass from locals: the node tests do not change it.
+    const Vector3 start = passStart_;
+    const Vector3 end = passEnd_;
+    const float margin = margin_;
+    std::uint32_t* const bottom = sweepStack_.data();
+    std::uint32_t* top = bottom;
+    auto walk = [this, &top](std::int32_t child) {
+        if (child >= 0 && SweepTree::MayTouch(sweeps_.NodeAt(child).Subtree, pass_)) {
+            *top++ = SweepItem(child, Walk);
         }
     };
-    stack_.clear();
     walk(0);
-    while (!stack_.empty()) {
-        std::int32_t item = stack_.back();
-        stack_.pop_back();
-        std::int32_t i = item / 2;
+    while (top != bottom) {
+        const std::uint32_t item = *--top;
+        const auto i = static_cast<std::int32_t>(item >> 1);
         const SweepTree::Node& n = sweeps_.NodeAt(i);
-        float s0 = Vector3::Dot(n.Normal, passStart_) + n.D;
-        if (item % 2 == TestTriangles) {
+        float s0 = Vector3::Dot(n.Normal, start) + n.D;
+        if ((item & 1) == TestTriangles) {
             // The support radius of the box along the normal.
             float radius = std::fabs(n.Normal.X * extents_.X) + std::fabs(n.Normal.Y * extents_.Y) +
                            std::fabs(n.Normal.Z * extents_.Z);
             TestNode(i, s0, radius);
             continue;
         }
-        float s1 = Vector3::Dot(n.Normal, passEnd_) + n.D;
-        bool startFront = s0 >= -margin_;
-        bool startBack = s0 <= margin_;
-        bool endFront = s1 >= -margin_;
-        bool endBack = s1 <= margin_;
+        float s1 = Vector3::Dot(n.Normal, end) + n.D;
+        bool startFront = s0 >= -margin;
+        bool startBack = s0 <= margin;
+        bool endFront = s1 >= -margin;
+        bool endBack = s1 <= margin;
 
         std::int32_t next = -1;
         if (endFront && !startFront) {
@@ -372,8 +404,8 @@ void Bsp::WalkSweep() {
         }
         walk(next);
         bool approaching = (s0 < 0 && s1 >= s0) || (s0 >= 0 && s1 <= s0);
-        if (approaching && (startFront || endFront) && (startBack || endBack) && sweeps_.MayTouch(n.Own, pass_)) {
-            stack_.push_back(Item(i, TestTriangles));
+        if (approaching && (startFront || endFront) && (startBack || endBack) && SweepTree::MayTouch(n.Own, pass_)) {
+            *top++ = SweepItem(i, TestTriangles);
         }
         if (startBack) {
             walk(n.Back);
@@ -424,15 +456,16 @@ void Bsp::TestNode(std::int32_t i, float s0, float radius) {
     best_ = t;
 }
 
-// A triangle whose rectangle misses the box's is passed over before the whole test.
+// A triangle whose rectangle misses the box's is passed over before the whole test; the
+// rectangles lie together, so they are looked at before the flag words.
 std::int32_t Bsp::FirstTouching(std::int32_t node, int range, Vector3 centre) const {
     const Node& n = NodeAt(node);
     const Range& triangles = RangeOf(n, range);
     const std::optional<Rect2> area = AreaOf(centre, extents_, PlaneIndex::AxesOf(n.Normal));
     const Rect2* rects = area ? sweeps_.RectsOf(node, range) : nullptr;
     return FirstPassing(triangles, index_.GridOf(node, range), area, [&](std::int32_t t) {
-        return (FlagsOf(t) & NotSolid) == 0 && IsUsable(t) &&
-               (rects == nullptr || rects[t - triangles.Begin].Overlaps(*area)) && Touches(t, n, centre);
+        return (rects == nullptr || rects[t - triangles.Begin].Overlaps(*area)) && (FlagsOf(t) & NotSolid) == 0 &&
+               IsUsable(t) && Touches(t, n, centre);
     });
 }
 
@@ -444,24 +477,9 @@ bool Bsp::Touches(std::int32_t triangle, const Node& node, Vector3 centre) const
         auto index = static_cast<std::size_t>(arena_->Indices[static_cast<std::size_t>(3 * triangle + k)]);
         corners[k] = arena_->Vertices[index] - centre;
     }
-    // Axis x uses (y, z), axis y (z, x), axis z (x, y).
-    for (int axis = 0; axis < 3; ++axis) {
-        if (std::fabs(Component(node.Normal, axis)) < AxisPart) {
-            continue;
-        }
-        int ua = (axis + 1) % 3;
-        int va = (axis + 2) % 3;
-        float u[3];
-        float v[3];
-        for (int k = 0; k < 3; ++k) {
-            u[k] = Component(corners[k], ua);
-            v[k] = Component(corners[k], va);
-        }
-        if (!Overlaps(u, v, Component(extents_, ua), Component(extents_, va))) {
-            return false;
-        }
-    }
-    return true;
+    return (std::fabs(node.Normal.X) < AxisPart || ProjectionOverlaps<0>(corners, extents_)) &&
+           (std::fabs(node.Normal.Y) < AxisPart || ProjectionOverlaps<1>(corners, extents_)) &&
+           (std::fabs(node.Normal.Z) < AxisPart || ProjectionOverlaps<2>(corners, extents_));
 }
 
 void Bsp::Slide(const Node& node, float t, float g, float radius) {

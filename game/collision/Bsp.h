@@ -133,6 +133,8 @@ private:
     std::vector<std::int32_t> front_;
     std::vector<std::int32_t> back_;
     std::vector<std::int32_t> stack_;
+    // The sweep walk's pending items, sized for the deepest path at construction.
+    std::vector<std::uint32_t> sweepStack_;
     PlaneIndex index_;
     // The first node listing each triangle; empty when the ranges list too many to count.
     std::vector<std::int32_t> firstNode_;

@@ -79,7 +79,7 @@ SweepTree::SweepTree(const Formats::Arena& arena, const std::vector<std::int32_t
     m_nodes.reserve(arena.Nodes.size());
     for (std::size_t i = 0; i < arena.Nodes.size(); ++i) {
         const Formats::Arena::Node& node = arena.Nodes[i];
-        m_nodes.push_back({node.Normal, node.D, front[i], back[i], BoxOf(own[i]), BoxOf(subtrees[i])});
+        m_nodes.push_back({node.Normal, node.D, front[i], back[i], BoxOf(subtrees[i]), BoxOf(own[i])});
     }
     m_rectsOf.assign(2 * arena.Nodes.size(), -1);
     if (leaveOut) {
@@ -222,7 +222,7 @@ std::vector<SweepTree::Reach> SweepTree::JoinSubtrees(const std::vector<Reach>& 
 }
 
 SweepTree::Box SweepTree::BoxOf(const Reach& reach) {
-    Box box;
+    Box box{};
     const float room = PlaneIndex::RoomAt(reach.Size);
     for (int axis = 0; axis < 3; ++axis) {
         const float grow = Component(reach.Fixed, axis) + room;
@@ -235,25 +235,25 @@ SweepTree::Box SweepTree::BoxOf(const Reach& reach) {
         } else {
             box.Low[axis] = Component(reach.Min, axis) - grow;
             box.High[axis] = Component(reach.Max, axis) + grow;
+            for (int extent = 0; extent < 3; ++extent) {
+                box.Grow[extent][axis] = Component(reach.Scale[axis], extent);
+            }
         }
-    }
-    const bool scaled = !reach.Unbounded && !reach.Empty &&
-                        (LargestSize(reach.Scale[0]) > 0 || LargestSize(reach.Scale[1]) > 0 || LargestSize(reach.Scale[2]) > 0);
-    if (scaled) {
-        box.Scale = static_cast<std::int32_t>(m_scales.size());
-        m_scales.insert(m_scales.end(), std::begin(reach.Scale), std::end(reach.Scale));
     }
     return box;
 }
 
 SweepTree::Pass SweepTree::PassOf(Vector3 start, Vector3 end, Vector3 halfExtents) {
-    Pass pass;
-    pass.Extents = Abs(halfExtents);
-    const float room = PlaneIndex::RoomAt(std::max({LargestSize(start), LargestSize(end), LargestSize(pass.Extents)}));
+    Pass pass{};
+    const Vector3 extents = Abs(halfExtents);
+    const float room = PlaneIndex::RoomAt(std::max({LargestSize(start), LargestSize(end), LargestSize(extents)}));
     for (int axis = 0; axis < 3; ++axis) {
-        const float grow = Component(pass.Extents, axis) + room;
+        const float grow = Component(extents, axis) + room;
         pass.Low[axis] = std::min(Component(start, axis), Component(end, axis)) - grow;
         pass.High[axis] = std::max(Component(start, axis), Component(end, axis)) + grow;
+        for (int lane = 0; lane < 4; ++lane) {
+            pass.Extents[axis][lane] = Component(extents, axis);
+        }
     }
     return pass;
 }

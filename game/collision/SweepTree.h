@@ -30,6 +30,13 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define QOR_SWEEP_TREE_SSE 1
+#else
+#define QOR_SWEEP_TREE_SSE 0
+#endif
+
 namespace Qor::Game::Collision {
 
 class SweepTree {
@@ -49,31 +56,34 @@ public:
 
     // A reach laid out for the test: its box grown by the fixed growth and the room at its own
     // size (the room at the larger of two sizes is at most the sum of the rooms at each), and the
-    // growth per unit of the extents (-1: none). An empty reach has a box that nothing meets, an
-    // unbounded one a box from minus to plus infinity.
-    struct Box {
-        float Low[3];
-        float High[3];
-        std::int32_t Scale = -1;
+    // growth per unit of the extents as three columns: the box grows along the axes by
+    // Grow[0] |e_x| + Grow[1] |e_y| + Grow[2] |e_z|. An empty reach has a box that nothing meets,
+    // an unbounded one a box from minus to plus infinity; neither grows. The fourth lane of each
+    // row is padding that no test reads.
+    struct alignas(16) Box {
+        float Low[4];
+        float High[4];
+        float Grow[3][4];
     };
 
-    // A node for the walk: its plane, the children the walk visits, and its boxes.
-    struct Node {
+    // A node for the walk: its plane, the children the walk visits, and its boxes, the subtree's
+    // first: the walk looks at it before it stacks the node and reads the plane beside it next.
+    struct alignas(16) Node {
         Vector3 Normal;
         float D = 0;
         std::int32_t Front = -1;
         std::int32_t Back = -1;
-        Box Own;
         Box Subtree;
+        Box Own;
     };
 
     // The box a pass sweeps, grown by the box's half extents and the room for rounding at its
-    // size; built once per pass. A coordinate that is not a finite number fails every comparison,
-    // so nothing is left out.
-    struct Pass {
-        float Low[3];
-        float High[3];
-        Vector3 Extents; // absolute half extents
+    // size, and the absolute half extents, each spread over four lanes; built once per pass. A
+    // coordinate that is not a finite number fails every comparison, so nothing is left out.
+    struct alignas(16) Pass {
+        float Low[4];
+        float High[4];
+        float Extents[3][4];
     };
 
     SweepTree() = default;
@@ -98,14 +108,24 @@ public:
 
     static Pass PassOf(Vector3 start, Vector3 end, Vector3 halfExtents);
     // False only when no centre on the pass can touch a triangle the box stands for.
-    bool MayTouch(const Box& box, const Pass& pass) const {
+    static bool MayTouch(const Box& box, const Pass& pass) {
+#if QOR_SWEEP_TREE_SSE
+        const __m128 grow = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(box.Grow[0]), _mm_load_ps(pass.Extents[0])),
+                                                  _mm_mul_ps(_mm_load_ps(box.Grow[1]), _mm_load_ps(pass.Extents[1]))),
+                                       _mm_mul_ps(_mm_load_ps(box.Grow[2]), _mm_load_ps(pass.Extents[2])));
+        const __m128 below = _mm_cmplt_ps(_mm_add_ps(_mm_load_ps(box.High), grow), _mm_load_ps(pass.Low));
+        const __m128 above = _mm_cmpgt_ps(_mm_sub_ps(_mm_load_ps(box.Low), grow), _mm_load_ps(pass.High));
+        return (_mm_movemask_ps(_mm_or_ps(below, above)) & 0x7) == 0;
+#else
         for (int axis = 0; axis < 3; ++axis) {
-            const float grow = box.Scale < 0 ? 0.0f : Vector3::Dot(m_scales[static_cast<std::size_t>(box.Scale + axis)], pass.Extents);
+            const float grow = box.Grow[0][axis] * pass.Extents[0][axis] + box.Grow[1][axis] * pass.Extents[1][axis] +
+                               box.Grow[2][axis] * pass.Extents[2][axis];
             if (box.High[axis] + grow < pass.Low[axis] || box.Low[axis] - grow > pass.High[axis]) {
                 return false;
             }
         }
         return true;
+#endif
     }
 
 private:
@@ -113,12 +133,10 @@ private:
     static void Join(Reach& into, const Reach& other);
     static std::vector<Reach> JoinSubtrees(const std::vector<Reach>& own, const std::vector<std::int32_t>& front,
                                            const std::vector<std::int32_t>& back);
-    Box BoxOf(const Reach& reach);
+    static Box BoxOf(const Reach& reach);
     void LayOutRects(const Formats::Arena& arena);
 
     std::vector<Node> m_nodes;
-    // Three rows per box that grows with the extents.
-    std::vector<Vector3> m_scales;
     std::vector<Rect2> m_rects;
     std::vector<std::int32_t> m_rectsOf; // two per node
     bool m_normalsFinite = true;

@@ -67,7 +67,7 @@ void ScriptVm::Step(ScriptObject& object) {
 
     for (std::int32_t n = 1;; ++n) {
         // The decoder keeps every instruction while it lives, so the reference outlasts the step.
-        const auto& decoded = m_decoder->DecodeAt(position);
+        const Instruction* decoded = InstructionAt(position);
         if (!decoded) {
             object.Restart = 0;
             return;
@@ -556,15 +556,12 @@ const std::string& ScriptVm::Text(const Operand& operand) {
     return operand.IsString() ? operand.String() : empty;
 }
 
-const ScriptVm::Operand& ScriptVm::OperandAt(const Instruction& instruction, std::size_t index) {
-    return ItemAt(instruction.Operands, index);
-}
-
-const ScriptVm::Operand& ScriptVm::ItemAt(const OperandList& list, std::size_t index) {
-    if (index >= list.size()) {
-        ThrowVectorRange();
+const ScriptVm::Instruction* ScriptVm::DecodeAndRemember(std::int32_t position) {
+    const Instruction* decoded = m_decoder->DecodeAt(position).get();
+    if (decoded) {
+        m_recent[static_cast<std::uint32_t>(position) % kRecentSlots] = {position, decoded};
     }
-    return list[index];
+    return decoded;
 }
 
 } // namespace Qor::Game::Scripts

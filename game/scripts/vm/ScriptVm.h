@@ -40,6 +40,16 @@ public:
     // Runs one tick of the object's script. The caller keeps the object alive for the call.
     // What the decoder or an effect throws propagates.
     void Step(ScriptObject& object);
+    // The instruction at a position as the decoder gives it (null where no known opcode stands;
+    // what the decoder throws propagates). The positions met last are remembered, each in the
+    // slot its low bits name, with the instruction the decoder keeps while it lives.
+    const Instruction* InstructionAt(std::int32_t position) {
+        const RecentInstruction& recent = m_recent[static_cast<std::uint32_t>(position) % kRecentSlots];
+        if (recent.Position == position && position >= 0) {
+            return recent.Decoded;
+        }
+        return DecodeAndRemember(position);
+    }
     // Runs one instruction; the position of the next one, or -1 to end the step.
     std::int32_t Execute(ScriptObject& object, const Instruction& instruction);
     // Applies the instruction's action under the condition; the next position, or -1.
@@ -109,9 +119,24 @@ public:
     const std::shared_ptr<Formats::Scripts::ScriptDecoder>& Decoder() const { return m_decoder; }
 
 private:
+    struct RecentInstruction {
+        std::int32_t Position = -1;
+        const Instruction* Decoded = nullptr;
+    };
+    static constexpr std::size_t kRecentSlots = 1024;
+
+    const Instruction* DecodeAndRemember(std::int32_t position);
+
     // The operand or list item at an index; a shorter list throws std::out_of_range "vector".
-    static const Operand& OperandAt(const Instruction& instruction, std::size_t index);
-    static const Operand& ItemAt(const OperandList& list, std::size_t index);
+    static const Operand& OperandAt(const Instruction& instruction, std::size_t index) {
+        return ItemAt(instruction.Operands, index);
+    }
+    static const Operand& ItemAt(const OperandList& list, std::size_t index) {
+        if (index >= list.size()) {
+            Formats::Scripts::ThrowVectorRange();
+        }
+        return list[index];
+    }
     // The text of the string operand at an index; empty for any other operand.
     static const std::string& TextOperand(const Instruction& instruction, std::size_t index) {
         return Text(OperandAt(instruction, index));
@@ -306,6 +331,7 @@ private:
     std::vector<std::shared_ptr<ScriptObject>> m_candidates;
     IScriptRuntime& m_runtime;
     std::shared_ptr<Formats::Scripts::ScriptDecoder> m_decoder;
+    std::array<RecentInstruction, kRecentSlots> m_recent{};
 };
 
 } // namespace Qor::Game::Scripts
