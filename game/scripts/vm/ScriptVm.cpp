@@ -559,7 +559,7 @@ const std::string& ScriptVm::Text(const Operand& operand) {
 const ScriptVm::Instruction* ScriptVm::DecodeAndRemember(std::int32_t position) {
     const Instruction* decoded = m_decoder->DecodeAt(position).get();
     if (decoded) {
-        m_recent[static_cast<std::uint32_t>(position) % kRecentSlots] = {position, decoded};
+        m_recent[static_cast<std::uint32_t>(position) % RecentSlots] = {position, decoded};
     }
     return decoded;
 }

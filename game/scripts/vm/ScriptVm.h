@@ -44,7 +44,7 @@ public:
     // what the decoder throws propagates). The positions met last are remembered, each in the
     // slot its low bits name, with the instruction the decoder keeps while it lives.
     const Instruction* InstructionAt(std::int32_t position) {
-        const RecentInstruction& recent = m_recent[static_cast<std::uint32_t>(position) % kRecentSlots];
+        const RecentInstruction& recent = m_recent[static_cast<std::uint32_t>(position) % RecentSlots];
         if (recent.Position == position && position >= 0) {
             return recent.Decoded;
         }
@@ -123,7 +123,7 @@ private:
         std::int32_t Position = -1;
         const Instruction* Decoded = nullptr;
     };
-    static constexpr std::size_t kRecentSlots = 1024;
+    static constexpr std::size_t RecentSlots = 1024;
 
     const Instruction* DecodeAndRemember(std::int32_t position);
 
@@ -331,7 +331,7 @@ private:
     std::vector<std::shared_ptr<ScriptObject>> m_candidates;
     IScriptRuntime& m_runtime;
     std::shared_ptr<Formats::Scripts::ScriptDecoder> m_decoder;
-    std::array<RecentInstruction, kRecentSlots> m_recent{};
+    std::array<RecentInstruction, RecentSlots> m_recent{};
 };
 
 } // namespace Qor::Game::Scripts
