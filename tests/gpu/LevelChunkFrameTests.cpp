@@ -5,6 +5,7 @@
 
 #include "FrameShot.h"
 #include "GpuTestSupport.h"
+#include "OffscreenRenderer.h"
 
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
@@ -101,10 +102,7 @@ protected:
         arena->TextureTable = level->Arenas[0]->TextureTable;
         level->Arenas[0] = arena;
         level->TriangleFlags[0] = arena->TriangleFlags;
-        window = std::make_unique<Engine::Platform::Window>("QOR", Width, Height, true);
-        renderer = std::make_unique<Engine::Render::Renderer>(*window, Engine::Render::GpuBackend::Auto);
-        renderer->OffscreenWidth = Width;
-        renderer->OffscreenHeight = Height;
+        Tests::OpenOffscreen(window, renderer, Width, Height);
         target = std::make_unique<RendererTarget>(*renderer);
         auto groups = std::make_shared<TriangleGroups>(level);
         auto resolver = std::make_shared<MaterialResolver>(*target, level->Dti, Engine::Render::Shading::Original, nullptr);
@@ -116,10 +114,7 @@ protected:
     void TearDown() override {
         view.reset();
         target.reset();
-        renderer.reset();
-        window.reset();
-        std::string reports = Tests::ValidationLayer::Instance().TakeNewReports();
-        EXPECT_EQ(reports.find("Validation Error"), std::string::npos) << reports;
+        Tests::CloseAndCheck(window, renderer);
     }
 
     static View Camera(const CameraCase& camera) {

@@ -5,6 +5,7 @@
 #include "GoldenPicture.h"
 #include "FrameShot.h"
 #include "GpuTestSupport.h"
+#include "OffscreenRenderer.h"
 
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
@@ -82,10 +83,7 @@ protected:
     static void SetUpTestSuite() { Tests::ValidationLayer::Instance().TakeNewReports(); }
 
     void SetUp() override {
-        window = std::make_unique<Window>("QOR", Width, Height, true);
-        renderer = std::make_unique<Renderer>(*window, GpuBackend::Auto);
-        renderer->OffscreenWidth = Width;
-        renderer->OffscreenHeight = Height;
+        Tests::OpenOffscreen(window, renderer, Width, Height);
         renderer->EnhancedLook = GetParam() == Shading::Enhanced;
         target = std::make_unique<RendererTarget>(*renderer);
         builder.Level(FrameLevel());
@@ -94,10 +92,7 @@ protected:
     void TearDown() override {
         view.reset();
         target.reset();
-        renderer.reset();
-        window.reset();
-        std::string reports = Tests::ValidationLayer::Instance().TakeNewReports();
-        EXPECT_EQ(reports.find("Validation Error"), std::string::npos) << reports;
+        Tests::CloseAndCheck(window, renderer);
     }
 
     static View Camera() {

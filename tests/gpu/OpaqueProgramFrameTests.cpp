@@ -6,6 +6,7 @@
 
 #include "FrameShot.h"
 #include "GpuTestSupport.h"
+#include "OffscreenRenderer.h"
 
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
@@ -67,10 +68,7 @@ protected:
     static void SetUpTestSuite() { Tests::ValidationLayer::Instance().TakeNewReports(); }
 
     void SetUp() override {
-        window = std::make_unique<Window>("QOR", Width, Height, true);
-        renderer = std::make_unique<Renderer>(*window, GpuBackend::Auto);
-        renderer->OffscreenWidth = Width;
-        renderer->OffscreenHeight = Height;
+        Tests::OpenOffscreen(window, renderer, Width, Height);
         std::vector<std::uint8_t> palette(1024, 255);
         const std::uint8_t entries[5][3] = {{255, 0, 255}, {0, 200, 0}, {0, 0, 220}, {240, 240, 0}, {0, 180, 180}};
         for (std::size_t i = 0; i < 5; ++i) {
@@ -86,10 +84,7 @@ protected:
         renderer->UpdateVertices(buffer, vertices);
     }
     void TearDown() override {
-        renderer.reset();
-        window.reset();
-        std::string reports = Tests::ValidationLayer::Instance().TakeNewReports();
-        EXPECT_EQ(reports.find("Validation Error"), std::string::npos) << reports;
+        Tests::CloseAndCheck(window, renderer);
     }
 
     // The textured quad, the untextured one behind it and the blended quad before both.

@@ -1,5 +1,6 @@
 #include "FrameShot.h"
 #include "GpuTestSupport.h"
+#include "OffscreenRenderer.h"
 
 #include "engine/platform/Window.h"
 #include "engine/render/BitmapFont.h"
@@ -35,16 +36,10 @@ protected:
     static void SetUpTestSuite() { Tests::ValidationLayer::Instance().TakeNewReports(); }
 
     void SetUp() override {
-        window = std::make_unique<Window>("QOR", Width, Height, true);
-        renderer = std::make_unique<Renderer>(*window, GpuBackend::Auto);
-        renderer->OffscreenWidth = Width;
-        renderer->OffscreenHeight = Height;
+        Tests::OpenOffscreen(window, renderer, Width, Height);
     }
     void TearDown() override {
-        renderer.reset();
-        window.reset();
-        std::string reports = Tests::ValidationLayer::Instance().TakeNewReports();
-        EXPECT_EQ(reports.find("Validation Error"), std::string::npos) << reports;
+        Tests::CloseAndCheck(window, renderer);
     }
 
     // Renders one frame into a screenshot and reads it back with PIL.

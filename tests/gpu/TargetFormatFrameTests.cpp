@@ -5,6 +5,7 @@
 #include "FrameShot.h"
 #include "GoldenPicture.h"
 #include "GpuTestSupport.h"
+#include "OffscreenRenderer.h"
 
 #include "engine/platform/Window.h"
 #include "engine/render/ColourFormat.h"
@@ -43,17 +44,11 @@ protected:
     static void SetUpTestSuite() { Tests::ValidationLayer::Instance().TakeNewReports(); }
 
     void TearDown() override {
-        renderer.reset();
-        window.reset();
-        std::string reports = Tests::ValidationLayer::Instance().TakeNewReports();
-        EXPECT_EQ(reports.find("Validation Error"), std::string::npos) << reports;
+        Tests::CloseAndCheck(window, renderer);
     }
 
     void Open(bool hidden) {
-        window = std::make_unique<Window>("QOR", Width, Height, hidden);
-        renderer = std::make_unique<Renderer>(*window, GpuBackend::Auto);
-        renderer->OffscreenWidth = Width;
-        renderer->OffscreenHeight = Height;
+        Tests::OpenOffscreen(window, renderer, Width, Height, hidden);
         renderer->SetVSync(VSync::IMMEDIATE);
         MakeScene();
     }
