@@ -55,13 +55,18 @@ double StartOnce(const std::string& work, const std::vector<std::string>& argume
         throw std::runtime_error("the program did not start");
     }
     runner->OnOutput = onOutput;
-    runner->OnError = [](const std::optional<std::string>&) {};
+    std::string errors;
+    runner->OnError = [&errors](const std::optional<std::string>& line) {
+        if (line) {
+            errors += *line + "\n";
+        }
+    };
     runner->ReadOutput();
     runner->ReadErrorOutput();
     runner->WaitForExit();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (runner->ExitCode() != 0) {
-        throw std::runtime_error(fmt::format("the program ended with {}", runner->ExitCode()));
+        throw std::runtime_error(fmt::format("the program ended with {}:\n{}", runner->ExitCode(), errors));
     }
     return seconds;
 }
@@ -75,6 +80,8 @@ void BM_ProgramStart(benchmark::State& state) {
             level.Sprites.push_back(std::move(entry));
         data.Level(level);
     }
+    // The main menu's archives, as the smoke tests' folder has them.
+    data.MenuArchives();
     Qor::Tests::TempFolder tree;
     Qor::Directory::CreateDirectory(tree / "work/out");
     Qor::Tests::ScopedEnvironmentVariable dataFolder("QOR_DATA_DIR", data.Root().c_str());
