@@ -35,6 +35,14 @@ float Component(Vector3 v, int axis) {
     return PlaneIndex::Component(v, axis);
 }
 
+// The point's two coordinates of a projection, read by index: the axes change from node to node
+// along a ray's walk, where a choice between the parts would be a branch no predictor foresees.
+void Project(Vector3 point, int uAxis, int vAxis, float& u, float& v) {
+    const float parts[3] = {point.X, point.Y, point.Z};
+    u = parts[uAxis];
+    v = parts[vAxis];
+}
+
 const Range& RangeOf(const ArenaNode& node, int range) {
     return range == 0 ? node.First : node.Second;
 }
@@ -74,23 +82,27 @@ bool Holds(const Rect2& area, float u, float v) {
     return (u >= area.MinX) & (u <= area.MaxX) & (v >= area.MinY) & (v <= area.MaxY);
 }
 
+// The three parts of a triangle's corners along one coordinate, in the first three lanes (the
+// fourth is 0).
+__m128 CornerParts(const float (&parts)[3]) {
+    return _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(parts)), _mm_load_ss(parts + 2));
+}
+
 // Whether the point (u, v) lies in the projected triangle by the crossing rule: an odd number of
 // edges cross the line v = 0 (relative to the point) on the side u > 0. Every edge's crossing is
-// worked out, and counted when the edge reaches across.
+// worked out, and counted when the edge reaches across. The three edges go side by side, edge i
+// in lane i from corner i to the next, each lane with the arithmetic of one edge on its own.
 bool Encloses(const float (&us)[3], const float (&vs)[3], float u, float v) {
-    float du[3];
-    float dv[3];
-    for (int k = 0; k < 3; ++k) {
-        du[k] = us[k] - u;
-        dv[k] = vs[k] - v;
-    }
-    int crossings = 0;
-    for (int i = 0; i < 3; ++i) {
-        const int j = i == 2 ? 0 : i + 1;
-        const bool across = (dv[i] >= 0) != (dv[j] >= 0);
-        crossings += static_cast<int>(across & (du[i] - (du[j] - du[i]) * dv[i] / (dv[j] - dv[i]) > 0));
-    }
-    return crossings % 2 == 1;
+    const __m128 du = _mm_sub_ps(CornerParts(us), _mm_set1_ps(u));
+    const __m128 dv = _mm_sub_ps(CornerParts(vs), _mm_set1_ps(v));
+    const __m128 duNext = _mm_shuffle_ps(du, du, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 dvNext = _mm_shuffle_ps(dv, dv, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 across = _mm_xor_ps(_mm_cmpge_ps(dv, zero), _mm_cmpge_ps(dvNext, zero));
+    const __m128 crossing = _mm_sub_ps(du, _mm_div_ps(_mm_mul_ps(_mm_sub_ps(duNext, du), dv), _mm_sub_ps(dvNext, dv)));
+    const int counted = _mm_movemask_ps(_mm_and_ps(across, _mm_cmpgt_ps(crossing, zero))) & 7;
+    // Odd for one edge or all three.
+    return counted == 1 || counted == 2 || counted == 4 || counted == 7;
 }
 
 } // namespace
@@ -587,8 +599,9 @@ std::int32_t RayTree::PlaneHit(std::int32_t node, const Ray& ray, float sFrom, V
     const float q = Vector3::Dot(n.Normal, segment);
     const float t = q == 0 ? 1.0f : -sFrom / q;
     hit = ray.From + segment * t;
-    const float u = Component(hit, n.U);
-    const float v = Component(hit, n.V);
+    float u = 0;
+    float v = 0;
+    Project(hit, n.U, n.V, u, v);
     if (ray.FloorMode) {
         return Holds(n.Areas[n.FloorRange], u, v) ? TriangleAt(node, n.FloorRange, ray, u, v) : -1;
     }
