@@ -469,6 +469,14 @@ std::int32_t RayTree::Cast(Vector3 from, Vector3 to, bool floorMode, std::uint32
     return Walk(0, ray, 0, 1, 0, hit);
 }
 
+// Loads a walk node's line ahead. A missing child (-1) names the line before the nodes: a load
+// ahead of an address that holds nothing does no harm, and it spares the walk a choice.
+inline void RayTree::PrefetchNode(const Ray& ray, std::int32_t node) {
+    const std::uintptr_t line = reinterpret_cast<std::uintptr_t>(ray.Nodes) +
+                                static_cast<std::uintptr_t>(static_cast<std::intptr_t>(node) * static_cast<std::intptr_t>(sizeof(WalkNode)));
+    _mm_prefetch(reinterpret_cast<const char*>(line), _MM_HINT_T0);
+}
+
 // Whether the part t0 to t1 of the segment meets the node's box, grown by the ray's room (a box
 // that holds something). An axis the segment hardly moves along has a large finite factor, so
 // that its start inside or outside the slab decides without a test of its own.
@@ -520,8 +528,8 @@ std::int32_t RayTree::Walk(std::int32_t root, const Ray& ray, float t0, float t1
         while (node >= 0) {
             const WalkNode& n = ray.Nodes[node];
             // Either child may be next; both lines load while this node's tests run.
-            _mm_prefetch(reinterpret_cast<const char*>(ray.Nodes + std::max(n.Front, 0)), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(ray.Nodes + std::max(n.Back, 0)), _MM_HINT_T0);
+            PrefetchNode(ray, n.Front);
+            PrefetchNode(ray, n.Back);
             if (!Reaches(n, ray, nodeT0, nodeT1)) {
                 break;
             }

@@ -143,6 +143,7 @@ private:
     static std::int32_t ColumnOf(const RangeSlots& slots, float u);
     static std::int32_t RowOf(const RangeSlots& slots, float v);
 
+    static void PrefetchNode(const Ray& ray, std::int32_t node);
     static bool Reaches(const WalkNode& node, const Ray& ray, float t0, float t1);
     static void SplitAtPlane(const WalkNode& node, const Ray& ray, float sFrom, float sTo, bool nearFront, float t0, float& t1,
                              float& farT0);
