@@ -535,16 +535,20 @@ std::int32_t RayTree::Walk(std::int32_t root, const Ray& ray, float t0, float t1
             }
             const float sFrom = Vector3::Dot(n.Normal, ray.From) + n.D;
             const float sTo = Vector3::Dot(n.Normal, ray.To) + n.D;
-            if (sFrom == 0 && sTo == 0 && depth < InPlaneDepth) {
-                m_top = top;
-                const std::int32_t triangle = NearerOfBothSides(node, ray, nodeT0, nodeT1, depth + 1, hit);
-                if (triangle >= 0) {
-                    m_top = base;
-                    return triangle;
+            bool nearFront = sFrom > 0;
+            // A start on the plane is rare: the rest of the tests only then.
+            if (!nearFront && sFrom == 0) [[unlikely]] {
+                if (sTo == 0 && depth < InPlaneDepth) {
+                    m_top = top;
+                    const std::int32_t triangle = NearerOfBothSides(node, ray, nodeT0, nodeT1, depth + 1, hit);
+                    if (triangle >= 0) {
+                        m_top = base;
+                        return triangle;
+                    }
+                    break;
                 }
-                break;
+                nearFront = sTo >= 0;
             }
-            const bool nearFront = sFrom > 0 || (sFrom == 0 && sTo >= 0);
             if (sFrom * sTo < 0) {
                 float farT0 = 0;
                 const float farT1 = nodeT1;
