@@ -366,7 +366,9 @@ private:
     void DrawEnhancedItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass* pass, const DrawItem& item,
                           const Qor::Matrix4x4& transform, std::int32_t arrayClass, const View& view);
     void PostPass(SDL_GPUCommandBuffer* commandBuffer, const View& view, const AreaLight& areaLight);
-    void GammaPass(SDL_GPUCommandBuffer* commandBuffer);
+    // Writes the frame with gamma applied into output (null: the gamma target) and makes that
+    // the final image; without gamma the final image is the frame's own target.
+    void GammaPass(SDL_GPUCommandBuffer* commandBuffer, SDL_GPUTexture* output);
     // Adds the ticks spent waiting for the previous frame to presentWait; returns all ticks waited.
     std::int64_t SubmitFrame(SDL_GPUCommandBuffer* commandBuffer, bool hasSwapchainImage, std::int64_t& presentWait);
     void SaveScreenshot(SDL_GPUCommandBuffer* commandBuffer, const std::string& path);
@@ -378,7 +380,7 @@ private:
     void ReleaseEyeTargets();
     void DrawEye(SDL_GPUCommandBuffer*& commandBuffer, const View& view, const Colour& clearColour,
                  std::int32_t index, float eye);
-    void ComposeStereo(SDL_GPUCommandBuffer* commandBuffer);
+    void ComposeStereo(SDL_GPUCommandBuffer* commandBuffer, SDL_GPUTexture* target);
 
     // Texture arrays and what they need of the device.
     void CreateArraySampler();
