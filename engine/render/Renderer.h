@@ -20,6 +20,7 @@
 #include "engine/render/Vertex.h"
 #include "engine/render/View.h"
 #include "engine/render/VSync.h"
+#include "engine/render/WhiteVertices.h"
 #include "runtime/io/Bytes.h"
 
 #include <SDL3/SDL_gpu.h>
@@ -255,6 +256,8 @@ public:
 
     // The index textures without a transparent texel.
     OpaqueTextures Opaque;
+    // The vertex buffers' runs of white vertices.
+    WhiteVertices White;
 
     // The Enhanced look's RGBA arrays.
     TextureArrays Arrays;
@@ -347,8 +350,8 @@ private:
                                        std::string_view program);
     void ForgetBindings();
     // The palette program or its variant for an untextured draw or for a still texture without a
-    // transparent texel.
-    std::string_view PaletteProgramFor(const Material& material) const;
+    // transparent texel, untinted on white vertices or not.
+    std::string_view PaletteProgramFor(const DrawItem& item) const;
     void RenderItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass* pass, const DrawItem& item,
                     const View& view);
     void BindPanorama(SDL_GPURenderPass* pass, SDL_GPUCommandBuffer* commandBuffer, std::int32_t texture,

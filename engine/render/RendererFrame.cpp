@@ -519,17 +519,6 @@ void Renderer::BindPipeline(SDL_GPURenderPass* pass, const PipelineKey& key) {
     }
 }
 
-std::string_view Renderer::PaletteProgramFor(const Material& material) const {
-    if (!OpaquePrograms) {
-        return Programs::Palette;
-    }
-    if (material.Texture == -1) {
-        return Programs::PaletteColour;
-    }
-    const bool still = material.Frames <= 1;
-    return still && Opaque.IsOpaque(material.Texture) ? Programs::PaletteOpaque : Programs::Palette;
-}
-
 void Renderer::RenderItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass* pass, const DrawItem& item,
                           const View& view) {
     const Material& material = item.Material;
@@ -539,7 +528,7 @@ void Renderer::RenderItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass
     }
     // Items with an array class take the Enhanced programs, the others the palette or mirror one.
     std::optional<std::int32_t> arrayClass = Arrays.ArrayClassOf(item, EnhancedLook);
-    std::string_view program = arrayClass ? Programs::Enhanced : mirror ? Programs::Mirror : PaletteProgramFor(material);
+    std::string_view program = arrayClass ? Programs::Enhanced : mirror ? Programs::Mirror : PaletteProgramFor(item);
     BindPipeline(pass, {std::string(program), material.Kind, static_cast<std::int32_t>(item.Primitive), 0,
                         PassSampleCount, 0, material.Blend});
     SDL_GPUBuffer* buffer = VertexBuffers.at(static_cast<std::size_t>(item.Buffer));

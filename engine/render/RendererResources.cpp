@@ -38,6 +38,7 @@ std::int32_t Renderer::CreateMesh(std::span<const Vertex> vertices) {
         SDL_UploadToGPUBuffer(staged.Pass, &source, &region, false);
         ReleaseOneOff(staged);
     }
+    White.Written(id, vertices);
     return id;
 }
 
@@ -58,6 +59,7 @@ void Renderer::UpdateVertices(std::int32_t id, std::span<const Vertex> vertices)
     }
     SDL_UnmapGPUTransferBuffer(Device, upload.Transfer);
     upload.PendingBytes = static_cast<std::int32_t>(size);
+    White.Written(id, vertices);
 }
 
 std::int32_t Renderer::CreateIndexTexture(std::int32_t width, std::int32_t height, Qor::Formats::ByteSpan indices) {
@@ -188,6 +190,7 @@ void Renderer::ReleaseSince(const ResourceMark& mark) {
         Textures.pop_back();
     }
     auto bufferMark = static_cast<std::size_t>(std::max(mark.BufferCount, 0));
+    White.ReleaseFrom(static_cast<std::int32_t>(bufferMark));
     while (VertexBuffers.size() > bufferMark) {
         auto id = static_cast<std::int32_t>(VertexBuffers.size() - 1);
         SDL_ReleaseGPUBuffer(Device, VertexBuffers.back());
