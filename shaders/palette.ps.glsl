@@ -3,11 +3,10 @@
 // Looks the 8-bit index texture up in its palette; index 0 is transparent.
 
 #include "indexed.glsl"
+#include "palette_entry.glsl"
 
 layout(location = 0) in vec2 texture_coordinate;
 layout(location = 1) in vec4 vertex_colour;
-
-layout(set = 2, binding = 1) uniform sampler2D palette_texture;
 
 layout(location = 0) out vec4 result;
 
@@ -17,6 +16,6 @@ void main() {
         return;
     }
     int index = IndexAt(texture_coordinate);
-    vec3 entry = texelFetch(palette_texture, ivec2(index, 0), 0).rgb;
+    vec3 entry = PaletteEntry(index);
     result = vec4(entry, 1.0) * colour * vertex_colour;
 }

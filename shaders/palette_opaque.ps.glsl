@@ -5,15 +5,14 @@
 // the depth test may run before it.
 
 #include "indexed.glsl"
+#include "palette_entry.glsl"
 
 layout(location = 0) in vec2 texture_coordinate;
 layout(location = 1) in vec4 vertex_colour;
 
-layout(set = 2, binding = 1) uniform sampler2D palette_texture;
-
 layout(location = 0) out vec4 result;
 
 void main() {
-    vec3 entry = texelFetch(palette_texture, ivec2(StoredIndex(texture_coordinate), 0), 0).rgb;
+    vec3 entry = PaletteEntry(StoredIndex(texture_coordinate));
     result = vec4(entry, 1.0) * colour * vertex_colour;
 }

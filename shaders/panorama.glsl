@@ -47,6 +47,8 @@ int PanoramaIndex(int c, int r) {
     return int(roundEven(texelFetch(panorama_texture, ivec2(WrapColumn(c), r), 0).r * 255.0));
 }
 
+// The palette is one row of 256 entries; sampling the middle of an entry, exact in a float, costs
+// a software rasteriser less than a texel fetch.
 vec3 PaletteColour(int index) {
-    return texelFetch(palette_texture, ivec2(index, 0), 0).rgb;
+    return texture(palette_texture, vec2((float(index) + 0.5) / 256.0, 0.5)).rgb;
 }

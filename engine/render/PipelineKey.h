@@ -31,6 +31,8 @@ inline constexpr std::string_view Palette = "palette";
 // The palette program for still textures without a transparent texel, and for untextured draws.
 inline constexpr std::string_view PaletteOpaque = "palette_opaque";
 inline constexpr std::string_view PaletteColour = "palette_colour";
+// The opaque program for untinted draws of white vertices.
+inline constexpr std::string_view PaletteWhite = "palette_white";
 inline constexpr std::string_view Mirror = "mirror";
 inline constexpr std::string_view Enhanced = "enhanced";
 inline constexpr std::string_view Sky = "sky";
@@ -39,8 +41,8 @@ inline constexpr std::string_view Stereo = "stereo";
 inline constexpr std::string_view Depth = "depth";
 inline constexpr std::string_view Occlusion = "occlusion";
 inline constexpr std::string_view Post = "post";
-inline constexpr std::string_view All[] = {Depth,         Enhanced, Gamma, Mirror, Occlusion, Palette,
-                                         PaletteColour, PaletteOpaque, Post, Sky, Stereo};
+inline constexpr std::string_view All[] = {Depth,         Enhanced,      Gamma,        Mirror, Occlusion, Palette,
+                                         PaletteColour, PaletteOpaque, PaletteWhite, Post,   Sky,       Stereo};
 // The pixel program with a second uniform buffer (the point lights).
 inline constexpr std::string_view EnhancedPixel = "enhanced.ps";
 } // namespace Programs

@@ -98,6 +98,7 @@ void Renderer::ReleaseAll() {
     Textures.clear();
     Opaque.Clear();
     VertexBuffers.clear();
+    White.Clear();
     BufferUploads.clear();
     Pipelines.clear();
     StagingRing = nullptr;

@@ -20,6 +20,7 @@
 #include "engine/render/Vertex.h"
 #include "engine/render/View.h"
 #include "engine/render/VSync.h"
+#include "engine/render/WhiteVertices.h"
 #include "runtime/io/Bytes.h"
 
 #include <SDL3/SDL_gpu.h>
@@ -255,6 +256,8 @@ public:
 
     // The index textures without a transparent texel.
     OpaqueTextures Opaque;
+    // The vertex buffers' runs of white vertices.
+    WhiteVertices White;
 
     // The Enhanced look's RGBA arrays.
     TextureArrays Arrays;
@@ -347,8 +350,8 @@ private:
                                        std::string_view program);
     void ForgetBindings();
     // The palette program or its variant for an untextured draw or for a still texture without a
-    // transparent texel.
-    std::string_view PaletteProgramFor(const Material& material) const;
+    // transparent texel, untinted on white vertices or not.
+    std::string_view PaletteProgramFor(const DrawItem& item) const;
     void RenderItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass* pass, const DrawItem& item,
                     const View& view);
     void BindPanorama(SDL_GPURenderPass* pass, SDL_GPUCommandBuffer* commandBuffer, std::int32_t texture,
@@ -366,7 +369,9 @@ private:
     void DrawEnhancedItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass* pass, const DrawItem& item,
                           const Qor::Matrix4x4& transform, std::int32_t arrayClass, const View& view);
     void PostPass(SDL_GPUCommandBuffer* commandBuffer, const View& view, const AreaLight& areaLight);
-    void GammaPass(SDL_GPUCommandBuffer* commandBuffer);
+    // Writes the frame with gamma applied into output (null: the gamma target) and makes that
+    // the final image; without gamma the final image is the frame's own target.
+    void GammaPass(SDL_GPUCommandBuffer* commandBuffer, SDL_GPUTexture* output);
     // Adds the ticks spent waiting for the previous frame to presentWait; returns all ticks waited.
     std::int64_t SubmitFrame(SDL_GPUCommandBuffer* commandBuffer, bool hasSwapchainImage, std::int64_t& presentWait);
     void SaveScreenshot(SDL_GPUCommandBuffer* commandBuffer, const std::string& path);
@@ -378,7 +383,7 @@ private:
     void ReleaseEyeTargets();
     void DrawEye(SDL_GPUCommandBuffer*& commandBuffer, const View& view, const Colour& clearColour,
                  std::int32_t index, float eye);
-    void ComposeStereo(SDL_GPUCommandBuffer* commandBuffer);
+    void ComposeStereo(SDL_GPUCommandBuffer* commandBuffer, SDL_GPUTexture* target);
 
     // Texture arrays and what they need of the device.
     void CreateArraySampler();

@@ -1,6 +1,6 @@
 // One frame: the swapchain image, the render target, the sky and the draw items in the order of
-// their kinds, the overlay layers and the 2D overlay, gamma, the copy to the screen and the
-// optional screenshot.
+// their kinds, the overlay layers and the 2D overlay, gamma, the copy to the screen (unless the
+// frame was drawn straight into the swapchain image) and the optional screenshot.
 
 #include "engine/platform/Window.h"
 #include "engine/render/BackFaces.h"
@@ -12,6 +12,7 @@
 #include "engine/render/EyeView.h"
 #include "engine/render/RenderScale.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SwapchainDraw.h"
 #include "runtime/core/Exceptions.h"
 #include "runtime/core/Stopwatch.h"
 
@@ -131,13 +132,19 @@ float Renderer::RenderFrame(const View& view, const Colour& clearColour, const s
         }
     }
 
-    TargetSize target{static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
+    const TargetSize full{static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
+    TargetSize target = full;
+    SwapchainDraw draw = SwapchainDraw::Copy;
     if (swapchain) {
         target = ScaledTargetSize(w, h, RenderScale);
         // Frames for the window are drawn in its own channel order; off-screen ones keep theirs.
-        SetColourFormat(FrameColourFormat(SDL_GetGPUSwapchainTextureFormat(Device, Window.Handle())));
+        const SDL_GPUTextureFormat format = SDL_GetGPUSwapchainTextureFormat(Device, Window.Handle());
+        SetColourFormat(FrameColourFormat(format));
+        draw = ChooseSwapchainDraw({target == full, format == ColourFormat, scene == cmd, screenshot.has_value(),
+                                    Gamma != 1.0f, Background == BackgroundMode::Keep});
     }
     EnsureRenderTarget(target.Width, target.Height);
+    SDL_GPUTexture* sceneTarget = draw == SwapchainDraw::Scene ? swapchain : RenderTarget;
     FlushOverlay();
     const std::vector<Vertex>& frameVertices = Queue.Frame();
     if (!frameVertices.empty()) {
@@ -152,18 +159,18 @@ float Renderer::RenderFrame(const View& view, const Colour& clearColour, const s
     UploadPointLights(scene, view);
 
     EyeOffset = 0;
-    ActiveTarget = RenderTarget;
+    ActiveTarget = sceneTarget;
     if (StereoMode != StereoMode::Off && LeftEye && RightEye) {
         DrawEye(scene, view, clearColour, 0, -1);
         DrawEye(scene, view, clearColour, 1, 1);
         EyeOffset = 0;
-        ComposeStereo(scene);
-        ActiveTarget = RenderTarget;
+        ComposeStereo(scene, sceneTarget);
+        ActiveTarget = sceneTarget;
     } else {
         SingleViewPass(scene, view, clearColour);
     }
     Queue.ResetOverlayLayers();
-    GammaPass(scene);
+    GammaPass(scene, draw == SwapchainDraw::Gamma ? swapchain : nullptr);
 
     SDL_GPUCommandBuffer* current = scene;
     if (swapchain) {
@@ -171,7 +178,9 @@ float Renderer::RenderFrame(const View& view, const Colour& clearColour, const s
             SDL_SubmitGPUCommandBuffer(scene);
             current = cmd;
         }
-        PutOnScreen(current, swapchain, w, h);
+        if (FinalImage != swapchain) {
+            PutOnScreen(current, swapchain, w, h);
+        }
     }
     if (screenshot) {
         SaveScreenshot(current, *screenshot);
@@ -519,17 +528,6 @@ void Renderer::BindPipeline(SDL_GPURenderPass* pass, const PipelineKey& key) {
     }
 }
 
-std::string_view Renderer::PaletteProgramFor(const Material& material) const {
-    if (!OpaquePrograms) {
-        return Programs::Palette;
-    }
-    if (material.Texture == -1) {
-        return Programs::PaletteColour;
-    }
-    const bool still = material.Frames <= 1;
-    return still && Opaque.IsOpaque(material.Texture) ? Programs::PaletteOpaque : Programs::Palette;
-}
-
 void Renderer::RenderItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass* pass, const DrawItem& item,
                           const View& view) {
     const Material& material = item.Material;
@@ -539,7 +537,7 @@ void Renderer::RenderItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass
     }
     // Items with an array class take the Enhanced programs, the others the palette or mirror one.
     std::optional<std::int32_t> arrayClass = Arrays.ArrayClassOf(item, EnhancedLook);
-    std::string_view program = arrayClass ? Programs::Enhanced : mirror ? Programs::Mirror : PaletteProgramFor(material);
+    std::string_view program = arrayClass ? Programs::Enhanced : mirror ? Programs::Mirror : PaletteProgramFor(item);
     BindPipeline(pass, {std::string(program), material.Kind, static_cast<std::int32_t>(item.Primitive), 0,
                         PassSampleCount, 0, material.Blend});
     SDL_GPUBuffer* buffer = VertexBuffers.at(static_cast<std::size_t>(item.Buffer));
@@ -718,23 +716,26 @@ void Renderer::DrawPrimitives(SDL_GPURenderPass* pass, std::uint32_t vertexCount
     SDL_DrawGPUPrimitives(pass, vertexCount, 1, firstVertex, 0);
 }
 
-void Renderer::GammaPass(SDL_GPUCommandBuffer* commandBuffer) {
-    FinalImage = RenderTarget;
+void Renderer::GammaPass(SDL_GPUCommandBuffer* commandBuffer, SDL_GPUTexture* output) {
+    FinalImage = ActiveTarget;
     if (Gamma == 1.0f) {
         return;
     }
-    if (!GammaTarget) {
-        GammaTarget = CreateTargetTexture(ColourFormat, TargetWidth, TargetHeight,
-                                          SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET, 1, 1);
+    if (!output) {
+        if (!GammaTarget) {
+            GammaTarget = CreateTargetTexture(ColourFormat, TargetWidth, TargetHeight,
+                                              SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET, 1, 1);
+        }
+        output = GammaTarget;
     }
-    SDL_GPURenderPass* pass = BeginScreenPass(commandBuffer, GammaTarget, Programs::Gamma);
+    SDL_GPURenderPass* pass = BeginScreenPass(commandBuffer, output, Programs::Gamma);
     SDL_GPUTextureSamplerBinding sampler{RenderTarget, LinearClampSampler};
     SDL_BindGPUFragmentSamplers(pass, 0, &sampler, 1);
     const float uniforms[4] = {1.0f / Gamma, 0, 0, 0};
     SDL_PushGPUFragmentUniformData(commandBuffer, 0, uniforms, sizeof uniforms);
     DrawPrimitives(pass, 3, 0, false);
     SDL_EndGPURenderPass(pass);
-    FinalImage = GammaTarget;
+    FinalImage = output;
 }
 
 std::int64_t Renderer::SubmitFrame(SDL_GPUCommandBuffer* commandBuffer, bool hasSwapchainImage,

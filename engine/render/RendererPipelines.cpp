@@ -100,6 +100,23 @@ SDL_GPUShader* Renderer::CreateShader(std::string_view file, std::int32_t stage,
     return shader;
 }
 
+std::string_view Renderer::PaletteProgramFor(const DrawItem& item) const {
+    const Material& material = item.Material;
+    if (!OpaquePrograms) {
+        return Programs::Palette;
+    }
+    if (material.Texture == -1) {
+        return Programs::PaletteColour;
+    }
+    const bool still = material.Frames <= 1;
+    if (!still || !Opaque.IsOpaque(material.Texture)) {
+        return Programs::Palette;
+    }
+    const bool untinted = material.Tint == Colour{1, 1, 1, 1};
+    return untinted && White.AreWhite(item.Buffer, item.First, item.Count) ? Programs::PaletteWhite
+                                                                            : Programs::PaletteOpaque;
+}
+
 SDL_GPUGraphicsPipeline* Renderer::GetPipeline(const PipelineKey& key) {
     auto found = Pipelines.find(key);
     if (found != Pipelines.end()) {

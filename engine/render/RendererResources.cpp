@@ -3,6 +3,7 @@
 
 #include "engine/platform/Window.h"
 #include "engine/render/Canvas.h"
+#include "engine/render/IndexTexels.h"
 #include "engine/render/StagingRing.h"
 #include "engine/render/Renderer.h"
 #include "runtime/core/Exceptions.h"
@@ -38,6 +39,7 @@ std::int32_t Renderer::CreateMesh(std::span<const Vertex> vertices) {
         SDL_UploadToGPUBuffer(staged.Pass, &source, &region, false);
         ReleaseOneOff(staged);
     }
+    White.Written(id, vertices);
     return id;
 }
 
@@ -58,6 +60,7 @@ void Renderer::UpdateVertices(std::int32_t id, std::span<const Vertex> vertices)
     }
     SDL_UnmapGPUTransferBuffer(Device, upload.Transfer);
     upload.PendingBytes = static_cast<std::int32_t>(size);
+    White.Written(id, vertices);
 }
 
 std::int32_t Renderer::CreateIndexTexture(std::int32_t width, std::int32_t height, Qor::Formats::ByteSpan indices) {
@@ -65,10 +68,10 @@ std::int32_t Renderer::CreateIndexTexture(std::int32_t width, std::int32_t heigh
     if (width <= 0 || height <= 0 || indices.size() < needed) {
         Qor::ThrowOutOfRange();
     }
-    SDL_GPUTexture* texture = CreateTexture(SDL_GPU_TEXTUREFORMAT_R8_UNORM, width, height);
+    SDL_GPUTexture* texture = CreateTexture(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, width, height);
     auto id = static_cast<std::int32_t>(Textures.size());
     Textures.push_back(texture);
-    UploadTextureRegion(texture, width, height, indices.first(needed));
+    UploadTextureRegion(texture, width, height, IndexTexels(indices.first(needed)));
     Opaque.Written(id, width, height, indices.first(needed));
     Arrays.StoreTextureData(id, width, height, indices.first(needed));
     return id;
@@ -86,13 +89,18 @@ std::int32_t Renderer::CreatePaletteTexture(Qor::Formats::ByteSpan palette) {
 void Renderer::UpdateIndexTexture(std::int32_t id, std::int32_t width, std::int32_t height,
                                   Qor::Formats::ByteSpan bytes) {
     SDL_GPUTexture* texture = TextureOf(id);
-    // Index textures hold 1 byte per texel, palette (RGBA) textures 4.
-    std::size_t texelBytes = Arrays.HasTextureData(id) ? 1 : 4;
+    // Index textures are given 1 byte per texel, palette (RGBA) textures 4.
+    const bool indices = Arrays.HasTextureData(id);
+    std::size_t texelBytes = indices ? 1 : 4;
     std::size_t needed = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * texelBytes;
     if (width <= 0 || height <= 0 || bytes.size() < needed) {
         Qor::ThrowOutOfRange();
     }
-    UploadTextureRegion(texture, width, height, bytes.first(needed));
+    if (indices) {
+        UploadTextureRegion(texture, width, height, IndexTexels(bytes.first(needed)));
+    } else {
+        UploadTextureRegion(texture, width, height, bytes.first(needed));
+    }
     Opaque.Updated(id, width, height, bytes.first(needed));
     Arrays.RefreshArraysOf(*this, id, width, height, bytes.first(needed));
 }
@@ -188,6 +196,7 @@ void Renderer::ReleaseSince(const ResourceMark& mark) {
         Textures.pop_back();
     }
     auto bufferMark = static_cast<std::size_t>(std::max(mark.BufferCount, 0));
+    White.ReleaseFrom(static_cast<std::int32_t>(bufferMark));
     while (VertexBuffers.size() > bufferMark) {
         auto id = static_cast<std::int32_t>(VertexBuffers.size() - 1);
         SDL_ReleaseGPUBuffer(Device, VertexBuffers.back());

@@ -48,9 +48,9 @@ SDL_GPURenderPass* Renderer::BeginScreenPass(SDL_GPUCommandBuffer* commandBuffer
     return pass;
 }
 
-void Renderer::ComposeStereo(SDL_GPUCommandBuffer* commandBuffer) {
+void Renderer::ComposeStereo(SDL_GPUCommandBuffer* commandBuffer, SDL_GPUTexture* target) {
     StereoComposition composition = CompositionOf(StereoMode);
-    SDL_GPURenderPass* pass = BeginScreenPass(commandBuffer, RenderTarget, Programs::Stereo);
+    SDL_GPURenderPass* pass = BeginScreenPass(commandBuffer, target, Programs::Stereo);
     SDL_GPUTextureSamplerBinding samplers[2] = {{LeftEye, LinearClampSampler}, {RightEye, LinearClampSampler}};
     SDL_BindGPUFragmentSamplers(pass, 0, samplers, 2);
     const float mode[4] = {static_cast<float>(composition.Layout), composition.Swap ? 1.0f : 0.0f, GetAspectRatio(),

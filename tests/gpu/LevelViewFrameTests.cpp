@@ -159,6 +159,12 @@ TEST_P(LevelViewFrameTests, TheTinyLevelShowsPaletteColourFiveAndMatchesItsGolde
         }
     }
     EXPECT_GT(renderer->LastDrawCalls, 1);
+    // The level's meshes are white and its materials untinted: in the Original look the opaque
+    // floor is drawn by the program that reads neither, and the picture is still the golden one.
+    bool white = false;
+    for (const auto& [key, pipeline] : renderer->Pipelines)
+        white = white || key.Shader == Engine::Render::Programs::PaletteWhite;
+    EXPECT_EQ(white, GetParam() == Shading::Original);
 
     Tests::ExpectGoldenPicture(image, GoldenName(), ChannelTolerance, MaxDifferentPixels);
 }

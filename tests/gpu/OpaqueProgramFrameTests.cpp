@@ -1,8 +1,8 @@
 // Still draws of index textures without a transparent texel take the palette program that never
-// discards, untextured draws the one without texture reads: each frame here, of a textured quad
-// before an untextured one and a blended quad over both, is the frame the general palette program
-// draws, pixel for pixel, holes included, while the texture's updates decide which program its
-// draws take.
+// discards, untinted ones of white vertices its variant that reads neither, untextured draws the
+// one without texture reads: each frame here, of a textured quad before an untextured one and a
+// blended quad over both, is the frame the general palette program draws, pixel for pixel, holes
+// included, while the texture's updates and the vertices decide which program its draws take.
 
 #include "FrameShot.h"
 #include "GpuTestSupport.h"
@@ -38,7 +38,9 @@ struct ProgramCase {
     bool Holes;        // the texture is made with transparent texels
     int Update;        // 0 none; 1 the whole texture without holes; 2 its top left quarter with one
     int Frames;        // frames stacked in the texture
-    bool TakesOpaque;  // the textured draws take the opaque program
+    bool TakesOpaque;  // the textured draws take the opaque program, the solid one its variant on white vertices
+    bool White = false;      // the textured quad's vertices are white
+    bool TakesWhite = false; // its draw takes the program for white vertices
 };
 
 // A checker of indices 1 to 4, with index 0 in every other 2 x 2 block when it has holes.
@@ -54,12 +56,13 @@ std::vector<std::uint8_t> Indices(int width, int height, bool holes) {
 }
 
 // Two triangles over the clip-space rectangle at depth z, texture coordinates 0 to repeat; the
-// vertex colours are grey but for one corner.
-std::vector<Vertex> Quad(float x0, float y0, float x1, float y1, float z, float repeat) {
-    const Vertex a{x0, y0, z, 0, 0, 255, 200, 160, 255};
-    const Vertex b{x1, y0, z, repeat, 0, 230, 230, 230, 255};
-    const Vertex c{x1, y1, z, repeat, repeat, 230, 230, 230, 255};
-    const Vertex d{x0, y1, z, 0, repeat, 230, 230, 230, 255};
+// vertex colours are grey but for one corner, or all white.
+std::vector<Vertex> Quad(float x0, float y0, float x1, float y1, float z, float repeat, bool white = false) {
+    const std::uint8_t grey = white ? 255 : 230;
+    const Vertex a{x0, y0, z, 0, 0, 255, white ? grey : std::uint8_t{200}, white ? grey : std::uint8_t{160}, 255};
+    const Vertex b{x1, y0, z, repeat, 0, grey, grey, grey, 255};
+    const Vertex c{x1, y1, z, repeat, repeat, grey, grey, grey, 255};
+    const Vertex d{x0, y1, z, 0, repeat, grey, grey, grey, 255};
     return {a, c, b, a, d, c};
 }
 
@@ -76,7 +79,10 @@ protected:
                 palette[i * 4 + c] = entries[i][c];
         }
         paletteId = renderer->CreatePaletteTexture(palette);
-        std::vector<Vertex> vertices = Quad(-0.9f, -0.9f, 0.5f, 0.6f, 0.3f, 2);
+        // The textured quad slants away.
+        std::vector<Vertex> vertices = Quad(-0.9f, -0.9f, 0.5f, 0.6f, 0.3f, 2, GetParam().White);
+        vertices[1].Z = 0.7f;
+        vertices[5].Z = 0.7f;
         for (const std::vector<Vertex>& quad :
              {Quad(-0.5f, -0.6f, 0.9f, 0.9f, 0.6f, 1), Quad(-0.2f, -0.95f, 0.95f, 0.2f, 0.1f, 3)})
             vertices.insert(vertices.end(), quad.begin(), quad.end());
@@ -95,7 +101,10 @@ protected:
         renderer->Draw(buffer, 0, 6, textured, 1);
         renderer->Draw(buffer, 6, 6, behind, 0);
         renderer->Draw(buffer, 12, 6, blended, 1);
-        return Tests::RenderAndRead(*renderer, {}, Clear, Path::Combine(folder.Path(), file));
+        // w grows with depth: the slanted quad's colours are interpolated with perspective.
+        View view;
+        view.ViewProjection.M34 = 0.5f;
+        return Tests::RenderAndRead(*renderer, view, Clear, Path::Combine(folder.Path(), file));
     }
 
     bool ProgramMade(std::string_view program) const {
@@ -128,7 +137,8 @@ TEST_P(OpaqueProgramFrameTests, TheFrameIsTheGeneralProgramsFrame) {
     renderer->OpaquePrograms = true;
     const Tests::PilImage opaque = Frame(texture, row.Frames, "opaque.bmp");
     ASSERT_TRUE(general.Ok && opaque.Ok);
-    EXPECT_EQ(ProgramMade(Programs::PaletteOpaque), row.TakesOpaque);
+    EXPECT_EQ(ProgramMade(Programs::PaletteOpaque), row.TakesOpaque); // the blended quad's at least
+    EXPECT_EQ(ProgramMade(Programs::PaletteWhite), row.TakesWhite);
     EXPECT_TRUE(ProgramMade(Programs::PaletteColour)); // the untextured quad's
 
     // The frame draws all three quads: the texture's colours, blended and not, and the grey.
@@ -147,7 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramCase{"HolesPaintedOver", true, 1, 1, true},
                       ProgramCase{"HoleAddedByAnUpdate", false, 2, 1, false},
                       // Animated textures keep the general program, which picks the frame.
-                      ProgramCase{"Animated", false, 0, 2, false}),
+                      ProgramCase{"Animated", false, 0, 2, false},
+                      ProgramCase{"OpaqueOnWhiteVertices", false, 0, 1, true, true, true},
+                      ProgramCase{"WithHolesOnWhiteVertices", true, 0, 1, false, true, false},
+                      ProgramCase{"AnimatedOnWhiteVertices", false, 0, 2, false, true, false}),
     [](const ::testing::TestParamInfo<ProgramCase>& info) { return info.param.Name; });
 
 } // namespace

@@ -1,11 +1,12 @@
 // The render targets in either eight-bit channel order give the same picture: a lit scene with a
 // textured mesh, a see-through texture, a blended rectangle and a 2D image, drawn plain, with
-// gamma, with anti-aliasing and in stereo.
+// gamma, with anti-aliasing and in stereo, read back from a screenshot and from a shown window.
 
 #include "FrameShot.h"
 #include "GoldenPicture.h"
 #include "GpuTestSupport.h"
 #include "OffscreenRenderer.h"
+#include "WindowPixels.h"
 
 #include "engine/platform/Window.h"
 #include "engine/render/ColourFormat.h"
@@ -140,6 +141,21 @@ TEST_P(TargetFormatFrameTests, BothChannelOrdersGiveTheSamePicture) {
     EXPECT_EQ(bgra.Rgb, rgba.Rgb);
     EXPECT_EQ(rgbaAgain.Rgb, rgba.Rgb);
     Tests::ExpectGoldenPicture(bgra, "target_format_" + GetParam().Name, 0);
+}
+
+// Shown in a window, the frame goes straight into the swapchain image (the gamma pass's result
+// where there is one) instead of through a copy; the window shows the same picture.
+TEST_P(TargetFormatFrameTests, AShownWindowShowsTheSamePicture) {
+    Open(false);
+    if (!Tests::CanReadWindowPixels(window->Handle())) {
+        GTEST_SKIP() << "the window's pixels cannot be read here";
+    }
+    GetParam().Apply(*renderer);
+    QueueScene();
+    renderer->RenderFrame(Camera(), {0.4f, 0.3f, 0.9f, 1});
+    const Tests::PilImage shown = Tests::ReadWindowPixels(window->Handle(), Width, Height);
+    ASSERT_TRUE(shown.Ok) << shown.Output;
+    Tests::ExpectGoldenPicture(shown, "target_format_" + GetParam().Name, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
