@@ -248,7 +248,7 @@ void BM_LevelFramesPipelined(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelFramesPipelined)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Clearing, copying to the window and presenting alone.
+// Clearing the targets and presenting alone.
 void BM_EmptyFrames(benchmark::State& state) {
     WalkFrames(state, true, false);
 }
