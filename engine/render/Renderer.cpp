@@ -77,6 +77,11 @@ void Renderer::ReleaseAll() {
     for (SDL_GPUBuffer* buffer : VertexBuffers) {
         SDL_ReleaseGPUBuffer(Device, buffer);
     }
+    for (SDL_GPUBuffer* buffer : IndexBuffers) {
+        if (buffer) {
+            SDL_ReleaseGPUBuffer(Device, buffer);
+        }
+    }
     for (auto& [id, upload] : BufferUploads) {
         SDL_ReleaseGPUTransferBuffer(Device, upload.Transfer);
     }
@@ -98,6 +103,7 @@ void Renderer::ReleaseAll() {
     Textures.clear();
     Opaque.Clear();
     VertexBuffers.clear();
+    IndexBuffers.clear();
     White.Clear();
     BufferUploads.clear();
     Pipelines.clear();

@@ -97,6 +97,8 @@ public:
     void FlushUploads();
 
     // Resources of the screens (ids in creation order, released from the top by ReleaseSince).
+    // A mesh whose equal vertices are stored once is drawn through an index list; its ranges
+    // stay in the vertices given.
     std::int32_t CreateMesh(std::span<const Vertex> vertices);
     // Replaces the first vertices of a dynamic buffer at the next frame. An id without an upload
     // buffer (a mesh) or more vertices than the buffer holds throw the out-of-range exception.
@@ -209,6 +211,8 @@ public:
     // Resources by id, the frame's vertex list and the upload batch.
     std::vector<SDL_GPUTexture*> Textures;
     std::vector<SDL_GPUBuffer*> VertexBuffers;
+    // For each vertex buffer, the index list of its mesh's vertices when they share some, else null.
+    std::vector<SDL_GPUBuffer*> IndexBuffers;
     std::map<std::int32_t, BufferUpload> BufferUploads;
     std::int32_t OverlayBuffer = 0;
     std::int32_t FrameBuffer = 1;
@@ -278,6 +282,7 @@ private:
         // What the palette path last bound under that pipeline, so that equal state is not sent
         // again between consecutive items.
         SDL_GPUBuffer* VertexBuffer = nullptr;
+        bool Indexed = false; // the bound vertex buffer is drawn through its index list
         SDL_GPUTexture* IndexTexture = nullptr;
         SDL_GPUTexture* PaletteTexture = nullptr;
         std::optional<Qor::Matrix4x4> Transform;
@@ -340,11 +345,19 @@ private:
     static Qor::Matrix4x4 ItemTransform(const DrawItem& item, const View& view);
     void BreakCommandBuffer(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPURenderPass*& pass);
     void DrawPrimitives(SDL_GPURenderPass* pass, std::uint32_t vertexCount, std::uint32_t firstVertex, bool lines);
+    // Binds the vertex buffer, and its index list when it has one, unless they are bound already.
+    void BindMeshBuffers(SDL_GPURenderPass* pass, std::int32_t buffer);
+    // Vertices [first, first + count) of the bound buffer's list, through its index list when it has one.
+    void DrawRange(SDL_GPURenderPass* pass, std::int32_t first, std::int32_t count, bool lines);
     // The item's range, or of its chunks the runs that the transform can bring on screen.
     void DrawItemRange(SDL_GPURenderPass* pass, const DrawItem& item, const Qor::Matrix4x4& transform);
     void BindPipeline(SDL_GPURenderPass* pass, const PipelineKey& key);
     // Creates a vertex buffer of the given size and gives it the next id.
     std::int32_t AddVertexBuffer(std::uint32_t size);
+    // Copies the bytes to the start of the buffer with the next upload batch.
+    void UploadToBuffer(SDL_GPUBuffer* buffer, Qor::Formats::ByteSpan bytes);
+    // An index buffer holding the indices.
+    SDL_GPUBuffer* CreateIndexBuffer(std::span<const std::uint32_t> indices);
     // Starts a full-screen pass that overwrites the target with one of the screen programs.
     SDL_GPURenderPass* BeginScreenPass(SDL_GPUCommandBuffer* commandBuffer, SDL_GPUTexture* target,
                                        std::string_view program);

@@ -227,12 +227,7 @@ void Renderer::DrawDepthItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderP
     const Material& material = item.Material;
     DrawKind kind = material.Kind == DrawKind::Solid ? DrawKind::Solid : DrawKind::DoubleSided;
     BindPipeline(pass, {std::string(Programs::Depth), kind, 0, 0, 1, passType, 0});
-    SDL_GPUBuffer* buffer = VertexBuffers.at(static_cast<std::size_t>(item.Buffer));
-    if (buffer != Pass.VertexBuffer) {
-        SDL_GPUBufferBinding binding{buffer, 0};
-        SDL_BindGPUVertexBuffers(pass, 0, &binding, 1);
-        Pass.VertexBuffer = buffer;
-    }
+    BindMeshBuffers(pass, item.Buffer);
     Qor::Matrix4x4 transform = item.Model * matrix;
     SDL_PushGPUVertexUniformData(commandBuffer, 0, &transform, sizeof transform);
     bool textured = material.Texture != -1 && material.Kind != DrawKind::Mirror;
@@ -240,7 +235,7 @@ void Renderer::DrawDepthItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderP
     SDL_BindGPUFragmentSamplers(pass, 0, &sampler, 1);
     DepthUniforms uniforms{{0, 0, 0, 0}, textured ? 1 : 0, material.Frames, item.Frame, 0};
     SDL_PushGPUFragmentUniformData(commandBuffer, 0, &uniforms, sizeof uniforms);
-    DrawPrimitives(pass, static_cast<Uint32>(item.Count), static_cast<Uint32>(item.First), false);
+    DrawRange(pass, item.First, item.Count, false);
 }
 
 void Renderer::DrawEnhancedItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass* pass, const DrawItem& item,
@@ -295,8 +290,7 @@ void Renderer::DrawEnhancedItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURend
     uniforms.Shadow = {static_cast<float>(ShadowMapSize(Quality)), ShadowDepthBias, ShadowNormalOffset,
                        shadowed ? 1.0f : 0.0f};
     SDL_PushGPUFragmentUniformData(commandBuffer, 0, &uniforms, sizeof uniforms);
-    DrawPrimitives(pass, static_cast<Uint32>(item.Count), static_cast<Uint32>(item.First),
-                   item.Primitive == Primitive::LineList);
+    DrawRange(pass, item.First, item.Count, item.Primitive == Primitive::LineList);
 }
 
 void Renderer::PostPass(SDL_GPUCommandBuffer* commandBuffer, const View& view, const AreaLight& areaLight) {

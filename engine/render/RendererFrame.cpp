@@ -484,6 +484,7 @@ void Renderer::DrawSky(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass* p
 
 void Renderer::ForgetBindings() {
     Pass.VertexBuffer = nullptr;
+    Pass.Indexed = false;
     Pass.IndexTexture = nullptr;
     Pass.PaletteTexture = nullptr;
     Pass.Transform.reset();
@@ -540,12 +541,7 @@ void Renderer::RenderItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass
     std::string_view program = arrayClass ? Programs::Enhanced : mirror ? Programs::Mirror : PaletteProgramFor(item);
     BindPipeline(pass, {std::string(program), material.Kind, static_cast<std::int32_t>(item.Primitive), 0,
                         PassSampleCount, 0, material.Blend});
-    SDL_GPUBuffer* buffer = VertexBuffers.at(static_cast<std::size_t>(item.Buffer));
-    if (buffer != Pass.VertexBuffer) {
-        SDL_GPUBufferBinding binding{buffer, 0};
-        SDL_BindGPUVertexBuffers(pass, 0, &binding, 1);
-        Pass.VertexBuffer = buffer;
-    }
+    BindMeshBuffers(pass, item.Buffer);
     Qor::Matrix4x4 transform = ItemTransform(item, view);
     if (arrayClass) {
         DrawEnhancedItem(commandBuffer, pass, item, transform, *arrayClass, view);
@@ -581,7 +577,7 @@ void Renderer::RenderItem(SDL_GPUCommandBuffer* commandBuffer, SDL_GPURenderPass
 void Renderer::DrawItemRange(SDL_GPURenderPass* pass, const DrawItem& item, const Qor::Matrix4x4& transform) {
     const bool lines = item.Primitive == Primitive::LineList;
     if (item.ChunkCount == 0) {
-        DrawPrimitives(pass, static_cast<Uint32>(item.Count), static_cast<Uint32>(item.First), lines);
+        DrawRange(pass, item.First, item.Count, lines);
         return;
     }
     // Neighbouring chunks on screen go in one call.
@@ -596,13 +592,13 @@ void Renderer::DrawItemRange(SDL_GPURenderPass* pass, const DrawItem& item, cons
             continue;
         }
         if (runCount > 0) {
-            DrawPrimitives(pass, static_cast<Uint32>(runCount), static_cast<Uint32>(runFirst), lines);
+            DrawRange(pass, runFirst, runCount, lines);
         }
         runFirst = chunk.First;
         runCount = chunk.Count;
     }
     if (runCount > 0) {
-        DrawPrimitives(pass, static_cast<Uint32>(runCount), static_cast<Uint32>(runFirst), lines);
+        DrawRange(pass, runFirst, runCount, lines);
     }
 }
 
@@ -714,6 +710,34 @@ void Renderer::DrawPrimitives(SDL_GPURenderPass* pass, std::uint32_t vertexCount
         Triangles += static_cast<std::int32_t>(vertexCount / 3);
     }
     SDL_DrawGPUPrimitives(pass, vertexCount, 1, firstVertex, 0);
+}
+
+void Renderer::BindMeshBuffers(SDL_GPURenderPass* pass, std::int32_t buffer) {
+    SDL_GPUBuffer* vertices = VertexBuffers.at(static_cast<std::size_t>(buffer));
+    if (vertices == Pass.VertexBuffer) {
+        return;
+    }
+    SDL_GPUBufferBinding binding{vertices, 0};
+    SDL_BindGPUVertexBuffers(pass, 0, &binding, 1);
+    Pass.VertexBuffer = vertices;
+    SDL_GPUBuffer* indices = IndexBuffers[static_cast<std::size_t>(buffer)];
+    Pass.Indexed = indices != nullptr;
+    if (indices) {
+        SDL_GPUBufferBinding indexBinding{indices, 0};
+        SDL_BindGPUIndexBuffer(pass, &indexBinding, SDL_GPU_INDEXELEMENTSIZE_32BIT);
+    }
+}
+
+void Renderer::DrawRange(SDL_GPURenderPass* pass, std::int32_t first, std::int32_t count, bool lines) {
+    if (!Pass.Indexed) {
+        DrawPrimitives(pass, static_cast<Uint32>(count), static_cast<Uint32>(first), lines);
+        return;
+    }
+    DrawCalls += 1;
+    if (!lines) {
+        Triangles += count / 3;
+    }
+    SDL_DrawGPUIndexedPrimitives(pass, static_cast<Uint32>(count), 1, static_cast<Uint32>(first), 0, 0);
 }
 
 void Renderer::GammaPass(SDL_GPUCommandBuffer* commandBuffer, SDL_GPUTexture* output) {

@@ -6,6 +6,7 @@
 #include "engine/render/IndexTexels.h"
 #include "engine/render/StagingRing.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SharedVertices.h"
 #include "runtime/core/Exceptions.h"
 
 #include <SDL3/SDL_stdinc.h>
@@ -29,18 +30,40 @@ std::uint32_t VertexBytes(std::size_t count) {
 } // namespace
 
 std::int32_t Renderer::CreateMesh(std::span<const Vertex> vertices) {
-    std::uint32_t size = VertexBytes(vertices.size());
+    const SharedVertices shared = ShareVertices(vertices);
+    const bool indexed = shared.Vertices.size() < vertices.size();
+    const std::span<const Vertex> stored = indexed ? std::span<const Vertex>(shared.Vertices) : vertices;
+    std::uint32_t size = VertexBytes(stored.size());
     std::int32_t id = AddVertexBuffer(size);
-    SDL_GPUBuffer* buffer = VertexBuffers[static_cast<std::size_t>(id)];
-    if (size > 0) {
-        StagedBytes staged = Stage({reinterpret_cast<const std::uint8_t*>(vertices.data()), size});
-        SDL_GPUTransferBufferLocation source{staged.Transfer, staged.Offset};
-        SDL_GPUBufferRegion region{buffer, 0, size};
-        SDL_UploadToGPUBuffer(staged.Pass, &source, &region, false);
-        ReleaseOneOff(staged);
+    UploadToBuffer(VertexBuffers[static_cast<std::size_t>(id)],
+                   {reinterpret_cast<const std::uint8_t*>(stored.data()), size});
+    if (indexed) {
+        IndexBuffers[static_cast<std::size_t>(id)] = CreateIndexBuffer(shared.Indices);
     }
+    // Each place of the list holds its vertex's equal, so the list's white run is the mesh's.
     White.Written(id, vertices);
     return id;
+}
+
+void Renderer::UploadToBuffer(SDL_GPUBuffer* buffer, Qor::Formats::ByteSpan bytes) {
+    if (bytes.empty()) {
+        return;
+    }
+    StagedBytes staged = Stage(bytes);
+    SDL_GPUTransferBufferLocation source{staged.Transfer, staged.Offset};
+    SDL_GPUBufferRegion region{buffer, 0, static_cast<Uint32>(bytes.size())};
+    SDL_UploadToGPUBuffer(staged.Pass, &source, &region, false);
+    ReleaseOneOff(staged);
+}
+
+SDL_GPUBuffer* Renderer::CreateIndexBuffer(std::span<const std::uint32_t> indices) {
+    SDL_GPUBufferCreateInfo info{};
+    info.usage = SDL_GPU_BUFFERUSAGE_INDEX;
+    info.size = static_cast<Uint32>(indices.size_bytes());
+    SDL_GPUBuffer* buffer = SDL_CreateGPUBuffer(Device, &info);
+    CheckSdl(buffer != nullptr, "SDL_CreateGPUBuffer");
+    UploadToBuffer(buffer, {reinterpret_cast<const std::uint8_t*>(indices.data()), indices.size_bytes()});
+    return buffer;
 }
 
 void Renderer::UpdateVertices(std::int32_t id, std::span<const Vertex> vertices) {
@@ -201,6 +224,10 @@ void Renderer::ReleaseSince(const ResourceMark& mark) {
         auto id = static_cast<std::int32_t>(VertexBuffers.size() - 1);
         SDL_ReleaseGPUBuffer(Device, VertexBuffers.back());
         VertexBuffers.pop_back();
+        if (IndexBuffers.back()) {
+            SDL_ReleaseGPUBuffer(Device, IndexBuffers.back());
+        }
+        IndexBuffers.pop_back();
         if (auto upload = BufferUploads.find(id); upload != BufferUploads.end()) {
             SDL_ReleaseGPUTransferBuffer(Device, upload->second.Transfer);
             BufferUploads.erase(upload);

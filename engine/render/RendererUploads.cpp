@@ -97,6 +97,7 @@ std::int32_t Renderer::AddVertexBuffer(std::uint32_t size) {
     CheckSdl(buffer != nullptr, "SDL_CreateGPUBuffer");
     auto id = static_cast<std::int32_t>(VertexBuffers.size());
     VertexBuffers.push_back(buffer);
+    IndexBuffers.push_back(nullptr);
     return id;
 }
 
