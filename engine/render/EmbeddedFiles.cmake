@@ -7,9 +7,10 @@ find_program(QOR_SPIRV_VAL spirv-val REQUIRED)
 
 set(QOR_SHADER_PROGRAMS depth enhanced gamma mirror occlusion palette palette_colour palette_opaque
   palette_white post sky stereo)
-# Full-screen passes share one vertex program, and the palette program's variants its own.
+# Full-screen passes share one vertex program, and the palette program's variants take its vertex
+# program, but for the one of white vertices, whose own passes no vertex colour on.
 set(QOR_SCREEN_PROGRAMS gamma occlusion post stereo)
-set(QOR_PALETTE_VARIANTS palette_colour palette_opaque palette_white)
+set(QOR_PALETTE_VARIANTS palette_colour palette_opaque)
 
 function(qor_embed_files target)
   set(shader_dir ${PROJECT_SOURCE_DIR}/shaders)

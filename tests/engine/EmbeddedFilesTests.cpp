@@ -136,7 +136,7 @@ TEST(EmbeddedFilesTests, ProgramsFollowTheGpuResourceLayout) {
     };
     const std::vector<Expected> programs{
         {"palette", {0, 1, 2}, true, {0, 1}},  {"mirror", {0}, true, {0, 1}},  {"sky", {}, true, {0, 1}},
-        {"palette_opaque", {0, 1, 2}, true, {0, 1}}, {"palette_white", {0, 1, 2}, true, {0, 1}},
+        {"palette_opaque", {0, 1, 2}, true, {0, 1}}, {"palette_white", {0, 1}, true, {0, 1}},
         {"depth", {0, 1}, true, {0}},          {"enhanced", {0, 1}, true, {0, 1, 2, 3}},
         {"gamma", {}, false, {0}},             {"stereo", {}, false, {0, 1}},  {"occlusion", {}, false, {1}},
         {"post", {}, false, {0, 1, 2}},
