@@ -344,7 +344,9 @@ private:
     // Model to clip space of a scene item (with its depth pull), or the 2D item's own matrix.
     static Qor::Matrix4x4 ItemTransform(const DrawItem& item, const View& view);
     void BreakCommandBuffer(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPURenderPass*& pass);
-    void DrawPrimitives(SDL_GPURenderPass* pass, std::uint32_t vertexCount, std::uint32_t firstVertex, bool lines);
+    // Counts the draw and draws the vertices, or with indexed the places of the bound index list.
+    void DrawPrimitives(SDL_GPURenderPass* pass, std::uint32_t vertexCount, std::uint32_t firstVertex, bool lines,
+                        bool indexed = false);
     // Binds the vertex buffer, and its index list when it has one, unless they are bound already.
     void BindMeshBuffers(SDL_GPURenderPass* pass, std::int32_t buffer);
     // Vertices [first, first + count) of the bound buffer's list, through its index list when it has one.

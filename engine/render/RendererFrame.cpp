@@ -704,12 +704,16 @@ void Renderer::BreakCommandBuffer(SDL_GPUCommandBuffer*& commandBuffer, SDL_GPUR
 }
 
 void Renderer::DrawPrimitives(SDL_GPURenderPass* pass, std::uint32_t vertexCount, std::uint32_t firstVertex,
-                              bool lines) {
+                              bool lines, bool indexed) {
     DrawCalls += 1;
     if (!lines) {
         Triangles += static_cast<std::int32_t>(vertexCount / 3);
     }
-    SDL_DrawGPUPrimitives(pass, vertexCount, 1, firstVertex, 0);
+    if (indexed) {
+        SDL_DrawGPUIndexedPrimitives(pass, vertexCount, 1, firstVertex, 0, 0);
+    } else {
+        SDL_DrawGPUPrimitives(pass, vertexCount, 1, firstVertex, 0);
+    }
 }
 
 void Renderer::BindMeshBuffers(SDL_GPURenderPass* pass, std::int32_t buffer) {
@@ -729,15 +733,7 @@ void Renderer::BindMeshBuffers(SDL_GPURenderPass* pass, std::int32_t buffer) {
 }
 
 void Renderer::DrawRange(SDL_GPURenderPass* pass, std::int32_t first, std::int32_t count, bool lines) {
-    if (!Pass.Indexed) {
-        DrawPrimitives(pass, static_cast<Uint32>(count), static_cast<Uint32>(first), lines);
-        return;
-    }
-    DrawCalls += 1;
-    if (!lines) {
-        Triangles += count / 3;
-    }
-    SDL_DrawGPUIndexedPrimitives(pass, static_cast<Uint32>(count), 1, static_cast<Uint32>(first), 0, 0);
+    DrawPrimitives(pass, static_cast<Uint32>(count), static_cast<Uint32>(first), lines, Pass.Indexed);
 }
 
 void Renderer::GammaPass(SDL_GPUCommandBuffer* commandBuffer, SDL_GPUTexture* output) {
