@@ -317,49 +317,21 @@ void RayTree::LayOutWalks() {
 }
 
 // A grid of about one cell per triangle over the range's rectangle, its cells halved while the
-// triangles reach too many; none for a small range or one a rectangle cannot hold. A point and a
-// rectangle find their cells through the same rising function of the coordinates, so a triangle
-// whose rectangle holds the point is listed in the point's cell.
-void RayTree::LayOutCells(RangeSlots& slots, const Rect2& area) {
+// triangles reach too many; one cell for a small range or one a rectangle cannot hold (its
+// factors 0, so that every point and rectangle finds cell 0). A point and a rectangle find their
+// cells through the same rising function of the coordinates, so a triangle whose rectangle holds
+// the point is listed in the point's cell.
+void RayTree::LayOutCells(RangeSlots& slots, const Rect2& area, const std::vector<CellEntry>& triangles) {
     const float width = area.MaxX - area.MinX;
     const float height = area.MaxY - area.MinY;
-    if (slots.Count < PlaneIndex::SmallestIndexed || area.IsEmpty() || !std::isfinite(width) || !std::isfinite(height) ||
-        !std::isfinite(area.MinX) || !std::isfinite(area.MinY)) {
-        return;
-    }
-    const float side = std::sqrt(std::max(width * height, 0.0f) / static_cast<float>(slots.Count));
-    auto cellsAlong = [&](float extent) {
-        return side > 0 && extent > 0 ? static_cast<std::int32_t>(std::clamp(std::ceil(extent / side), 1.0f, MaximumCellsPerSide))
-                                      : 1;
-    };
-    std::int32_t columns = cellsAlong(width);
-    std::int32_t rows = cellsAlong(height);
-    const Planar* planars = m_planars.data() + slots.Slot;
-    for (;;) {
-        slots.Columns = columns;
-        slots.Rows = rows;
-        slots.MinU = area.MinX;
-        slots.MinV = area.MinY;
-        slots.CellsPerU = width > 0 ? static_cast<float>(columns) / width : 0.0f;
-        slots.CellsPerV = height > 0 ? static_cast<float>(rows) / height : 0.0f;
-        std::int64_t entries = 0;
-        for (std::int32_t p = 0; p < slots.Count; ++p) {
-            const Rect2& a = planars[p].Area;
-            if (!a.IsEmpty()) {
-                entries += static_cast<std::int64_t>(ColumnOf(slots, a.MaxX) - ColumnOf(slots, a.MinX) + 1) *
-                           (RowOf(slots, a.MaxY) - RowOf(slots, a.MinY) + 1);
-            }
-        }
-        if (entries <= EntriesPerTriangle * slots.Count || (columns == 1 && rows == 1)) {
-            break;
-        }
-        columns = std::max(columns / 2, 1);
-        rows = std::max(rows / 2, 1);
+    if (slots.Count >= PlaneIndex::SmallestIndexed && !area.IsEmpty() && std::isfinite(width) && std::isfinite(height) &&
+        std::isfinite(area.MinX) && std::isfinite(area.MinY)) {
+        ChooseGrid(slots, area, triangles);
     }
     const auto cells = static_cast<std::size_t>(slots.Columns) * static_cast<std::size_t>(slots.Rows);
     std::vector<std::vector<std::int32_t>> lists(cells);
     for (std::int32_t p = 0; p < slots.Count; ++p) {
-        const Rect2& a = planars[p].Area;
+        const Rect2& a = triangles[static_cast<std::size_t>(p)].Area;
         if (a.IsEmpty()) {
             continue;
         }
@@ -374,56 +346,66 @@ void RayTree::LayOutCells(RangeSlots& slots, const Rect2& area) {
     for (const std::vector<std::int32_t>& list : lists) {
         m_cellStarts.push_back(static_cast<std::int32_t>(m_cellEntries.size()));
         for (const std::int32_t p : list) {
-            const Planar& planar = planars[p];
-            m_cellEntries.push_back({planar.Area, {planar.U[0], planar.U[1], planar.U[2]}, {planar.V[0], planar.V[1], planar.V[2]},
-                                     slots.Begin + p});
+            m_cellEntries.push_back(triangles[static_cast<std::size_t>(p)]);
         }
     }
     m_cellStarts.push_back(static_cast<std::int32_t>(m_cellEntries.size()));
 }
 
+// The grid of a range of many triangles over its finite rectangle.
+void RayTree::ChooseGrid(RangeSlots& slots, const Rect2& area, const std::vector<CellEntry>& triangles) {
+    const float width = area.MaxX - area.MinX;
+    const float height = area.MaxY - area.MinY;
+    const float side = std::sqrt(std::max(width * height, 0.0f) / static_cast<float>(slots.Count));
+    auto cellsAlong = [&](float extent) {
+        return side > 0 && extent > 0 ? static_cast<std::int32_t>(std::clamp(std::ceil(extent / side), 1.0f, MaximumCellsPerSide))
+                                      : 1;
+    };
+    std::int32_t columns = cellsAlong(width);
+    std::int32_t rows = cellsAlong(height);
+    for (;;) {
+        slots.Columns = columns;
+        slots.Rows = rows;
+        slots.MinU = area.MinX;
+        slots.MinV = area.MinY;
+        slots.CellsPerU = width > 0 ? static_cast<float>(columns) / width : 0.0f;
+        slots.CellsPerV = height > 0 ? static_cast<float>(rows) / height : 0.0f;
+        std::int64_t entries = 0;
+        for (const CellEntry& triangle : triangles) {
+            const Rect2& a = triangle.Area;
+            if (!a.IsEmpty()) {
+                entries += static_cast<std::int64_t>(ColumnOf(slots, a.MaxX) - ColumnOf(slots, a.MinX) + 1) *
+                           (RowOf(slots, a.MaxY) - RowOf(slots, a.MinY) + 1);
+            }
+        }
+        if (entries <= EntriesPerTriangle * slots.Count || (columns == 1 && rows == 1)) {
+            return;
+        }
+        columns = std::max(columns / 2, 1);
+        rows = std::max(rows / 2, 1);
+    }
+}
+
+// Each range's triangles in its node's projection, their rectangles grown by the room for
+// rounding that the index has (a point outside a triangle's rectangle by more than that is
+// outside the triangle), and laid out in the range's cells.
 void RayTree::LayOutRanges(const Formats::Arena& arena) {
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
-        const Node& node = m_nodes[i];
+        Node& node = m_nodes[i];
         for (int r = 0; r < 2; ++r) {
             const Range& range = RangeOf(arena.Nodes[i], r);
-            RangeSlots& slots = m_nodes[i].Ranges[r];
+            RangeSlots& slots = node.Ranges[r];
             slots.Begin = range.Begin;
             slots.Count = std::max(range.End - range.Begin, 0);
-            slots.Slot = static_cast<std::int32_t>(m_planars.size());
+            std::vector<CellEntry> triangles;
             float scale = 0;
             for (std::int32_t t = range.Begin; t < range.End; ++t) {
-                Planar planar{};
-                planar.Area = Rect2{};
-                if (!arena.IsTriangleMarked(t)) {
-                    bool finite = true;
-                    for (int k = 0; k < 3; ++k) {
-                        const Vector3 corner =
-                            arena.Vertices[static_cast<std::size_t>(arena.Indices[static_cast<std::size_t>(3 * t + k)])];
-                        planar.U[k] = Component(corner, node.U);
-                        planar.V[k] = Component(corner, node.V);
-                        for (const float part : {corner.X, corner.Y, corner.Z}) {
-                            finite = finite && std::isfinite(part);
-                            if (std::isfinite(part)) {
-                                scale = std::max(scale, std::fabs(part));
-                            }
-                        }
-                    }
-                    planar.Area = finite ? Rect2{std::min({planar.U[0], planar.U[1], planar.U[2]}),
-                                                 std::min({planar.V[0], planar.V[1], planar.V[2]}),
-                                                 std::max({planar.U[0], planar.U[1], planar.U[2]}),
-                                                 std::max({planar.V[0], planar.V[1], planar.V[2]})}
-                                         : Rect2{-Infinity, -Infinity, Infinity, Infinity};
-                }
-                m_planars.push_back(planar);
+                triangles.push_back(Projected(arena, node, t, scale));
             }
-            // Room for rounding, as the index has it; a point outside a triangle's rectangle by
-            // more than that is outside the triangle.
             const float room = PlaneIndex::RoomAt(scale);
-            Rect2& area = m_nodes[i].Areas[r];
-            area = Rect2{};
-            for (std::int32_t p = 0; p < slots.Count; ++p) {
-                Rect2& grown = m_planars[static_cast<std::size_t>(slots.Slot + p)].Area;
+            Rect2 area;
+            for (CellEntry& triangle : triangles) {
+                Rect2& grown = triangle.Area;
                 if (grown.IsEmpty()) {
                     continue;
                 }
@@ -432,9 +414,41 @@ void RayTree::LayOutRanges(const Formats::Arena& arena) {
                                       : Rect2{std::min(area.MinX, grown.MinX), std::min(area.MinY, grown.MinY),
                                               std::max(area.MaxX, grown.MaxX), std::max(area.MaxY, grown.MaxY)};
             }
-            LayOutCells(slots, area);
+            LayOutCells(slots, area, triangles);
+            const float bounds[4] = {area.MinX, area.MinY, -area.MaxX, -area.MaxY};
+            std::copy(bounds, bounds + 4, node.Areas[r]);
         }
     }
+}
+
+// A triangle's corners in the node's projection and their rectangle (everything for a corner
+// that is not a finite number, nothing for a marked triangle); scale grows to the largest size of
+// a finite part of its corners.
+RayTree::CellEntry RayTree::Projected(const Formats::Arena& arena, const Node& node, std::int32_t t, float& scale) {
+    CellEntry triangle{};
+    triangle.Area = Rect2{};
+    triangle.Triangle = t;
+    if (arena.IsTriangleMarked(t)) {
+        return triangle;
+    }
+    bool finite = true;
+    for (int k = 0; k < 3; ++k) {
+        const Vector3 corner = arena.Vertices[static_cast<std::size_t>(arena.Indices[static_cast<std::size_t>(3 * t + k)])];
+        triangle.U[k] = Component(corner, node.U);
+        triangle.V[k] = Component(corner, node.V);
+        for (const float part : {corner.X, corner.Y, corner.Z}) {
+            finite = finite && std::isfinite(part);
+            if (std::isfinite(part)) {
+                scale = std::max(scale, std::fabs(part));
+            }
+        }
+    }
+    const float* us = triangle.U;
+    const float* vs = triangle.V;
+    triangle.Area = finite ? Rect2{std::min({us[0], us[1], us[2]}), std::min({vs[0], vs[1], vs[2]}), std::max({us[0], us[1], us[2]}),
+                                   std::max({vs[0], vs[1], vs[2]})}
+                           : Rect2{-Infinity, -Infinity, Infinity, Infinity};
+    return triangle;
 }
 
 std::int32_t RayTree::Cast(Vector3 from, Vector3 to, bool floorMode, std::uint32_t mask, const std::vector<std::int32_t>& flags,
@@ -446,6 +460,7 @@ std::int32_t RayTree::Cast(Vector3 from, Vector3 to, bool floorMode, std::uint32
     Ray ray;
     ray.From = from;
     ray.To = to;
+    ray.Segment = to - from;
     ray.Room = PlaneIndex::RoomAt(
         std::max({std::fabs(from.X), std::fabs(from.Y), std::fabs(from.Z), std::fabs(to.X), std::fabs(to.Y), std::fabs(to.Z)}));
     const Vector3 d = to - from;
@@ -461,7 +476,9 @@ std::int32_t RayTree::Cast(Vector3 from, Vector3 to, bool floorMode, std::uint32
     ray.HighShift[3] = 0;
     ray.Inverse[3] = 1;
     ray.CrossingRoom = ray.Room * m_largestNormal;
-    ray.FloorMode = floorMode;
+    // The floor mode reads the floors' range 0 and the ceilings' range 1, and no wall.
+    const std::int32_t reads[3] = {floorMode ? 0 : 3, floorMode ? 1 : 3, floorMode ? 2 : 3};
+    std::copy(reads, reads + 3, ray.Reads);
     ray.Mask = mask;
     ray.Flags = &flags;
     ray.Nodes = m_walks[static_cast<std::size_t>(kind)].data();
@@ -509,6 +526,27 @@ inline void RayTree::SplitAtPlane(const WalkNode& node, const Ray& ray, float sF
     t1 = std::min(t1, (distance + nearReach + ray.CrossingRoom) * perUnit);
 }
 
+// The point where the segment crosses the plane, as the plane's test takes it, and the ranges the
+// mode reads whose rectangles hold it; the ranges are picked by selections, so that a crossing
+// costs no branch on them. The first range to test has its cell's first line loaded while the
+// near side is walked.
+inline void RayTree::CrossPlane(std::int32_t node, const Ray& ray, float sFrom, Pending& item) const {
+    const Node& n = m_nodes[static_cast<std::size_t>(node)];
+    const float q = Vector3::Dot(n.Normal, ray.Segment);
+    const float t = q == 0 ? 1.0f : -sFrom / q;
+    item.Point = ray.From + ray.Segment * t;
+    Project(item.Point, n.U, n.V, item.U, item.V);
+    item.Node = node;
+    const __m128 at = _mm_setr_ps(item.U, item.V, -item.U, -item.V);
+    const int holds0 = _mm_movemask_ps(_mm_cmple_ps(_mm_load_ps(n.Areas[0]), at)) == 15 ? 1 : 0;
+    const int holds1 = _mm_movemask_ps(_mm_cmple_ps(_mm_load_ps(n.Areas[1]), at)) == 15 ? 2 : 0;
+    item.Ranges = (holds0 | holds1) & ray.Reads[n.FloorRange + 1];
+    if (item.Ranges != 0) {
+        const std::int32_t* cell = CellOf(n.Ranges[(item.Ranges & 1) != 0 ? 0 : 1], item.U, item.V);
+        _mm_prefetch(reinterpret_cast<const char*>(m_cellEntries.data() + cell[0]), _MM_HINT_T0);
+    }
+}
+
 // Near side first, then the node's plane when the segment crosses it, then the far side, each
 // side with the part of the segment that can reach it; the stack holds, above its height at the
 // start, the nodes whose near side is being walked. A segment that starts on a plane lies on the
@@ -530,6 +568,8 @@ std::int32_t RayTree::Walk(std::int32_t root, const Ray& ray, float t0, float t1
             // Either child may be next; both lines load while this node's tests run.
             PrefetchNode(ray, n.Front);
             PrefetchNode(ray, n.Back);
+            // A crossing of the plane reads the node's record: its line loads with the box test.
+            _mm_prefetch(reinterpret_cast<const char*>(m_nodes.data() + node), _MM_HINT_T0);
             if (!Reaches(n, ray, nodeT0, nodeT1)) {
                 break;
             }
@@ -557,11 +597,15 @@ std::int32_t RayTree::Walk(std::int32_t root, const Ray& ray, float t0, float t1
                 // after the plane's test.
                 const std::int32_t far = nearFront ? n.Back : n.Front;
                 const bool farReached = far >= 0 && Reaches(ray.Nodes[far], ray, farT0, farT1);
-                *top++ = {node, sFrom, farReached ? far : -1, farT0, farT1};
-                // The plane's test comes when the near side is done: its lines load meanwhile.
-                const char* plane = reinterpret_cast<const char*>(m_nodes.data() + node);
-                _mm_prefetch(plane, _MM_HINT_T0);
-                _mm_prefetch(plane + 64, _MM_HINT_T0);
+                Pending& item = *top;
+                item.Far = farReached ? far : -1;
+                item.T0 = farT0;
+                item.T1 = farT1;
+                // The plane's test comes when the near side is done, and a plane with nothing to
+                // test at the point and nothing to reach behind is done with now; the item is
+                // written either way, so that keeping it is no choice.
+                CrossPlane(node, ray, sFrom, item);
+                top += static_cast<std::ptrdiff_t>((item.Ranges != 0) | farReached);
             }
             node = nearFront ? n.Front : n.Back;
         }
@@ -569,11 +613,10 @@ std::int32_t RayTree::Walk(std::int32_t root, const Ray& ray, float t0, float t1
             m_top = base;
             return -1;
         }
-        const Pending item = *--top;
-        Vector3 point;
-        const std::int32_t triangle = PlaneHit(item.Node, ray, item.SFrom, point);
+        const Pending& item = *--top;
+        const std::int32_t triangle = PlaneHit(item, ray);
         if (triangle >= 0) {
-            hit = point;
+            hit = item.Point;
             m_top = base;
             return triangle;
         }
@@ -600,50 +643,28 @@ std::int32_t RayTree::NearerOfBothSides(std::int32_t node, const Ray& ray, float
     return front;
 }
 
-// The point where the segment crosses the plane, and the first triangle there of the ranges the
-// mode reads whose rectangle holds it.
-std::int32_t RayTree::PlaneHit(std::int32_t node, const Ray& ray, float sFrom, Vector3& hit) const {
-    const Node& n = m_nodes[static_cast<std::size_t>(node)];
-    if (ray.FloorMode && n.FloorRange < 0) {
-        return -1;
-    }
-    const Vector3 segment = ray.To - ray.From;
-    const float q = Vector3::Dot(n.Normal, segment);
-    const float t = q == 0 ? 1.0f : -sFrom / q;
-    hit = ray.From + segment * t;
-    float u = 0;
-    float v = 0;
-    Project(hit, n.U, n.V, u, v);
-    if (ray.FloorMode) {
-        return Holds(n.Areas[n.FloorRange], u, v) ? TriangleAt(node, n.FloorRange, ray, u, v) : -1;
-    }
-    const std::int32_t triangle = Holds(n.Areas[0], u, v) ? TriangleAt(node, 0, ray, u, v) : -1;
-    return triangle >= 0 || !Holds(n.Areas[1], u, v) ? triangle : TriangleAt(node, 1, ray, u, v);
+// Where the entries of the range's cell that holds the point (u, v) start, and one past the end.
+const std::int32_t* RayTree::CellOf(const RangeSlots& slots, float u, float v) const {
+    return m_cellStarts.data() + slots.FirstCell + RowOf(slots, v) * slots.Columns + ColumnOf(slots, u);
+}
+
+// The first triangle at the crossing's point of the ranges to test there, range 0 first.
+std::int32_t RayTree::PlaneHit(const Pending& item, const Ray& ray) const {
+    const std::int32_t triangle = (item.Ranges & 1) != 0 ? TriangleAt(item.Node, 0, ray, item.U, item.V) : -1;
+    return triangle >= 0 || (item.Ranges & 2) == 0 ? triangle : TriangleAt(item.Node, 1, ray, item.U, item.V);
 }
 
 // The first triangle of the range, in index order, that holds the point (u, v) of the projection
 // by the crossing rule and that the mask lets through.
 std::int32_t RayTree::TriangleAt(std::int32_t node, int range, const Ray& ray, float u, float v) const {
     const RangeSlots& slots = m_nodes[static_cast<std::size_t>(node)].Ranges[range];
-    auto letThrough = [&](std::int32_t triangle) {
-        return (static_cast<std::uint32_t>((*ray.Flags)[static_cast<std::size_t>(triangle)]) & ray.Mask) == 0;
-    };
-    if (slots.Columns > 0) {
-        const std::int32_t* starts = m_cellStarts.data() + slots.FirstCell + RowOf(slots, v) * slots.Columns + ColumnOf(slots, u);
-        const CellEntry* entries = m_cellEntries.data();
-        for (std::int32_t k = starts[0]; k < starts[1]; ++k) {
-            const CellEntry& entry = entries[k];
-            if (Holds(entry.Area, u, v) && Encloses(entry.U, entry.V, u, v) && letThrough(entry.Triangle)) {
-                return entry.Triangle;
-            }
-        }
-        return -1;
-    }
-    const Planar* planars = m_planars.data() + slots.Slot;
-    for (std::int32_t place = 0; place < slots.Count; ++place) {
-        const Planar& p = planars[place];
-        if (Holds(p.Area, u, v) && Encloses(p.U, p.V, u, v) && letThrough(slots.Begin + place)) {
-            return slots.Begin + place;
+    const std::int32_t* starts = CellOf(slots, u, v);
+    const CellEntry* entries = m_cellEntries.data();
+    for (std::int32_t k = starts[0]; k < starts[1]; ++k) {
+        const CellEntry& entry = entries[k];
+        if (Holds(entry.Area, u, v) && Encloses(entry.U, entry.V, u, v) &&
+            (static_cast<std::uint32_t>((*ray.Flags)[static_cast<std::size_t>(entry.Triangle)]) & ray.Mask) == 0) {
+            return entry.Triangle;
         }
     }
     return -1;

@@ -10,7 +10,8 @@
 // whose box the part of the segment that can reach it misses, and a triangle whose rectangle
 // misses the point. The part that can reach a subtree is the segment cut at the planes above it,
 // each plane with room for how far the subtree's box reaches over to its other side (a subtree
-// laid out on the wrong side of a plane only cuts less).
+// laid out on the wrong side of a plane only cuts less). A crossed plane whose ranges' rectangles
+// miss the crossing point, with nothing to reach behind it, is not left pending.
 //
 // Built once from the arena and the walk's children; reads the triangle flags live.
 
@@ -50,28 +51,30 @@ public:
 private:
     static constexpr int KindCount = 3;
 
-    // A range's triangles, and for a range of many its own grid over the projection: a cell lists,
-    // in index order, every triangle whose rectangle reaches it.
+    // A range's triangles and its grid over the projection: a cell lists, in index order, every
+    // triangle whose rectangle reaches it. A range of few triangles, or one a rectangle cannot
+    // hold, has a grid of one cell.
     struct RangeSlots {
         std::int32_t Begin = 0; // first triangle
         std::int32_t Count = 0;
-        std::int32_t Slot = 0; // first Planar
-        // Without a grid, Columns is 0.
-        std::int32_t Columns = 0;
-        std::int32_t Rows = 0;
+        std::int32_t Columns = 1;
+        std::int32_t Rows = 1;
         std::int32_t FirstCell = 0; // in m_cellStarts
         float MinU = 0;
         float MinV = 0;
         float CellsPerU = 0;
         float CellsPerV = 0;
     };
-    // A node's plane, its children and how its ranges are read. The plane test reads the first
-    // cache line and the second (range 0, and the start of range 1).
+    // A node's plane, its children and how its ranges are read. A crossing of the plane reads the
+    // first cache line, and the second when a range's rectangle holds the point (range 0, and the
+    // start of range 1).
     struct alignas(64) Node {
         Vector3 Normal;
         float D = 0;
-        // The rectangles of the ranges' triangles in the projection (empty for an empty range).
-        Rect2 Areas[2];
+        // The rectangles of the ranges' triangles in the projection (empty for an empty range),
+        // each as its minimum coordinates and its maximum ones negated: a point (u, v) lies in
+        // one when (u, v, -u, -v) is at least these four.
+        alignas(16) float Areas[2][4];
         // The projection's coordinates.
         std::uint8_t U = 0;
         std::uint8_t V = 1;
@@ -96,24 +99,24 @@ private:
         float FrontReach = 0;
         float BackReach = 0;
     };
-    // A triangle of a range in its node's projection; an empty rectangle for a marked one.
-    struct Planar {
-        float U[3];
-        float V[3];
-        Rect2 Area;
-    };
-    // A triangle of a grid cell: its rectangle, its corners in the projection and its index.
+    // A triangle of a grid cell: its rectangle, its corners in the projection and its index (the
+    // rectangle empty for a marked triangle while the ranges are laid out).
     struct CellEntry {
         Rect2 Area;
         float U[3];
         float V[3];
         std::int32_t Triangle;
     };
-    // A crossed plane whose own test and far side wait for its near side.
-    // Its far child is -1 when the part of the segment that can reach it misses its box.
+    // A crossed plane whose own test and far side wait for its near side: the point where the
+    // segment crosses it, in space and in the node's projection, the ranges to test there (bit r
+    // for range r: one the query reads whose rectangle holds the point), and the far child with
+    // the part of the segment that can reach it (-1 when that part misses its box).
     struct Pending {
+        Vector3 Point;
+        float U;
+        float V;
         std::int32_t Node;
-        float SFrom;
+        std::int32_t Ranges;
         std::int32_t Far;
         float T0;
         float T1;
@@ -126,10 +129,12 @@ private:
         float Inverse[4];
         Vector3 From;
         Vector3 To;
+        Vector3 Segment; // To - From
         float Room = 0;
         // The room for rounding of a plane's distance along the segment.
         float CrossingRoom = 0;
-        bool FloorMode = false;
+        // The ranges the query reads (bit r for range r) by the node's FloorRange + 1.
+        std::int32_t Reads[3] = {};
         std::uint32_t Mask = 0;
         const std::vector<std::int32_t>* Flags = nullptr;
         const WalkNode* Nodes = nullptr;
@@ -139,7 +144,9 @@ private:
     void BoundSubtrees(const Formats::Arena& arena);
     void LayOutWalks();
     void LayOutRanges(const Formats::Arena& arena);
-    void LayOutCells(RangeSlots& slots, const Rect2& area);
+    void LayOutCells(RangeSlots& slots, const Rect2& area, const std::vector<CellEntry>& triangles);
+    static void ChooseGrid(RangeSlots& slots, const Rect2& area, const std::vector<CellEntry>& triangles);
+    static CellEntry Projected(const Formats::Arena& arena, const Node& node, std::int32_t t, float& scale);
     static std::int32_t ColumnOf(const RangeSlots& slots, float u);
     static std::int32_t RowOf(const RangeSlots& slots, float v);
 
@@ -149,15 +156,16 @@ private:
                              float& farT0);
     std::int32_t Walk(std::int32_t root, const Ray& ray, float t0, float t1, int depth, Vector3& hit);
     std::int32_t NearerOfBothSides(std::int32_t node, const Ray& ray, float t0, float t1, int depth, Vector3& hit);
-    std::int32_t PlaneHit(std::int32_t node, const Ray& ray, float sFrom, Vector3& hit) const;
+    void CrossPlane(std::int32_t node, const Ray& ray, float sFrom, Pending& item) const;
+    std::int32_t PlaneHit(const Pending& item, const Ray& ray) const;
     std::int32_t TriangleAt(std::int32_t node, int range, const Ray& ray, float u, float v) const;
+    const std::int32_t* CellOf(const RangeSlots& slots, float u, float v) const;
 
     std::vector<Node> m_nodes;
     std::vector<Bounds> m_bounds; // all surfaces for every node, then the floor mode's, then upright
     std::vector<WalkNode> m_walks[KindCount];
     // The largest sum of a normal's parts' sizes over the nodes.
     float m_largestNormal = 0;
-    std::vector<Planar> m_planars;
     // The grids' cells: where each cell's entries start, one past the last after each grid's
     // cells, and the entries cell after cell.
     std::vector<std::int32_t> m_cellStarts;

@@ -74,6 +74,22 @@ std::vector<Face> TiltedWallTwice() {
             Tests::Collision::PlaneFace(normal, {0, 0, 0}, triangles)};
 }
 
+// Two quads of a ceiling at z = 4 facing down and, after them in index order, a triangle over
+// both, twice over with the first copy not solid: each copy has fewer triangles than a range
+// needs for a grid of many cells, and its one cell must still give the first solid triangle in
+// index order (a quad's, where the large triangle lies over it), seen from above and from below.
+std::vector<Face> FewOverlappingTwice() {
+    std::vector<Triangle> triangles;
+    for (const float x0 : {0.0f, 6.0f}) {
+        for (const Triangle& t : Tests::Collision::Quad({x0, 0, 4}, {x0, 12, 4}, {x0 + 6, 12, 4}, {x0 + 6, 0, 4})) {
+            triangles.push_back(t);
+        }
+    }
+    triangles.push_back({Vector3{-1, -1, 4}, Vector3{-1, 27, 4}, Vector3{27, -1, 4}});
+    return {Tests::Collision::PlaneFace({0, 0, -1}, {0, 0, 4}, triangles, static_cast<std::int32_t>(Bsp::NotSolid)),
+            Tests::Collision::PlaneFace({0, 0, -1}, {0, 0, 4}, triangles)};
+}
+
 class RayCells : public ::testing::TestWithParam<CellCase> {};
 
 // Rays straight down and slanted through every corner, every edge's middle and seeded points of
@@ -117,7 +133,7 @@ TEST_P(RayCells, TheCellsFindWhatEveryTriangleTestedInTurnFinds) {
 
 INSTANTIATE_TEST_SUITE_P(Faces, RayCells,
                          ::testing::Values(CellCase{"QuadFloor", QuadFloor}, CellCase{"Fan", Fan},
-                                           CellCase{"TiltedWallTwice", TiltedWallTwice}),
+                                           CellCase{"TiltedWallTwice", TiltedWallTwice}, CellCase{"FewOverlappingTwice", FewOverlappingTwice}),
                          [](const ::testing::TestParamInfo<CellCase>& info) { return std::string(info.param.Name); });
 
 } // namespace
