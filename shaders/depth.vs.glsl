@@ -1,5 +1,7 @@
 #version 450
-// Depth-only drawing: position and texture coordinate.
+// Position and texture coordinate only: depth-only drawing, and the palette program's untinted
+// draws of white vertices, whose pixel stage reads no vertex colour (a software rasteriser then
+// sets up one attribute less for each triangle).
 
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec2 texture_coordinate;

@@ -7,10 +7,12 @@ find_program(QOR_SPIRV_VAL spirv-val REQUIRED)
 
 set(QOR_SHADER_PROGRAMS depth enhanced gamma mirror occlusion palette palette_colour palette_opaque
   palette_white post sky stereo)
-# Full-screen passes share one vertex program, and the palette program's variants take its vertex
-# program, but for the one of white vertices, whose own passes no vertex colour on.
+# Full-screen passes share one vertex program and the palette program's variants take its vertex
+# program, but for the one of white vertices: its pixel stage reads no vertex colour, so it takes
+# the depth program's, which passes on only the position and the texture coordinate.
 set(QOR_SCREEN_PROGRAMS gamma occlusion post stereo)
 set(QOR_PALETTE_VARIANTS palette_colour palette_opaque)
+set(QOR_TEXTURE_ONLY_VARIANTS palette_white)
 
 function(qor_embed_files target)
   set(shader_dir ${PROJECT_SOURCE_DIR}/shaders)
@@ -35,6 +37,8 @@ function(qor_embed_files target)
         set(source ${shader_dir}/screen.vs.glsl)
       elseif(stage STREQUAL "vs" AND program IN_LIST QOR_PALETTE_VARIANTS)
         set(source ${shader_dir}/palette.vs.glsl)
+      elseif(stage STREQUAL "vs" AND program IN_LIST QOR_TEXTURE_ONLY_VARIANTS)
+        set(source ${shader_dir}/depth.vs.glsl)
       endif()
       set(name shaders/${program}.${stage}.spv)
       set(output ${out_dir}/${name})
