@@ -167,12 +167,7 @@ TEST_P(LevelChunkFrameTests, TheChunkedFrameIsTheFrameOfTheWholeMeshes) {
     ASSERT_TRUE(whole.Ok && chunked.Ok);
 
     // The level shows: a texture checker at the least.
-    std::set<std::vector<std::uint8_t>> colours;
-    for (int y = 0; y < Height; y += 5) {
-        for (int x = 0; x < Width; x += 5)
-            colours.insert(whole.At(x, y));
-    }
-    EXPECT_GE(colours.size(), 2u);
+    EXPECT_GE(Tests::ColourCount(whole, 5), 2u);
     EXPECT_EQ(chunked.Rgb, whole.Rgb);
     if (camera.PartOutOfSight) {
         EXPECT_LT(renderer->LastTriangles, wholeTriangles);

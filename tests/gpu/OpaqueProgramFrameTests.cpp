@@ -142,12 +142,7 @@ TEST_P(OpaqueProgramFrameTests, TheFrameIsTheGeneralProgramsFrame) {
     EXPECT_TRUE(ProgramMade(Programs::PaletteColour)); // the untextured quad's
 
     // The frame draws all three quads: the texture's colours, blended and not, and the grey.
-    std::set<std::vector<std::uint8_t>> colours;
-    for (int y = 0; y < Height; ++y) {
-        for (int x = 0; x < Width; ++x)
-            colours.insert(general.At(x, y));
-    }
-    EXPECT_GE(colours.size(), 8u);
+    EXPECT_GE(Tests::ColourCount(general), 8u);
     EXPECT_EQ(opaque.Rgb, general.Rgb);
 }
 

@@ -150,12 +150,7 @@ TEST_P(SharedMeshFrameTests, TheMeshDrawsTheFrameOfItsPlainVertices) {
     ASSERT_TRUE(shared.Ok && drawn.Ok);
 
     // The range shows in colours of its own over the clear colour.
-    std::set<std::vector<std::uint8_t>> colours;
-    for (int y = 0; y < Height; ++y) {
-        for (int x = 0; x < Width; ++x)
-            colours.insert(drawn.At(x, y));
-    }
-    EXPECT_GE(colours.size(), 4u);
+    EXPECT_GE(Tests::ColourCount(drawn), 4u);
     EXPECT_EQ(shared.Rgb, drawn.Rgb);
     EXPECT_EQ(sharedTriangles, renderer->LastTriangles);
 }

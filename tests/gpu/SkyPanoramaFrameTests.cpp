@@ -113,12 +113,7 @@ TEST_P(SkyPanoramaFrameTests, TheSkyAndTheMirrorShowTheReviewedFrame) {
     const Tests::PilImage image =
         Tests::RenderAndRead(*renderer, Camera(row.Look), {1, 0, 0, 1}, Path::Combine(folder.Path(), "sky.bmp"));
     ASSERT_TRUE(image.Ok);
-    std::set<std::vector<std::uint8_t>> colours;
-    for (int y = 0; y < Height; ++y) {
-        for (int x = 0; x < Width; ++x)
-            colours.insert(image.At(x, y));
-    }
-    EXPECT_GE(colours.size(), 10u);
+    EXPECT_GE(Tests::ColourCount(image), 10u);
     Tests::ExpectGoldenPicture(image, "sky_panorama_" + row.Name, 0);
 }
 

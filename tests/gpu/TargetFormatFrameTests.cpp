@@ -132,12 +132,7 @@ TEST_P(TargetFormatFrameTests, BothChannelOrdersGiveTheSamePicture) {
     const Tests::PilImage bgra = Shoot(Bgra);
     const Tests::PilImage rgbaAgain = Shoot(Rgba);
     ASSERT_TRUE(rgba.Ok && bgra.Ok && rgbaAgain.Ok);
-    std::set<std::vector<std::uint8_t>> colours;
-    for (int y = 0; y < Height; y += 2) {
-        for (int x = 0; x < Width; x += 2)
-            colours.insert(rgba.At(x, y));
-    }
-    EXPECT_GE(colours.size(), 5u) << "the scene draws its textures, rectangle and image";
+    EXPECT_GE(Tests::ColourCount(rgba, 2), 5u) << "the scene draws its textures, rectangle and image";
     EXPECT_EQ(bgra.Rgb, rgba.Rgb);
     EXPECT_EQ(rgbaAgain.Rgb, rgba.Rgb);
     Tests::ExpectGoldenPicture(bgra, "target_format_" + GetParam().Name, 0);
