@@ -526,25 +526,19 @@ inline void RayTree::SplitAtPlane(const WalkNode& node, const Ray& ray, float sF
     t1 = std::min(t1, (distance + nearReach + ray.CrossingRoom) * perUnit);
 }
 
-// The point where the segment crosses the plane, as the plane's test takes it, and the ranges the
-// mode reads whose rectangles hold it; the ranges are picked by selections, so that a crossing
-// costs no branch on them. The first range to test has its cell's first line loaded while the
-// near side is walked.
-inline void RayTree::CrossPlane(std::int32_t node, const Ray& ray, float sFrom, Pending& item) const {
-    const Node& n = m_nodes[static_cast<std::size_t>(node)];
+// The point where the segment crosses the item's plane, as the plane's test takes it, and the
+// ranges the mode reads whose rectangles hold it; the ranges are picked by selections, so that a
+// crossing costs no branch on them.
+inline void RayTree::CrossPlane(const Ray& ray, Pending& item) const {
+    const Node& n = m_nodes[static_cast<std::size_t>(item.Node)];
     const float q = Vector3::Dot(n.Normal, ray.Segment);
-    const float t = q == 0 ? 1.0f : -sFrom / q;
+    const float t = q == 0 ? 1.0f : -item.SFrom / q;
     item.Point = ray.From + ray.Segment * t;
     Project(item.Point, n.U, n.V, item.U, item.V);
-    item.Node = node;
     const __m128 at = _mm_setr_ps(item.U, item.V, -item.U, -item.V);
     const int holds0 = _mm_movemask_ps(_mm_cmple_ps(_mm_load_ps(n.Areas[0]), at)) == 15 ? 1 : 0;
     const int holds1 = _mm_movemask_ps(_mm_cmple_ps(_mm_load_ps(n.Areas[1]), at)) == 15 ? 2 : 0;
     item.Ranges = (holds0 | holds1) & ray.Reads[n.FloorRange + 1];
-    if (item.Ranges != 0) {
-        const std::int32_t* cell = CellOf(n.Ranges[(item.Ranges & 1) != 0 ? 0 : 1], item.U, item.V);
-        _mm_prefetch(reinterpret_cast<const char*>(m_cellEntries.data() + cell[0]), _MM_HINT_T0);
-    }
 }
 
 // Near side first, then the node's plane when the segment crosses it, then the far side, each
@@ -593,19 +587,15 @@ std::int32_t RayTree::Walk(std::int32_t root, const Ray& ray, float t0, float t1
                 float farT0 = 0;
                 const float farT1 = nodeT1;
                 SplitAtPlane(n, ray, sFrom, sTo, nearFront, nodeT0, nodeT1, farT0);
-                // The far child's line is on its way: its box test now spares the walk a visit
-                // after the plane's test.
-                const std::int32_t far = nearFront ? n.Back : n.Front;
-                const bool farReached = far >= 0 && Reaches(ray.Nodes[far], ray, farT0, farT1);
-                Pending& item = *top;
-                item.Far = farReached ? far : -1;
+                // The item keeps what the split has worked out; the crossing point, the plane's
+                // test and the far child's box test wait until the near side is done, and a hit
+                // there spares them.
+                Pending& item = *top++;
+                item.Node = node;
+                item.SFrom = sFrom;
+                item.Far = nearFront ? n.Back : n.Front;
                 item.T0 = farT0;
                 item.T1 = farT1;
-                // The plane's test comes when the near side is done, and a plane with nothing to
-                // test at the point and nothing to reach behind is done with now; the item is
-                // written either way, so that keeping it is no choice.
-                CrossPlane(node, ray, sFrom, item);
-                top += static_cast<std::ptrdiff_t>((item.Ranges != 0) | farReached);
             }
             node = nearFront ? n.Front : n.Back;
         }
@@ -613,7 +603,8 @@ std::int32_t RayTree::Walk(std::int32_t root, const Ray& ray, float t0, float t1
             m_top = base;
             return -1;
         }
-        const Pending& item = *--top;
+        Pending& item = *--top;
+        CrossPlane(ray, item);
         const std::int32_t triangle = PlaneHit(item, ray);
         if (triangle >= 0) {
             hit = item.Point;

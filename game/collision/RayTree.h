@@ -10,8 +10,9 @@
 // whose box the part of the segment that can reach it misses, and a triangle whose rectangle
 // misses the point. The part that can reach a subtree is the segment cut at the planes above it,
 // each plane with room for how far the subtree's box reaches over to its other side (a subtree
-// laid out on the wrong side of a plane only cuts less). A crossed plane whose ranges' rectangles
-// miss the crossing point, with nothing to reach behind it, is not left pending.
+// laid out on the wrong side of a plane only cuts less). A crossed plane's test and its far side
+// wait until its near side is done, and the crossing point is worked out only then: a walk that
+// hits on a near side pays nothing for the planes it left pending above it.
 //
 // Built once from the arena and the walk's children; reads the triangle flags live.
 
@@ -107,19 +108,21 @@ private:
         float V[3];
         std::int32_t Triangle;
     };
-    // A crossed plane whose own test and far side wait for its near side: the point where the
-    // segment crosses it, in space and in the node's projection, the ranges to test there (bit r
-    // for range r: one the query reads whose rectangle holds the point), and the far child with
-    // the part of the segment that can reach it (-1 when that part misses its box).
+    // A crossed plane whose own test and far side wait for its near side: the node, the plane's
+    // distance at the segment's start, and the far child (-1 for none) with the part of the
+    // segment that can reach it; when its turn comes, the point where the segment crosses the
+    // plane, in space and in the node's projection, and the ranges to test there (bit r for range
+    // r: one the query reads whose rectangle holds the point).
     struct Pending {
-        Vector3 Point;
-        float U;
-        float V;
         std::int32_t Node;
-        std::int32_t Ranges;
+        float SFrom;
         std::int32_t Far;
         float T0;
         float T1;
+        Vector3 Point;
+        float U;
+        float V;
+        std::int32_t Ranges;
     };
     struct alignas(16) Ray {
         // The box test's shifts (the start moved by the room down and up) and factors (1 / (To -
@@ -156,7 +159,7 @@ private:
                              float& farT0);
     std::int32_t Walk(std::int32_t root, const Ray& ray, float t0, float t1, int depth, Vector3& hit);
     std::int32_t NearerOfBothSides(std::int32_t node, const Ray& ray, float t0, float t1, int depth, Vector3& hit);
-    void CrossPlane(std::int32_t node, const Ray& ray, float sFrom, Pending& item) const;
+    void CrossPlane(const Ray& ray, Pending& item) const;
     std::int32_t PlaneHit(const Pending& item, const Ray& ray) const;
     std::int32_t TriangleAt(std::int32_t node, int range, const Ray& ray, float u, float v) const;
     const std::int32_t* CellOf(const RangeSlots& slots, float u, float v) const;
