@@ -562,7 +562,8 @@ std::int32_t RayTree::Walk(std::int32_t root, const Ray& ray, float t0, float t1
             // Either child may be next; both lines load while this node's tests run.
             PrefetchNode(ray, n.Front);
             PrefetchNode(ray, n.Back);
-            // A crossing of the plane reads the node's record: its line loads with the box test.
+            // A crossed plane's test, when its turn comes, reads the first line of the node's
+            // record: it loads with the box test.
             _mm_prefetch(reinterpret_cast<const char*>(m_nodes.data() + node), _MM_HINT_T0);
             if (!Reaches(n, ray, nodeT0, nodeT1)) {
                 break;
