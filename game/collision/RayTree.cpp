@@ -529,16 +529,18 @@ inline void RayTree::SplitAtPlane(const WalkNode& node, const Ray& ray, float sF
 // The point where the segment crosses the item's plane, as the plane's test takes it, and the
 // ranges the mode reads whose rectangles hold it; the ranges are picked by selections, so that a
 // crossing costs no branch on them.
-inline void RayTree::CrossPlane(const Ray& ray, Pending& item) const {
+inline RayTree::Crossing RayTree::CrossPlane(const Ray& ray, const Pending& item) const {
     const Node& n = m_nodes[static_cast<std::size_t>(item.Node)];
     const float q = Vector3::Dot(n.Normal, ray.Segment);
     const float t = q == 0 ? 1.0f : -item.SFrom / q;
-    item.Point = ray.From + ray.Segment * t;
-    Project(item.Point, n.U, n.V, item.U, item.V);
-    const __m128 at = _mm_setr_ps(item.U, item.V, -item.U, -item.V);
+    Crossing crossing;
+    crossing.Point = ray.From + ray.Segment * t;
+    Project(crossing.Point, n.U, n.V, crossing.U, crossing.V);
+    const __m128 at = _mm_setr_ps(crossing.U, crossing.V, -crossing.U, -crossing.V);
     const int holds0 = _mm_movemask_ps(_mm_cmple_ps(_mm_load_ps(n.Areas[0]), at)) == 15 ? 1 : 0;
     const int holds1 = _mm_movemask_ps(_mm_cmple_ps(_mm_load_ps(n.Areas[1]), at)) == 15 ? 2 : 0;
-    item.Ranges = (holds0 | holds1) & ray.Reads[n.FloorRange + 1];
+    crossing.Ranges = (holds0 | holds1) & ray.Reads[n.FloorRange + 1];
+    return crossing;
 }
 
 // Near side first, then the node's plane when the segment crosses it, then the far side, each
@@ -604,11 +606,11 @@ std::int32_t RayTree::Walk(std::int32_t root, const Ray& ray, float t0, float t1
             m_top = base;
             return -1;
         }
-        Pending& item = *--top;
-        CrossPlane(ray, item);
-        const std::int32_t triangle = PlaneHit(item, ray);
+        const Pending& item = *--top;
+        const Crossing crossing = CrossPlane(ray, item);
+        const std::int32_t triangle = PlaneHit(item.Node, crossing, ray);
         if (triangle >= 0) {
-            hit = item.Point;
+            hit = crossing.Point;
             m_top = base;
             return triangle;
         }
@@ -641,9 +643,10 @@ const std::int32_t* RayTree::CellOf(const RangeSlots& slots, float u, float v) c
 }
 
 // The first triangle at the crossing's point of the ranges to test there, range 0 first.
-std::int32_t RayTree::PlaneHit(const Pending& item, const Ray& ray) const {
-    const std::int32_t triangle = (item.Ranges & 1) != 0 ? TriangleAt(item.Node, 0, ray, item.U, item.V) : -1;
-    return triangle >= 0 || (item.Ranges & 2) == 0 ? triangle : TriangleAt(item.Node, 1, ray, item.U, item.V);
+std::int32_t RayTree::PlaneHit(std::int32_t node, const Crossing& crossing, const Ray& ray) const {
+    const int ranges = crossing.Ranges;
+    const std::int32_t triangle = (ranges & 1) != 0 ? TriangleAt(node, 0, ray, crossing.U, crossing.V) : -1;
+    return triangle >= 0 || (ranges & 2) == 0 ? triangle : TriangleAt(node, 1, ray, crossing.U, crossing.V);
 }
 
 // The first triangle of the range, in index order, that holds the point (u, v) of the projection

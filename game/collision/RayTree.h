@@ -110,15 +110,18 @@ private:
     };
     // A crossed plane whose own test and far side wait for its near side: the node, the plane's
     // distance at the segment's start, and the far child (-1 for none) with the part of the
-    // segment that can reach it; when its turn comes, the point where the segment crosses the
-    // plane, in space and in the node's projection, and the ranges to test there (bit r for range
-    // r: one the query reads whose rectangle holds the point).
+    // segment that can reach it.
     struct Pending {
         std::int32_t Node;
         float SFrom;
         std::int32_t Far;
         float T0;
         float T1;
+    };
+    // Where the segment crosses a pending plane, in space and in the node's projection, and the
+    // ranges to test there (bit r for range r: one the query reads whose rectangle holds the
+    // point).
+    struct Crossing {
         Vector3 Point;
         float U;
         float V;
@@ -159,8 +162,8 @@ private:
                              float& farT0);
     std::int32_t Walk(std::int32_t root, const Ray& ray, float t0, float t1, int depth, Vector3& hit);
     std::int32_t NearerOfBothSides(std::int32_t node, const Ray& ray, float t0, float t1, int depth, Vector3& hit);
-    void CrossPlane(const Ray& ray, Pending& item) const;
-    std::int32_t PlaneHit(const Pending& item, const Ray& ray) const;
+    Crossing CrossPlane(const Ray& ray, const Pending& item) const;
+    std::int32_t PlaneHit(std::int32_t node, const Crossing& crossing, const Ray& ray) const;
     std::int32_t TriangleAt(std::int32_t node, int range, const Ray& ray, float u, float v) const;
     const std::int32_t* CellOf(const RangeSlots& slots, float u, float v) const;
 
