@@ -12,7 +12,7 @@
 // each plane with room for how far the subtree's box reaches over to its other side (a subtree
 // laid out on the wrong side of a plane only cuts less). A crossed plane's test and its far side
 // wait until its near side is done, and the crossing point is worked out only then: a walk that
-// hits on a near side pays nothing for the planes it left pending above it.
+// hits on a near side pays only the split and the pending item for the planes above it.
 //
 // Built once from the arena and the walk's children; reads the triangle flags live.
 
