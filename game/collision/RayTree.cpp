@@ -139,7 +139,9 @@ RayTree::RayTree(const Formats::Arena& arena, const std::vector<std::int32_t>& f
     }
     BoundSubtrees(arena);
     LayOutWalks();
-    LayOutRanges(arena);
+    std::vector<NearestHitTree::Face> faces;
+    LayOutRanges(arena, faces);
+    LayOutNearestHits(front, back, faces);
     // A walk leaves at most one plane pending per node of its path, and no node is twice on a
     // path.
     m_stack.resize(arena.Nodes.size() + 8);
@@ -389,7 +391,7 @@ void RayTree::ChooseGrid(RangeSlots& slots, const Rect2& area, const std::vector
 // Each range's triangles in its node's projection, their rectangles grown by the room for
 // rounding that the index has (a point outside a triangle's rectangle by more than that is
 // outside the triangle), and laid out in the range's cells.
-void RayTree::LayOutRanges(const Formats::Arena& arena) {
+void RayTree::LayOutRanges(const Formats::Arena& arena, std::vector<NearestHitTree::Face>& faces) {
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
         Node& node = m_nodes[i];
         for (int r = 0; r < 2; ++r) {
@@ -415,10 +417,34 @@ void RayTree::LayOutRanges(const Formats::Arena& arena) {
                                               std::max(area.MaxX, grown.MaxX), std::max(area.MaxY, grown.MaxY)};
             }
             LayOutCells(slots, area, triangles);
+            // The box tree tests the same triangles with the same rectangles.
+            for (const CellEntry& triangle : triangles) {
+                if (!triangle.Area.IsEmpty()) {
+                    NearestHitTree::Face face;
+                    face.Node = static_cast<std::int32_t>(i);
+                    face.Triangle = triangle.Triangle;
+                    face.Area = triangle.Area;
+                    std::copy(triangle.U, triangle.U + 3, face.U);
+                    std::copy(triangle.V, triangle.V + 3, face.V);
+                    faces.push_back(face);
+                }
+            }
             const float bounds[4] = {area.MinX, area.MinY, -area.MaxX, -area.MaxY};
             std::copy(bounds, bounds + 4, node.Areas[r]);
         }
     }
+}
+
+// The box tree over the ranges' triangles as the walk tests them, with the walk's planes and
+// children.
+void RayTree::LayOutNearestHits(const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back,
+                                const std::vector<NearestHitTree::Face>& faces) {
+    std::vector<NearestHitTree::Plane> planes;
+    planes.reserve(m_nodes.size());
+    for (const Node& node : m_nodes) {
+        planes.push_back({node.Normal, node.D, node.U, node.V});
+    }
+    m_nearest = NearestHitTree(planes, front, back, faces);
 }
 
 // A triangle's corners in the node's projection and their rectangle (everything for a corner
@@ -456,6 +482,12 @@ std::int32_t RayTree::Cast(Vector3 from, Vector3 to, bool floorMode, std::uint32
     const Hits kind = floorMode ? Hits::FloorMode : (from.X == to.X && from.Y == to.Y ? Hits::Upright : Hits::AllSurfaces);
     if (IsEmpty(SubtreeBounds(0, kind))) {
         return -1;
+    }
+    if (kind == Hits::AllSurfaces && m_nearest.IsBuilt()) {
+        const std::int32_t triangle = m_nearest.Cast(from, to, mask, flags, hit);
+        if (triangle != NearestHitTree::Undecided) {
+            return triangle;
+        }
     }
     Ray ray;
     ray.From = from;

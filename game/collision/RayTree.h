@@ -14,9 +14,14 @@
 // wait until its near side is done, and the crossing point is worked out only then: a walk that
 // hits on a near side pays only the split and the pending item for the planes above it.
 //
+// A segment over every surface that is not straight up or down goes first through a box tree over
+// the same triangles (NearestHitTree.h), which finds the nearest hit with fewer decisions and
+// hands the segment back to the walk where the walk's order could differ from nearness.
+//
 // Built once from the arena and the walk's children; reads the triangle flags live.
 
 #include "formats/geometry/Arena.h"
+#include "game/collision/NearestHitTree.h"
 #include "game/collision/PlaneIndex.h"
 #include "runtime/math/Vector3.h"
 
@@ -39,6 +44,8 @@ public:
     RayTree(const Formats::Arena& arena, const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back);
 
     bool IsBuilt() const { return !m_nodes.empty(); }
+    // Whether segments over every surface go through the box tree of the triangles first.
+    bool CastsThroughBoxes() const { return m_nearest.IsBuilt(); }
 
     // The first triangle the finite segment hits whose flags share no bit with the mask, or -1;
     // hit receives the point (unchanged without a hit).
@@ -149,7 +156,9 @@ private:
     Bounds HitBoundsOf(const Formats::Arena& arena, std::int32_t node, Hits hits) const;
     void BoundSubtrees(const Formats::Arena& arena);
     void LayOutWalks();
-    void LayOutRanges(const Formats::Arena& arena);
+    void LayOutRanges(const Formats::Arena& arena, std::vector<NearestHitTree::Face>& faces);
+    void LayOutNearestHits(const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back,
+                           const std::vector<NearestHitTree::Face>& faces);
     void LayOutCells(RangeSlots& slots, const Rect2& area, const std::vector<CellEntry>& triangles);
     static void ChooseGrid(RangeSlots& slots, const Rect2& area, const std::vector<CellEntry>& triangles);
     static CellEntry Projected(const Formats::Arena& arena, const Node& node, std::int32_t t, float& scale);
@@ -179,6 +188,8 @@ private:
     // Room for a pending plane per node of the longest path; m_top is the next free item.
     std::vector<Pending> m_stack;
     Pending* m_top = nullptr;
+    // The box tree for segments over every surface (not built for a tree it cannot rely on).
+    NearestHitTree m_nearest;
 };
 
 } // namespace Qor::Game::Collision

@@ -1,6 +1,8 @@
 #include "game/collision/Bsp.h"
+#include "game/collision/RayTree.h"
 
 #include "bench/BenchArena.h"
+#include "runtime/math/Random.h"
 #include "tools/authoring/level/LevelCompiler.h"
 #include "tools/authoring/level/LevelLayouts.h"
 
@@ -71,6 +73,86 @@ TEST(CompiledLevelRays, RaysAtTheHeightsOfSharedEdgesHitWhatEveryTriangleTestedA
     }
     EXPECT_GT(rays, 300);
     EXPECT_EQ(missed, 0) << "of " << rays;
+}
+
+struct Segment {
+    Vector3 From;
+    Vector3 To;
+};
+
+// Seeded segments of the kinds that test the order of hits: sight lines between spots, lines at the
+// heights where wall triangles meet (shared edges), lines in the planes of walls through the
+// level's corners and along floors, lines that graze walls, and short ones.
+std::vector<Segment> Segments(const CompiledLevel& level) {
+    const std::vector<Vector3>& spots = level.Layout.Spots;
+    const std::vector<Vector3>& corners = level.Arena->Vertices;
+    Random random(82);
+    auto spot = [&] { return spots[static_cast<std::size_t>(random.Next(static_cast<std::int32_t>(spots.size())))]; };
+    auto corner = [&] { return corners[static_cast<std::size_t>(random.Next(static_cast<std::int32_t>(corners.size())))]; };
+    auto jitter = [&](float size) { return (random.NextSingle() * 2 - 1) * size; };
+    std::vector<Segment> segments;
+    for (int k = 0; k < 3000; ++k) {
+        const Vector3 eye = spot() + Vector3{jitter(2), jitter(2), 1 + 5 * random.NextSingle()};
+        const Vector3 target = spot() + Vector3{jitter(2), jitter(2), 1 + 5 * random.NextSingle()};
+        segments.push_back({eye, target});
+        // Short pieces of it.
+        segments.push_back({eye, eye + (target - eye) * (0.001f + 0.05f * random.NextSingle())});
+    }
+    for (int k = 0; k < 1500; ++k) {
+        const Vector3 c = corner();
+        const Vector3 s = spot();
+        const float angle = 2 * std::numbers::pi_v<float> * static_cast<float>(random.Next(8)) / 8;
+        const Vector3 across{std::cos(angle), std::sin(angle), 0};
+        // At a corner's height, from a spot.
+        segments.push_back({{s.X, s.Y, c.Z}, Vector3{s.X, s.Y, c.Z} + across * 120});
+        // In the planes x = c.X and y = c.Y through a corner, and along the floor under a spot.
+        segments.push_back({{c.X, s.Y, s.Z + 2}, {c.X, s.Y + jitter(60), s.Z + 2 + jitter(3)}});
+        segments.push_back({{s.X, c.Y, s.Z + 2}, {s.X + jitter(60), c.Y, s.Z + 2 + jitter(3)}});
+        segments.push_back({s, s + across * 80});
+        // Grazing a wall through the corner.
+        const float graze = 1e-4f * static_cast<float>(1 + random.Next(50));
+        segments.push_back({{c.X + graze, s.Y, c.Z + 0.5f}, {c.X - graze, s.Y + jitter(80), c.Z + 0.5f}});
+        // From the corner itself, and ending on it.
+        segments.push_back({c, c + Vector3{jitter(40), jitter(40), jitter(10)}});
+        segments.push_back({s + Vector3{0, 0, 3}, c});
+    }
+    return segments;
+}
+
+TEST(CompiledLevelRays, GoThroughTheBoxTree) {
+    const Formats::Arena& arena = *SmallLevel().Arena;
+    std::vector<std::int32_t> front;
+    std::vector<std::int32_t> back;
+    for (const Formats::Arena::Node& node : arena.Nodes) {
+        front.push_back(node.FrontChild());
+        back.push_back(node.BackChild());
+    }
+    EXPECT_TRUE(RayTree(arena, front, back).CastsThroughBoxes());
+}
+
+// Through the box tree and where it hands back: the triangle and point the plain walk names, to
+// the bit.
+TEST(CompiledLevelRays, SegmentsOfEveryKindFindWhatThePlainWalkFinds) {
+    const CompiledLevel& level = SmallLevel();
+    Bsp quick(level.Arena);
+    Bsp plain(level.Arena, nullptr, Bsp::Search::EveryTriangle);
+    int hits = 0;
+    const std::vector<Segment> segments = Segments(level);
+    for (const Segment& segment : segments) {
+        for (const int useMask : {0, Bsp::UseArenaMask}) {
+            Vector3 hit;
+            Vector3 expectedHit;
+            const std::int32_t expected = plain.RayCast(segment.From, segment.To, Bsp::AllSurfaces, expectedHit, useMask);
+            ASSERT_EQ(quick.RayCast(segment.From, segment.To, Bsp::AllSurfaces, hit, useMask), expected)
+                << "from " << segment.From.X << ", " << segment.From.Y << ", " << segment.From.Z << " to " << segment.To.X << ", "
+                << segment.To.Y << ", " << segment.To.Z;
+            ASSERT_EQ(hit.X, expectedHit.X);
+            ASSERT_EQ(hit.Y, expectedHit.Y);
+            ASSERT_EQ(hit.Z, expectedHit.Z);
+            hits += expected >= 0;
+        }
+    }
+    EXPECT_GT(hits, static_cast<int>(segments.size()));
 }
 
 } // namespace

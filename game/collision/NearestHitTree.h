@@ -1,0 +1,125 @@
+#pragma once
+// The first hit of a segment over every surface through a sixteen-wide box tree over the
+// triangles, for a tree of planes whose triangles lie on the sides of the planes above them
+// (within the rounding room).
+//
+// A hit is what the walk's plane test accepts: a triangle of a node whose plane the segment
+// crosses, at the crossing point the walk works out, by the same crossing rule and the live
+// flags. The box tree finds the hit nearest the start. On such a tree the walk's order is that
+// order, except between hits close to a common plane above them and for a hit behind a plane the
+// segment does not cross (where the walk never looks). Each triangle lists the planes above it
+// that it comes close to; the cast checks the nearest hit against them, and returns Undecided
+// where another hit lies close enough behind it for the walk to find that one first, or where the
+// walk would not reach it. The caller then walks.
+//
+// Built once from the walk's planes, children and triangles; reads the flags live.
+
+#include "runtime/math/RectGrid.h"
+#include "runtime/math/Vector3.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace Qor::Game::Collision {
+
+class NearestHitTree {
+public:
+    // A node's plane and the coordinates of its projection.
+    struct Plane {
+        Vector3 Normal;
+        float D = 0;
+        std::int32_t U = 0;
+        std::int32_t V = 1;
+    };
+    // A triangle of a node's range as the walk tests it: its rectangle, grown by its range's
+    // room, and its corners in the projection.
+    struct Face {
+        std::int32_t Node = 0;
+        std::int32_t Triangle = 0;
+        Rect2 Area;
+        float U[3] = {};
+        float V[3] = {};
+    };
+
+    static constexpr std::int32_t Undecided = -2;
+    // A face's corners in space, on its node's plane over its corners in the projection.
+    using Corners = std::array<std::array<double, 3>, 3>;
+
+    NearestHitTree() = default;
+    // planes, front, back: one per node. Leaves the tree empty (IsBuilt false) when the nodes do
+    // not form one tree from node 0, a plane or corner is not a usable number, or a face lies
+    // behind a plane above it by more than the rounding room.
+    NearestHitTree(std::span<const Plane> planes, const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back,
+                   const std::vector<Face>& faces);
+
+    bool IsBuilt() const { return !m_boxes.empty(); }
+
+    // The walk's first triangle over every surface whose flags share no bit with the mask, -1
+    // for none, or Undecided; hit receives the point of a triangle found.
+    std::int32_t Cast(Vector3 from, Vector3 to, std::uint32_t mask, const std::vector<std::int32_t>& flags, Vector3& hit) const;
+
+private:
+    static constexpr int Children = 16;
+    static constexpr int Lanes = 4;
+
+    // A box's children's boxes side by side, and the children: an inner box (its index), a leaf
+    // of one block (-1 - the block), or none (a box inside out).
+    struct alignas(64) Box {
+        float Min[3][Children];
+        float Max[3][Children];
+        std::int32_t Child[Children];
+    };
+    // Four faces side by side; a lane without a face has a plane no segment crosses.
+    struct alignas(64) Block {
+        float Normal[3][Lanes];
+        float D[Lanes];
+        std::int32_t U[Lanes];
+        std::int32_t V[Lanes];
+        float Area[4][Lanes]; // MinU, MinV, MaxU, MaxV
+        float CornerU[3][Lanes];
+        float CornerV[3][Lanes];
+        std::int32_t Triangle[Lanes];
+        std::int32_t Node[Lanes];
+        // The face's planes above it: m_above from AboveBegin to AboveEnd.
+        std::int32_t AboveBegin[Lanes];
+        std::int32_t AboveEnd[Lanes];
+    };
+    // A plane above a face that the face comes close to, and the face's side of it.
+    struct Above {
+        std::int32_t Node;
+        std::int32_t Front;
+    };
+    struct Extent;
+    struct Layout;
+    struct Halves;
+    struct Segment;
+    struct Hits;
+
+    bool ListPlanesAbove(const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back, const std::vector<Face>& faces,
+                         const std::vector<Corners>& lifted);
+    void LayOut(const std::vector<Face>& faces, const std::vector<Corners>& lifted);
+    std::int32_t LayOutBox(Layout& layout, std::size_t begin, std::size_t end, int depth);
+    std::int32_t LayOutLeaf(const Layout& layout, std::size_t begin, std::size_t end);
+    static Halves Split(Layout& layout, std::size_t begin, std::size_t end, const Extent& centres, int depth);
+    static void Fill(Box& box, const Vector3 (&low)[Children], const Vector3 (&high)[Children], int count);
+    void Prefetch(std::int32_t code) const;
+    void TestBlock(const Block& block, const Segment& segment, Hits& hits) const;
+    bool Decides(const Segment& segment, const Hits& hits) const;
+
+    std::vector<Plane> m_planes;
+    std::vector<Box> m_boxes;
+    std::vector<Block> m_blocks;
+    // Per face: the node the walk reaches it at (-1 for none), and its planes above in m_above.
+    std::vector<std::int32_t> m_faceNodes;
+    std::vector<std::int32_t> m_aboveBegin;
+    std::vector<std::int32_t> m_aboveEnd;
+    std::vector<Above> m_above;
+    // The rounding room of a point within the largest ray part the cast takes.
+    float m_room = 0;
+    float m_largestRayPart = 0;
+    int m_depth = 0;
+};
+
+} // namespace Qor::Game::Collision
