@@ -111,7 +111,8 @@ struct NearestHitTree::Extent {
     }
 };
 
-// The faces' boxes and centres, and their order as the boxes are laid out.
+// The faces as the boxes are laid out: per face the node the walk reaches it at (-1 for none) and
+// its planes above in m_above, and the faces' boxes in their order in the leaves.
 struct NearestHitTree::Layout {
     struct alignas(16) Item {
         float Min[4];
@@ -120,6 +121,9 @@ struct NearestHitTree::Layout {
         std::int32_t Bin;
     };
     const std::vector<Face>* Faces = nullptr;
+    std::vector<std::int32_t> Nodes;
+    std::vector<std::int32_t> AboveBegin;
+    std::vector<std::int32_t> AboveEnd;
     std::vector<Item> Items;
 };
 
@@ -158,8 +162,15 @@ struct NearestHitTree::Hits {
 
 NearestHitTree::NearestHitTree(std::span<const Plane> planes, const std::vector<std::int32_t>& front,
                                const std::vector<std::int32_t>& back, const std::vector<Face>& faces) {
+    if (!Build(planes, front, back, faces)) {
+        *this = NearestHitTree();
+    }
+}
+
+bool NearestHitTree::Build(std::span<const Plane> planes, const std::vector<std::int32_t>& front,
+                           const std::vector<std::int32_t>& back, const std::vector<Face>& faces) {
     if (planes.empty() || front.size() != planes.size() || back.size() != planes.size()) {
-        return;
+        return false;
     }
     m_planes.assign(planes.begin(), planes.end());
     std::vector<Corners> lifted(faces.size());
@@ -168,7 +179,7 @@ NearestHitTree::NearestHitTree(std::span<const Plane> planes, const std::vector<
         const Face& face = faces[f];
         if (face.Node < 0 || static_cast<std::size_t>(face.Node) >= planes.size() ||
             !IsUsable(planes[static_cast<std::size_t>(face.Node)])) {
-            return;
+            return false;
         }
         lifted[f] = Lifted(planes[static_cast<std::size_t>(face.Node)], face);
         for (const auto& corner : lifted[f]) {
@@ -178,24 +189,25 @@ NearestHitTree::NearestHitTree(std::span<const Plane> planes, const std::vector<
         }
     }
     if (!std::isfinite(scale) || scale > 1e12) {
-        return;
+        return false;
     }
     m_largestRayPart = static_cast<float>(2 * scale + 1);
     m_room = static_cast<float>((1 + 2 * scale) * RoundingPerUnit);
-    if (!ListPlanesAbove(front, back, faces, lifted)) {
-        return;
+    Layout layout;
+    layout.Faces = &faces;
+    if (!ListPlanesAbove(front, back, lifted, layout)) {
+        return false;
     }
-    LayOut(faces, lifted);
-    if ((Children - 1) * m_depth + 1 > StackSize) {
-        m_boxes.clear();
-    }
+    LayOut(lifted, layout);
+    return (Children - 1) * m_depth + 1 <= StackSize;
 }
 
 // Every face is measured against the planes above it that its subtree's box comes close to (the
 // others are clear for all its faces). A node reached twice, or a face behind a plane above it by
 // more than the room, refuses the tree; a face of a node the walk never reaches is left out.
 bool NearestHitTree::ListPlanesAbove(const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back,
-                                     const std::vector<Face>& faces, const std::vector<Corners>& lifted) {
+                                     const std::vector<Corners>& lifted, Layout& layout) {
+    const std::vector<Face>& faces = *layout.Faces;
     const std::size_t nodeCount = m_planes.size();
     // The nodes depth first from node 0, each with the plane above it and its side of it.
     std::vector<std::int32_t> order;
@@ -223,13 +235,13 @@ bool NearestHitTree::ListPlanesAbove(const std::vector<std::int32_t>& front, con
     }
     // Each subtree's box of its faces' corners on their planes, children before parents.
     std::vector<std::array<double, 6>> boxes(nodeCount, {Largest, Largest, Largest, -Largest, -Largest, -Largest});
-    m_faceNodes.assign(faces.size(), -1);
+    layout.Nodes.assign(faces.size(), -1);
     for (std::size_t f = 0; f < faces.size(); ++f) {
         const auto n = static_cast<std::size_t>(faces[f].Node);
         if (seen[n] == 0) {
             continue;
         }
-        m_faceNodes[f] = faces[f].Node;
+        layout.Nodes[f] = faces[f].Node;
         for (const auto& corner : lifted[f]) {
             for (int axis = 0; axis < 3; ++axis) {
                 boxes[n][axis] = std::min(boxes[n][axis], corner[axis]);
@@ -267,8 +279,8 @@ bool NearestHitTree::ListPlanesAbove(const std::vector<std::int32_t>& front, con
     // nearBegin[n] to nearEnd[n]); a plane the box keeps clear of is clear for every face below.
     std::vector<std::int32_t> firstFace(nodeCount + 1, 0);
     for (std::size_t f = 0; f < faces.size(); ++f) {
-        if (m_faceNodes[f] >= 0) {
-            ++firstFace[static_cast<std::size_t>(m_faceNodes[f]) + 1];
+        if (layout.Nodes[f] >= 0) {
+            ++firstFace[static_cast<std::size_t>(layout.Nodes[f]) + 1];
         }
     }
     for (std::size_t n = 0; n < nodeCount; ++n) {
@@ -278,16 +290,16 @@ bool NearestHitTree::ListPlanesAbove(const std::vector<std::int32_t>& front, con
     {
         std::vector<std::int32_t> next(firstFace.begin(), firstFace.end() - 1);
         for (std::size_t f = 0; f < faces.size(); ++f) {
-            if (m_faceNodes[f] >= 0) {
-                byNode[static_cast<std::size_t>(next[static_cast<std::size_t>(m_faceNodes[f])]++)] = static_cast<std::int32_t>(f);
+            if (layout.Nodes[f] >= 0) {
+                byNode[static_cast<std::size_t>(next[static_cast<std::size_t>(layout.Nodes[f])]++)] = static_cast<std::int32_t>(f);
             }
         }
     }
     std::vector<Above> near;
     std::vector<std::int32_t> nearBegin(nodeCount, 0);
     std::vector<std::int32_t> nearEnd(nodeCount, 0);
-    m_aboveBegin.assign(faces.size(), 0);
-    m_aboveEnd.assign(faces.size(), 0);
+    layout.AboveBegin.assign(faces.size(), 0);
+    layout.AboveEnd.assign(faces.size(), 0);
     for (const std::int32_t node : order) {
         const auto n = static_cast<std::size_t>(node);
         const Above parent = parentOf[n];
@@ -304,7 +316,7 @@ bool NearestHitTree::ListPlanesAbove(const std::vector<std::int32_t>& front, con
         nearEnd[n] = static_cast<std::int32_t>(near.size());
         for (std::int32_t k = firstFace[n]; k < firstFace[n + 1]; ++k) {
             const auto f = static_cast<std::size_t>(byNode[static_cast<std::size_t>(k)]);
-            m_aboveBegin[f] = static_cast<std::int32_t>(m_above.size());
+            layout.AboveBegin[f] = static_cast<std::int32_t>(m_above.size());
             for (std::int32_t j = nearBegin[n]; j < nearEnd[n]; ++j) {
                 const Above above = near[static_cast<std::size_t>(j)];
                 const Plane& plane = m_planes[static_cast<std::size_t>(above.Node)];
@@ -321,7 +333,7 @@ bool NearestHitTree::ListPlanesAbove(const std::vector<std::int32_t>& front, con
                     m_above.push_back(above);
                 }
             }
-            m_aboveEnd[f] = static_cast<std::int32_t>(m_above.size());
+            layout.AboveEnd[f] = static_cast<std::int32_t>(m_above.size());
         }
     }
     return true;
@@ -330,13 +342,12 @@ bool NearestHitTree::ListPlanesAbove(const std::vector<std::int32_t>& front, con
 // Each face's box holds the points of its plane over its rectangle, with the room across it: the
 // box of its corners on the plane, grown by three times the rectangle's growth (the plane's
 // height changes by at most twice as much as the projection's coordinates), and by the room.
-void NearestHitTree::LayOut(const std::vector<Face>& faces, const std::vector<Corners>& lifted) {
-    Layout layout;
-    layout.Faces = &faces;
+void NearestHitTree::LayOut(const std::vector<Corners>& lifted, Layout& layout) {
+    const std::vector<Face>& faces = *layout.Faces;
     layout.Items.reserve(faces.size());
     for (std::size_t f = 0; f < faces.size(); ++f) {
         const Face& face = faces[f];
-        if (m_faceNodes[f] < 0 || face.Area.IsEmpty()) {
+        if (layout.Nodes[f] < 0 || face.Area.IsEmpty()) {
             continue;
         }
         const float growth = std::max({std::min({face.U[0], face.U[1], face.U[2]}) - face.Area.MinX,
@@ -562,8 +573,8 @@ std::int32_t NearestHitTree::LayOutLeaf(const Layout& layout, std::size_t begin,
         }
         block.Triangle[lane] = face.Triangle;
         block.Node[lane] = face.Node;
-        block.AboveBegin[lane] = m_aboveBegin[f];
-        block.AboveEnd[lane] = m_aboveEnd[f];
+        block.AboveBegin[lane] = layout.AboveBegin[f];
+        block.AboveEnd[lane] = layout.AboveEnd[f];
     }
     m_blocks.push_back(block);
     return -static_cast<std::int32_t>(m_blocks.size());

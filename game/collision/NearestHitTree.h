@@ -97,9 +97,11 @@ private:
     struct Segment;
     struct Hits;
 
-    bool ListPlanesAbove(const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back, const std::vector<Face>& faces,
-                         const std::vector<Corners>& lifted);
-    void LayOut(const std::vector<Face>& faces, const std::vector<Corners>& lifted);
+    bool Build(std::span<const Plane> planes, const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back,
+               const std::vector<Face>& faces);
+    bool ListPlanesAbove(const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back, const std::vector<Corners>& lifted,
+                         Layout& layout);
+    void LayOut(const std::vector<Corners>& lifted, Layout& layout);
     std::int32_t LayOutBox(Layout& layout, std::size_t begin, std::size_t end, int depth);
     std::int32_t LayOutLeaf(const Layout& layout, std::size_t begin, std::size_t end);
     static Halves Split(Layout& layout, std::size_t begin, std::size_t end, const Extent& centres, int depth);
@@ -111,10 +113,6 @@ private:
     std::vector<Plane> m_planes;
     std::vector<Box> m_boxes;
     std::vector<Block> m_blocks;
-    // Per face: the node the walk reaches it at (-1 for none), and its planes above in m_above.
-    std::vector<std::int32_t> m_faceNodes;
-    std::vector<std::int32_t> m_aboveBegin;
-    std::vector<std::int32_t> m_aboveEnd;
     std::vector<Above> m_above;
     // The rounding room of a point within the largest ray part the cast takes.
     float m_room = 0;
