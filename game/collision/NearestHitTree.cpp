@@ -1,5 +1,7 @@
 #include "game/collision/NearestHitTree.h"
 
+#include "game/collision/PlaneIndex.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -32,8 +34,8 @@ constexpr double ListedRooms = 3;
 constexpr float WindowRooms = 8;
 constexpr float LookBehindRooms = 512;
 
-float Part(Vector3 v, int axis) {
-    return axis == 0 ? v.X : (axis == 1 ? v.Y : v.Z);
+float Component(Vector3 v, int axis) {
+    return PlaneIndex::Component(v, axis);
 }
 
 double Distance(const NearestHitTree::Plane& plane, const std::array<double, 3>& p) {
@@ -44,7 +46,7 @@ double Distance(const NearestHitTree::Plane& plane, const std::array<double, 3>&
 // The plane's height across its projection at (u, v).
 double Across(const NearestHitTree::Plane& plane, double u, double v) {
     const int across = 3 - plane.U - plane.V;
-    return -(plane.D + Part(plane.Normal, plane.U) * u + Part(plane.Normal, plane.V) * v) / Part(plane.Normal, across);
+    return -(plane.D + Component(plane.Normal, plane.U) * u + Component(plane.Normal, plane.V) * v) / Component(plane.Normal, across);
 }
 
 std::array<double, 3> PointOf(const NearestHitTree::Plane& plane, double u, double v) {
@@ -64,7 +66,7 @@ NearestHitTree::Corners Lifted(const NearestHitTree::Plane& plane, const Nearest
 bool IsUsable(const NearestHitTree::Plane& plane) {
     return std::isfinite(plane.Normal.X) && std::isfinite(plane.Normal.Y) && std::isfinite(plane.Normal.Z) &&
            std::isfinite(plane.D) && plane.U >= 0 && plane.V >= 0 && plane.U != plane.V && plane.U + plane.V <= 3 &&
-           Part(plane.Normal, 3 - plane.U - plane.V) != 0;
+           Component(plane.Normal, 3 - plane.U - plane.V) != 0;
 }
 
 float NormalSize(const NearestHitTree::Plane& plane) {
@@ -144,6 +146,8 @@ struct NearestHitTree::Segment {
     Vector3 Along;
     std::uint32_t Mask = 0;
     const std::vector<std::int32_t>* Flags = nullptr;
+    // How far behind the nearest hit the cast keeps looking, as a part of the segment.
+    float LookBehind = 0;
 };
 
 // The nearest hit so far and the parameter of the next one.
@@ -369,9 +373,8 @@ void NearestHitTree::LayOut(const std::vector<Corners>& lifted, Layout& layout) 
     if (layout.Items.empty()) {
         // Nothing to hit: one box whose children are all empty.
         m_boxes.resize(1);
-        const Vector3 none[Children] = {};
         std::fill(m_boxes[0].Child, m_boxes[0].Child + Children, 0);
-        Fill(m_boxes[0], none, none, 0);
+        Fill(m_boxes[0], nullptr, 0);
         return;
     }
     m_boxes.reserve(layout.Items.size() / 8 + 1);
@@ -402,8 +405,8 @@ NearestHitTree::Halves NearestHitTree::Split(Layout& layout, std::size_t begin, 
     const Vector3 spreadLow = centres.Low();
     const Vector3 extent = centres.High() - spreadLow;
     const int axis = extent.X >= extent.Y && extent.X >= extent.Z ? 0 : (extent.Y >= extent.Z ? 1 : 2);
-    const float low = Part(spreadLow, axis);
-    const float width = Part(extent, axis);
+    const float low = Component(spreadLow, axis);
+    const float width = Component(extent, axis);
     using Item = Layout::Item;
     const auto first = layout.Items.begin();
     auto halvesAt = [&](std::size_t middle) {
@@ -512,27 +515,27 @@ std::int32_t NearestHitTree::LayOutBox(Layout& layout, std::size_t begin, std::s
         runs[widest] = {run.Begin, halves.Middle, halves.Low, halves.LowCentres};
         runs.push_back({halves.Middle, run.End, halves.High, halves.HighCentres});
     }
-    Vector3 lows[Children];
-    Vector3 highs[Children];
+    Extent boxes[Children];
     Box box;
     std::fill(box.Child, box.Child + Children, 0);
     for (std::size_t r = 0; r < runs.size(); ++r) {
-        lows[r] = runs[r].Box.Low();
-        highs[r] = runs[r].Box.High();
+        boxes[r] = runs[r].Box;
         box.Child[r] = runs[r].End - runs[r].Begin <= LeafFaces ? LayOutLeaf(layout, runs[r].Begin, runs[r].End)
                                                                 : LayOutBox(layout, runs[r].Begin, runs[r].End, depth + 1);
     }
-    Fill(box, lows, highs, static_cast<int>(runs.size()));
+    Fill(box, boxes, static_cast<int>(runs.size()));
     m_boxes[static_cast<std::size_t>(self)] = box;
     return self;
 }
 
 // The children's boxes; a lane without a child has a box inside out.
-void NearestHitTree::Fill(Box& box, const Vector3 (&low)[Children], const Vector3 (&high)[Children], int count) {
-    for (int axis = 0; axis < 3; ++axis) {
-        for (int r = 0; r < Children; ++r) {
-            box.Min[axis][r] = r < count ? Part(low[r], axis) : Largest;
-            box.Max[axis][r] = r < count ? Part(high[r], axis) : -Largest;
+void NearestHitTree::Fill(Box& box, const Extent* boxes, int count) {
+    for (int r = 0; r < Children; ++r) {
+        const Vector3 low = r < count ? boxes[r].Low() : Vector3{Largest, Largest, Largest};
+        const Vector3 high = r < count ? boxes[r].High() : Vector3{-Largest, -Largest, -Largest};
+        for (int axis = 0; axis < 3; ++axis) {
+            box.Min[axis][r] = Component(low, axis);
+            box.Max[axis][r] = Component(high, axis);
         }
     }
 }
@@ -545,8 +548,6 @@ std::int32_t NearestHitTree::LayOutLeaf(const Layout& layout, std::size_t begin,
         block.D[lane] = std::numeric_limits<float>::quiet_NaN();
         block.Triangle[lane] = -1;
         block.Node[lane] = -1;
-        block.AboveBegin[lane] = 0;
-        block.AboveEnd[lane] = 0;
         block.V[lane] = 1;
         for (int k = 0; k < 4; ++k) {
             block.Area[k][lane] = std::numeric_limits<float>::quiet_NaN();
@@ -593,11 +594,14 @@ __m128 ByAxis(__m128i axes, __m128 x, __m128 y, __m128 z) {
     return Select(isX, x, Select(isY, y, z));
 }
 
+// Each lane's normal times the point, summed as Vector3::Dot sums.
+__m128 Dots(const float (&normal)[3][4], Vector3 p) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(normal[0]), _mm_set1_ps(p.X)), _mm_mul_ps(_mm_load_ps(normal[1]), _mm_set1_ps(p.Y))),
+                      _mm_mul_ps(_mm_load_ps(normal[2]), _mm_set1_ps(p.Z)));
+}
+
 __m128 Distances(const float (&normal)[3][4], const float (&d)[4], Vector3 p) {
-    const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(normal[0]), _mm_set1_ps(p.X)),
-                                             _mm_mul_ps(_mm_load_ps(normal[1]), _mm_set1_ps(p.Y))),
-                                  _mm_mul_ps(_mm_load_ps(normal[2]), _mm_set1_ps(p.Z)));
-    return _mm_add_ps(dot, _mm_load_ps(d));
+    return _mm_add_ps(Dots(normal, p), _mm_load_ps(d));
 }
 
 } // namespace
@@ -616,9 +620,7 @@ void NearestHitTree::TestBlock(const Block& block, const Segment& segment, Hits&
     for (int lane = 0; lane < Lanes; ++lane) {
         _mm_prefetch(reinterpret_cast<const char*>(segment.Flags->data() + std::max(block.Triangle[lane], 0)), _MM_HINT_T0);
     }
-    const __m128 q = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(block.Normal[0]), _mm_set1_ps(segment.Along.X)),
-                                           _mm_mul_ps(_mm_load_ps(block.Normal[1]), _mm_set1_ps(segment.Along.Y))),
-                                _mm_mul_ps(_mm_load_ps(block.Normal[2]), _mm_set1_ps(segment.Along.Z)));
+    const __m128 q = Dots(block.Normal, segment.Along);
     const __m128 minusFrom = _mm_xor_ps(sFrom, _mm_set1_ps(-0.0f));
     const __m128 t = Select(_mm_cmpeq_ps(q, zero), _mm_set1_ps(1.0f), _mm_div_ps(minusFrom, q));
     const __m128 x = _mm_add_ps(_mm_set1_ps(segment.From.X), _mm_mul_ps(_mm_set1_ps(segment.Along.X), t));
@@ -685,10 +687,8 @@ void NearestHitTree::TestBlock(const Block& block, const Segment& segment, Hits&
 // plane. The plane may be the hit's own (the other below it on the near side), or one listed for
 // its face. A listed plane the segment does not cross hides the hit when it is on the far side.
 bool NearestHitTree::Decides(const Segment& segment, const Hits& hits) const {
-    auto windowAt = [&](const Plane& plane, float sFrom, float sTo) {
-        return WindowRooms * NormalSize(plane) * m_room / std::fabs(sTo - sFrom);
-    };
-    float window = WindowRooms * hits.NormalSize * m_room / hits.Rate;
+    auto windowAt = [&](float normalSize, float rate) { return WindowRooms * normalSize * m_room / rate; };
+    float window = windowAt(hits.NormalSize, hits.Rate);
     for (std::int32_t k = hits.AboveBegin; k < hits.AboveEnd; ++k) {
         const Above& above = m_above[static_cast<std::size_t>(k)];
         const Plane& plane = m_planes[static_cast<std::size_t>(above.Node)];
@@ -696,14 +696,13 @@ bool NearestHitTree::Decides(const Segment& segment, const Hits& hits) const {
         const float sTo = Dot(plane, segment.To);
         if (sFrom * sTo < 0) {
             if ((sFrom > 0) != (above.Front != 0)) {
-                window = std::max(window, windowAt(plane, sFrom, sTo));
+                window = std::max(window, windowAt(NormalSize(plane), std::fabs(sTo - sFrom)));
             }
         } else if ((sFrom == 0 && sTo == 0) || NearFront(sFrom, sTo) != (above.Front != 0)) {
             return false;
         }
     }
-    const float lookBehind = LookBehindRooms * m_room / segment.Along.Length();
-    return window <= lookBehind / 2 && hits.Next > hits.Nearest + window;
+    return window <= segment.LookBehind / 2 && hits.Next > hits.Nearest + window;
 }
 
 // Loads the lines of a child that waits on the stack ahead.
@@ -731,7 +730,7 @@ std::int32_t NearestHitTree::Cast(Vector3 from, Vector3 to, std::uint32_t mask, 
     if (!(length > 0)) {
         return Undecided;
     }
-    const float lookBehind = LookBehindRooms * m_room / length;
+    segment.LookBehind = LookBehindRooms * m_room / length;
     // The slab test's near and far sides per axis, with the room of a point worked out.
     const float room = 2 * m_room;
     const float starts[3] = {from.X, from.Y, from.Z};
@@ -807,7 +806,7 @@ std::int32_t NearestHitTree::Cast(Vector3 from, Vector3 to, std::uint32_t mask, 
             continue;
         }
         TestBlock(m_blocks[static_cast<std::size_t>(-1 - code)], segment, hits);
-        limit = std::min(1.0f, hits.Nearest + lookBehind);
+        limit = std::min(1.0f, hits.Nearest + segment.LookBehind);
     }
     if (hits.Node < 0) {
         return -1;

@@ -105,7 +105,7 @@ private:
     std::int32_t LayOutBox(Layout& layout, std::size_t begin, std::size_t end, int depth);
     std::int32_t LayOutLeaf(const Layout& layout, std::size_t begin, std::size_t end);
     static Halves Split(Layout& layout, std::size_t begin, std::size_t end, const Extent& centres, int depth);
-    static void Fill(Box& box, const Vector3 (&low)[Children], const Vector3 (&high)[Children], int count);
+    static void Fill(Box& box, const Extent* boxes, int count);
     void Prefetch(std::int32_t code) const;
     void TestBlock(const Block& block, const Segment& segment, Hits& hits) const;
     bool Decides(const Segment& segment, const Hits& hits) const;
