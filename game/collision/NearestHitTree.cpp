@@ -188,11 +188,15 @@ bool NearestHitTree::Build(std::span<const Plane> planes, const std::vector<std:
         lifted[f] = Lifted(planes[static_cast<std::size_t>(face.Node)], face);
         for (const auto& corner : lifted[f]) {
             for (const double part : corner) {
+                // A part that is not a number would pass the largest's test unseen.
+                if (!std::isfinite(part)) {
+                    return false;
+                }
                 scale = std::max(scale, std::fabs(part));
             }
         }
     }
-    if (!std::isfinite(scale) || scale > 1e12) {
+    if (scale > 1e12) {
         return false;
     }
     m_largestRayPart = static_cast<float>(2 * scale + 1);

@@ -87,6 +87,7 @@ TEST(NearestHitTree, RefusesTreesWhoseOrderItCannotRelyOn) {
         {"child out of range", [](HandMade& m) { m.Back[0] = 5; }},
         {"floor reaching in front of the wall", [](HandMade& m) { m.Faces[2].U[1] = 1; }},
         {"plane not a number", [](HandMade& m) { m.Planes[1].D = std::numeric_limits<float>::quiet_NaN(); }},
+        {"corner not a number", [](HandMade& m) { m.Faces[1].V[2] = std::numeric_limits<float>::quiet_NaN(); }},
         {"projection along the plane",
          [](HandMade& m) {
              m.Planes[1].U = 0;
