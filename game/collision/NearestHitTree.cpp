@@ -2,7 +2,12 @@
 
 #include "game/collision/PlaneIndex.h"
 
-#include <emmintrin.h>
+// GCC 12's AVX-512 headers leave a placeholder uninitialised on purpose, which its own
+// uninitialised-use warning then reports from inside the header.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
 
 #include <algorithm>
 #include <array>
@@ -488,7 +493,7 @@ NearestHitTree::Halves NearestHitTree::Split(Layout& layout, std::size_t begin, 
 }
 
 // Box index 0 is the root; a box's children are split from its run, the widest first, until there are
-// sixteen or none is larger than a leaf.
+// sixteen or none is larger than its share.
 std::int32_t NearestHitTree::LayOutBox(Layout& layout, std::size_t begin, std::size_t end, int depth) {
     m_depth = std::max(m_depth, depth);
     const auto self = static_cast<std::int32_t>(depth == 1 ? 0 : m_boxes.size());
@@ -503,10 +508,16 @@ std::int32_t NearestHitTree::LayOutBox(Layout& layout, std::size_t begin, std::s
     };
     std::vector<Run> runs{{begin, end, {}, {}}};
     BoxOf(layout.Items, begin, end, runs[0].Box, runs[0].Centres);
+    // Each child is split until it fits under one box of the next level full of full leaves, so
+    // that the lower boxes are full and the tree's odd fan-out is at its top.
+    std::size_t capacity = LeafFaces;
+    while (capacity * Children < end - begin) {
+        capacity *= Children;
+    }
     while (runs.size() < Children) {
         std::size_t widest = runs.size();
         for (std::size_t r = 0; r < runs.size(); ++r) {
-            if (runs[r].End - runs[r].Begin > LeafFaces &&
+            if (runs[r].End - runs[r].Begin > capacity &&
                 (widest == runs.size() || runs[r].Box.HalfArea() > runs[widest].Box.HalfArea())) {
                 widest = r;
             }
@@ -552,7 +563,7 @@ std::int32_t NearestHitTree::LayOutLeaf(const Layout& layout, std::size_t begin,
         block.D[lane] = std::numeric_limits<float>::quiet_NaN();
         block.Triangle[lane] = -1;
         block.Node[lane] = -1;
-        block.V[lane] = 1;
+        block.Axes[lane] = 4;
         for (int k = 0; k < 4; ++k) {
             block.Area[k][lane] = std::numeric_limits<float>::quiet_NaN();
         }
@@ -566,8 +577,7 @@ std::int32_t NearestHitTree::LayOutLeaf(const Layout& layout, std::size_t begin,
         block.Normal[1][lane] = plane.Normal.Y;
         block.Normal[2][lane] = plane.Normal.Z;
         block.D[lane] = plane.D;
-        block.U[lane] = plane.U;
-        block.V[lane] = plane.V;
+        block.Axes[lane] = plane.U + 4 * plane.V;
         const float area[4] = {face.Area.MinX, face.Area.MinY, face.Area.MaxX, face.Area.MaxY};
         for (int a = 0; a < 4; ++a) {
             block.Area[a][lane] = area[a];
@@ -630,8 +640,9 @@ void NearestHitTree::TestBlock(const Block& block, const Segment& segment, Hits&
     const __m128 x = _mm_add_ps(_mm_set1_ps(segment.From.X), _mm_mul_ps(_mm_set1_ps(segment.Along.X), t));
     const __m128 y = _mm_add_ps(_mm_set1_ps(segment.From.Y), _mm_mul_ps(_mm_set1_ps(segment.Along.Y), t));
     const __m128 z = _mm_add_ps(_mm_set1_ps(segment.From.Z), _mm_mul_ps(_mm_set1_ps(segment.Along.Z), t));
-    const __m128 u = ByAxis(_mm_load_si128(reinterpret_cast<const __m128i*>(block.U)), x, y, z);
-    const __m128 v = ByAxis(_mm_load_si128(reinterpret_cast<const __m128i*>(block.V)), x, y, z);
+    const __m128i axes = _mm_load_si128(reinterpret_cast<const __m128i*>(block.Axes));
+    const __m128 u = ByAxis(_mm_and_si128(axes, _mm_set1_epi32(3)), x, y, z);
+    const __m128 v = ByAxis(_mm_srli_epi32(axes, 2), x, y, z);
     const __m128 holds = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(u, _mm_load_ps(block.Area[0])), _mm_cmpge_ps(v, _mm_load_ps(block.Area[1]))),
                                     _mm_and_ps(_mm_cmple_ps(u, _mm_load_ps(block.Area[2])), _mm_cmple_ps(v, _mm_load_ps(block.Area[3]))));
     // The crossing rule, edge by edge from corner c to the next: an odd number of edges cross the
@@ -709,48 +720,104 @@ bool NearestHitTree::Decides(const Segment& segment, const Hits& hits) const {
     return window <= segment.LookBehind / 2 && hits.Next > hits.Nearest + window;
 }
 
+// The slab test's terms for one cast: per axis the inverse of the segment's part (or a large factor
+// for a part near zero), whether the near side of a box is its high side, and the start moved by
+// the room of a point worked out, towards the near side and the far side.
+struct NearestHitTree::Slabs {
+    float Inverse[3];
+    bool NearHigh[3];
+    float NearShift[3];
+    float FarShift[3];
+};
+
+namespace {
+
+// The children a segment meets before limit, a bit per lane, and where it enters each: four lanes
+// at a time. Both forms work out each lane with the same operations in the same order, and hold the
+// slab terms broadcast.
+struct MeetByFours {
+    __m128 Inverse[3];
+    __m128 NearShift[3];
+    __m128 FarShift[3];
+    bool NearHigh[3];
+
+    template <class Slabs>
+    explicit MeetByFours(const Slabs& slabs) {
+        for (int axis = 0; axis < 3; ++axis) {
+            Inverse[axis] = _mm_set1_ps(slabs.Inverse[axis]);
+            NearShift[axis] = _mm_set1_ps(slabs.NearShift[axis]);
+            FarShift[axis] = _mm_set1_ps(slabs.FarShift[axis]);
+            NearHigh[axis] = slabs.NearHigh[axis];
+        }
+    }
+    template <class Box>
+    int operator()(const Box& box, float limit, float* enters) const {
+        int met = 0;
+        for (int first = 0; first < 16; first += 4) {
+            __m128 enter = _mm_setzero_ps();
+            __m128 leave = _mm_set1_ps(limit);
+            for (int axis = 0; axis < 3; ++axis) {
+                const __m128 nearAt = _mm_load_ps((NearHigh[axis] ? box.Max[axis] : box.Min[axis]) + first);
+                const __m128 farAt = _mm_load_ps((NearHigh[axis] ? box.Min[axis] : box.Max[axis]) + first);
+                enter = _mm_max_ps(enter, _mm_mul_ps(_mm_sub_ps(nearAt, NearShift[axis]), Inverse[axis]));
+                leave = _mm_min_ps(leave, _mm_mul_ps(_mm_sub_ps(farAt, FarShift[axis]), Inverse[axis]));
+            }
+            met |= _mm_movemask_ps(_mm_cmple_ps(enter, leave)) << first;
+            _mm_store_ps(enters + first, enter);
+        }
+        return met;
+    }
+};
+
+#define QOR_AVX512_TARGET __attribute__((target("avx512f")))
+
+// The same, sixteen lanes at a time.
+struct MeetBySixteens {
+    __m512 Inverse[3];
+    __m512 NearShift[3];
+    __m512 FarShift[3];
+    bool NearHigh[3];
+
+    template <class Slabs>
+    QOR_AVX512_TARGET explicit MeetBySixteens(const Slabs& slabs) {
+        for (int axis = 0; axis < 3; ++axis) {
+            Inverse[axis] = _mm512_set1_ps(slabs.Inverse[axis]);
+            NearShift[axis] = _mm512_set1_ps(slabs.NearShift[axis]);
+            FarShift[axis] = _mm512_set1_ps(slabs.FarShift[axis]);
+            NearHigh[axis] = slabs.NearHigh[axis];
+        }
+    }
+    template <class Box>
+    QOR_AVX512_TARGET int operator()(const Box& box, float limit, float* enters) const {
+        __m512 enter = _mm512_setzero_ps();
+        __m512 leave = _mm512_set1_ps(limit);
+        for (int axis = 0; axis < 3; ++axis) {
+            const __m512 nearAt = _mm512_load_ps(NearHigh[axis] ? box.Max[axis] : box.Min[axis]);
+            const __m512 farAt = _mm512_load_ps(NearHigh[axis] ? box.Min[axis] : box.Max[axis]);
+            enter = _mm512_max_ps(enter, _mm512_mul_ps(_mm512_sub_ps(nearAt, NearShift[axis]), Inverse[axis]));
+            leave = _mm512_min_ps(leave, _mm512_mul_ps(_mm512_sub_ps(farAt, FarShift[axis]), Inverse[axis]));
+        }
+        _mm512_store_ps(enters, enter);
+        return static_cast<int>(_mm512_cmp_ps_mask(enter, leave, _CMP_LE_OQ));
+    }
+};
+
+} // namespace
+
 // Loads the lines of a child that waits on the stack ahead.
 inline void NearestHitTree::Prefetch(std::int32_t code) const {
     const char* line = code >= 0 ? reinterpret_cast<const char*>(m_boxes.data() + code)
                                  : reinterpret_cast<const char*>(m_blocks.data() + (-1 - code));
-    for (int k = 0; k < (code >= 0 ? 7 : 6); ++k) {
-        _mm_prefetch(line + 64 * k, _MM_HINT_T0);
+    for (std::size_t k = 0; k < (code >= 0 ? sizeof(Box) : sizeof(Block)); k += 64) {
+        _mm_prefetch(line + k, _MM_HINT_T0);
     }
 }
 
-std::int32_t NearestHitTree::Cast(Vector3 from, Vector3 to, std::uint32_t mask, const std::vector<std::int32_t>& flags,
-                                  Vector3& hit) const {
-    const float largest = std::max({std::fabs(from.X), std::fabs(from.Y), std::fabs(from.Z), std::fabs(to.X), std::fabs(to.Y), std::fabs(to.Z)});
-    if (!(largest <= m_largestRayPart)) {
-        return Undecided;
-    }
-    Segment segment;
-    segment.From = from;
-    segment.To = to;
-    segment.Along = to - from;
-    segment.Mask = mask;
-    segment.Flags = &flags;
-    const float length = segment.Along.Length();
-    if (!(length > 0)) {
-        return Undecided;
-    }
-    segment.LookBehind = LookBehindRooms * m_room / length;
-    // The slab test's near and far sides per axis, with the room of a point worked out.
-    const float room = 2 * m_room;
-    const float starts[3] = {from.X, from.Y, from.Z};
-    const float along[3] = {segment.Along.X, segment.Along.Y, segment.Along.Z};
-    __m128 inverse[3];
-    __m128 nearShift[3];
-    __m128 farShift[3];
-    int nearMax[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        const float factor = std::fabs(along[axis]) < 1 / LargeFactor ? LargeFactor : 1 / along[axis];
-        inverse[axis] = _mm_set1_ps(factor);
-        nearMax[axis] = factor < 0 ? 1 : 0;
-        nearShift[axis] = _mm_set1_ps(factor < 0 ? starts[axis] - room : starts[axis] + room);
-        farShift[axis] = _mm_set1_ps(factor < 0 ? starts[axis] + room : starts[axis] - room);
-    }
-    Hits hits;
+// The boxes nearest first: the nearest child met goes on, the others wait on the stack by where
+// the segment enters them, the nearest on top; a child farther than the look-behind past the
+// nearest hit so far is dropped.
+template <class Meet>
+[[gnu::always_inline]] inline void NearestHitTree::Traverse(const Segment& segment, Hits& hits, const Meet& meet) const {
     struct Entry {
         std::int32_t Code;
         float T;
@@ -767,20 +834,8 @@ std::int32_t NearestHitTree::Cast(Vector3 from, Vector3 to, std::uint32_t mask, 
         std::int32_t code = entry.Code;
         while (code >= 0) {
             const Box& box = m_boxes[static_cast<std::size_t>(code)];
-            int met = 0;
-            alignas(16) float enters[Children];
-            for (int half = 0; half < Children; half += 4) {
-                __m128 enter = _mm_setzero_ps();
-                __m128 leave = _mm_set1_ps(limit);
-                for (int axis = 0; axis < 3; ++axis) {
-                    const __m128 nearAt = _mm_load_ps((nearMax[axis] != 0 ? box.Max[axis] : box.Min[axis]) + half);
-                    const __m128 farAt = _mm_load_ps((nearMax[axis] != 0 ? box.Min[axis] : box.Max[axis]) + half);
-                    enter = _mm_max_ps(enter, _mm_mul_ps(_mm_sub_ps(nearAt, nearShift[axis]), inverse[axis]));
-                    leave = _mm_min_ps(leave, _mm_mul_ps(_mm_sub_ps(farAt, farShift[axis]), inverse[axis]));
-                }
-                met |= _mm_movemask_ps(_mm_cmple_ps(enter, leave)) << half;
-                _mm_store_ps(enters + half, enter);
-            }
+            alignas(64) float enters[Children];
+            int met = meet(box, limit, enters);
             if (met == 0) {
                 code = NoChild;
                 break;
@@ -811,6 +866,66 @@ std::int32_t NearestHitTree::Cast(Vector3 from, Vector3 to, std::uint32_t mask, 
         }
         TestBlock(m_blocks[static_cast<std::size_t>(-1 - code)], segment, hits);
         limit = std::min(1.0f, hits.Nearest + segment.LookBehind);
+    }
+}
+
+void NearestHitTree::TraverseByFours(const Segment& segment, const Slabs& slabs, Hits& hits) const {
+    Traverse(segment, hits, MeetByFours(slabs));
+}
+
+QOR_AVX512_TARGET void NearestHitTree::TraverseBySixteens(const Segment& segment, const Slabs& slabs, Hits& hits) const {
+    Traverse(segment, hits, MeetBySixteens(slabs));
+}
+
+bool NearestHitTree::IsAvailable(BoxTest test) {
+    if (test == BoxTest::Sixteens) {
+        static const bool sixteens = __builtin_cpu_supports("avx512f");
+        return sixteens;
+    }
+    return true;
+}
+
+NearestHitTree::BoxTest NearestHitTree::Fastest() {
+    return IsAvailable(BoxTest::Sixteens) ? BoxTest::Sixteens : BoxTest::Fours;
+}
+
+std::int32_t NearestHitTree::Cast(Vector3 from, Vector3 to, std::uint32_t mask, const std::vector<std::int32_t>& flags, Vector3& hit) const {
+    return Cast(from, to, mask, flags, hit, m_boxTest);
+}
+
+std::int32_t NearestHitTree::Cast(Vector3 from, Vector3 to, std::uint32_t mask, const std::vector<std::int32_t>& flags, Vector3& hit,
+                                  BoxTest test) const {
+    const float largest = std::max({std::fabs(from.X), std::fabs(from.Y), std::fabs(from.Z), std::fabs(to.X), std::fabs(to.Y), std::fabs(to.Z)});
+    if (!(largest <= m_largestRayPart)) {
+        return Undecided;
+    }
+    Segment segment;
+    segment.From = from;
+    segment.To = to;
+    segment.Along = to - from;
+    segment.Mask = mask;
+    segment.Flags = &flags;
+    const float length = segment.Along.Length();
+    if (!(length > 0)) {
+        return Undecided;
+    }
+    segment.LookBehind = LookBehindRooms * m_room / length;
+    const float room = 2 * m_room;
+    Slabs slabs{};
+    for (int axis = 0; axis < 3; ++axis) {
+        const float start = Component(from, axis);
+        const float part = Component(segment.Along, axis);
+        const float factor = std::fabs(part) < 1 / LargeFactor ? LargeFactor : 1 / part;
+        slabs.Inverse[axis] = factor;
+        slabs.NearHigh[axis] = factor < 0;
+        slabs.NearShift[axis] = factor < 0 ? start - room : start + room;
+        slabs.FarShift[axis] = factor < 0 ? start + room : start - room;
+    }
+    Hits hits;
+    if (test == BoxTest::Sixteens && IsAvailable(BoxTest::Sixteens)) {
+        TraverseBySixteens(segment, slabs, hits);
+    } else {
+        TraverseByFours(segment, slabs, hits);
     }
     if (hits.Node < 0) {
         return -1;

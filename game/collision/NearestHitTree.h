@@ -44,6 +44,11 @@ public:
     };
 
     static constexpr std::int32_t Undecided = -2;
+    // How the cast tests a box's children: four lanes at a time, or sixteen where the processor
+    // has the instructions. Both meet the same children.
+    enum class BoxTest { Fours, Sixteens };
+    static bool IsAvailable(BoxTest test);
+    static BoxTest Fastest();
     // A face's corners in space, on its node's plane over its corners in the projection.
     using Corners = std::array<std::array<double, 3>, 3>;
 
@@ -59,6 +64,9 @@ public:
     // The walk's first triangle over every surface whose flags share no bit with the mask, -1
     // for none, or Undecided; hit receives the point of a triangle found.
     std::int32_t Cast(Vector3 from, Vector3 to, std::uint32_t mask, const std::vector<std::int32_t>& flags, Vector3& hit) const;
+    // The same through the named box test (Fours where Sixteens is not available).
+    std::int32_t Cast(Vector3 from, Vector3 to, std::uint32_t mask, const std::vector<std::int32_t>& flags, Vector3& hit,
+                      BoxTest test) const;
 
 private:
     static constexpr int Children = 16;
@@ -71,12 +79,12 @@ private:
         float Max[3][Children];
         std::int32_t Child[Children];
     };
-    // Four faces side by side; a lane without a face has a plane no segment crosses.
+    // Four faces side by side; a lane without a face has a plane no segment crosses. Axes holds
+    // the coordinates of the face's projection, U + 4 V.
     struct alignas(64) Block {
         float Normal[3][Lanes];
         float D[Lanes];
-        std::int32_t U[Lanes];
-        std::int32_t V[Lanes];
+        std::int32_t Axes[Lanes];
         float Area[4][Lanes]; // MinU, MinV, MaxU, MaxV
         float CornerU[3][Lanes];
         float CornerV[3][Lanes];
@@ -96,6 +104,7 @@ private:
     struct Halves;
     struct Segment;
     struct Hits;
+    struct Slabs;
 
     bool Build(std::span<const Plane> planes, const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back,
                const std::vector<Face>& faces);
@@ -107,6 +116,10 @@ private:
     static Halves Split(Layout& layout, std::size_t begin, std::size_t end, const Extent& centres, int depth);
     static void Fill(Box& box, const Extent* boxes, int count);
     void Prefetch(std::int32_t code) const;
+    template <class Meet>
+    void Traverse(const Segment& segment, Hits& hits, const Meet& meet) const;
+    void TraverseByFours(const Segment& segment, const Slabs& slabs, Hits& hits) const;
+    void TraverseBySixteens(const Segment& segment, const Slabs& slabs, Hits& hits) const;
     void TestBlock(const Block& block, const Segment& segment, Hits& hits) const;
     bool Decides(const Segment& segment, const Hits& hits) const;
 
@@ -118,6 +131,7 @@ private:
     float m_room = 0;
     float m_largestRayPart = 0;
     int m_depth = 0;
+    BoxTest m_boxTest = Fastest();
 };
 
 } // namespace Qor::Game::Collision

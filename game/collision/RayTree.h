@@ -46,6 +46,7 @@ public:
     bool IsBuilt() const { return !m_nodes.empty(); }
     // Whether segments over every surface go through the box tree of the triangles first.
     bool CastsThroughBoxes() const { return m_nearest.IsBuilt(); }
+    const NearestHitTree& BoxTree() const { return m_nearest; }
 
     // The first triangle the finite segment hits whose flags share no bit with the mask, or -1;
     // hit receives the point (unchanged without a hit).

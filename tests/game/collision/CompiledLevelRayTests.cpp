@@ -155,5 +155,38 @@ TEST(CompiledLevelRays, SegmentsOfEveryKindFindWhatThePlainWalkFinds) {
     EXPECT_GT(hits, static_cast<int>(segments.size()));
 }
 
+// The box test's two forms meet the same children, so the cast reads the same blocks and decides
+// alike: the same triangle, point and hand-backs on every segment.
+TEST(CompiledLevelRays, BoxTestsOfFourAndSixteenLanesDecideAlike) {
+    if (!NearestHitTree::IsAvailable(NearestHitTree::BoxTest::Sixteens)) {
+        GTEST_SKIP() << "this processor has no sixteen-lane box test";
+    }
+    const CompiledLevel& level = SmallLevel();
+    const Formats::Arena& arena = *level.Arena;
+    std::vector<std::int32_t> front;
+    std::vector<std::int32_t> back;
+    for (const Formats::Arena::Node& node : arena.Nodes) {
+        front.push_back(node.FrontChild());
+        back.push_back(node.BackChild());
+    }
+    const RayTree rays(arena, front, back);
+    const NearestHitTree& boxes = rays.BoxTree();
+    ASSERT_TRUE(boxes.IsBuilt());
+    int decided = 0;
+    for (const Segment& segment : Segments(level)) {
+        for (const std::uint32_t mask : {0u, static_cast<std::uint32_t>(Bsp::NotSolid)}) {
+            Vector3 byFours{7, 7, 7};
+            Vector3 bySixteens{7, 7, 7};
+            const std::int32_t fours = boxes.Cast(segment.From, segment.To, mask, arena.TriangleFlags, byFours, NearestHitTree::BoxTest::Fours);
+            ASSERT_EQ(boxes.Cast(segment.From, segment.To, mask, arena.TriangleFlags, bySixteens, NearestHitTree::BoxTest::Sixteens), fours);
+            ASSERT_EQ(bySixteens.X, byFours.X);
+            ASSERT_EQ(bySixteens.Y, byFours.Y);
+            ASSERT_EQ(bySixteens.Z, byFours.Z);
+            decided += fours >= 0;
+        }
+    }
+    EXPECT_GT(decided, 10000);
+}
+
 } // namespace
 } // namespace Qor::Game::Collision
