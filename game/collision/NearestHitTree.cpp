@@ -879,7 +879,11 @@ QOR_AVX512_TARGET void NearestHitTree::TraverseBySixteens(const Segment& segment
 
 bool NearestHitTree::IsAvailable(BoxTest test) {
     if (test == BoxTest::Sixteens) {
-        static const bool sixteens = __builtin_cpu_supports("avx512f");
+        // The processor's features are read here, as a tree may be built before main runs.
+        static const bool sixteens = [] {
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx512f") != 0;
+        }();
         return sixteens;
     }
     return true;
