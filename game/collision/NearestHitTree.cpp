@@ -493,7 +493,7 @@ NearestHitTree::Halves NearestHitTree::Split(Layout& layout, std::size_t begin, 
 }
 
 // Box index 0 is the root; a box's children are split from its run, the widest first, until there are
-// sixteen or none is larger than its share.
+// sixteen or none is larger than a leaf.
 std::int32_t NearestHitTree::LayOutBox(Layout& layout, std::size_t begin, std::size_t end, int depth) {
     m_depth = std::max(m_depth, depth);
     const auto self = static_cast<std::int32_t>(depth == 1 ? 0 : m_boxes.size());
@@ -508,16 +508,10 @@ std::int32_t NearestHitTree::LayOutBox(Layout& layout, std::size_t begin, std::s
     };
     std::vector<Run> runs{{begin, end, {}, {}}};
     BoxOf(layout.Items, begin, end, runs[0].Box, runs[0].Centres);
-    // Each child is split until it fits under one box of the next level full of full leaves, so
-    // that the lower boxes are full and the tree's odd fan-out is at its top.
-    std::size_t capacity = LeafFaces;
-    while (capacity * Children < end - begin) {
-        capacity *= Children;
-    }
     while (runs.size() < Children) {
         std::size_t widest = runs.size();
         for (std::size_t r = 0; r < runs.size(); ++r) {
-            if (runs[r].End - runs[r].Begin > capacity &&
+            if (runs[r].End - runs[r].Begin > LeafFaces &&
                 (widest == runs.size() || runs[r].Box.HalfArea() > runs[widest].Box.HalfArea())) {
                 widest = r;
             }
