@@ -517,9 +517,7 @@ std::int32_t Bsp::RayCast(Vector3 from, Vector3 to, int mode, Vector3& hit, int 
 
 std::int32_t Bsp::WalkRay(Vector3 from, Vector3 to, int mode, Vector3& hit) {
     stack_.clear();
-    const float scale = std::max({std::fabs(from.X), std::fabs(from.Y), std::fabs(from.Z), std::fabs(to.X),
-                                  std::fabs(to.Y), std::fabs(to.Z)});
-    if (rays_.IsBuilt() && std::isfinite(scale)) {
+    if (rays_.IsBuilt() && std::isfinite(PlaneIndex::LargestPart(from, to))) {
         return rays_.Cast(from, to, mode == FloorMode, mask_, *flags_, hit);
     }
     return WalkRayFrom(0, from, to, mode, hit, 0);

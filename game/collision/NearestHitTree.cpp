@@ -18,7 +18,6 @@ namespace Qor::Game::Collision {
 namespace {
 
 constexpr float Largest = std::numeric_limits<float>::max();
-constexpr float LargeFactor = 1e30f;
 // Faces a leaf holds, the bins of a split, and the depth after which a split halves the faces by
 // count (so that the tree's depth stays bounded).
 constexpr std::size_t LeafFaces = 4;
@@ -893,8 +892,7 @@ std::int32_t NearestHitTree::Cast(Vector3 from, Vector3 to, std::uint32_t mask, 
 
 std::int32_t NearestHitTree::Cast(Vector3 from, Vector3 to, std::uint32_t mask, const std::vector<std::int32_t>& flags, Vector3& hit,
                                   BoxTest test) const {
-    const float largest = std::max({std::fabs(from.X), std::fabs(from.Y), std::fabs(from.Z), std::fabs(to.X), std::fabs(to.Y), std::fabs(to.Z)});
-    if (!(largest <= m_largestRayPart)) {
+    if (!(PlaneIndex::LargestPart(from, to) <= m_largestRayPart)) {
         return Undecided;
     }
     Segment segment;
@@ -912,8 +910,7 @@ std::int32_t NearestHitTree::Cast(Vector3 from, Vector3 to, std::uint32_t mask, 
     Slabs slabs{};
     for (int axis = 0; axis < 3; ++axis) {
         const float start = Component(from, axis);
-        const float part = Component(segment.Along, axis);
-        const float factor = std::fabs(part) < 1 / LargeFactor ? LargeFactor : 1 / part;
+        const float factor = PlaneIndex::SlabFactor(Component(segment.Along, axis));
         slabs.Inverse[axis] = factor;
         slabs.NearHigh[axis] = factor < 0;
         slabs.NearShift[axis] = factor < 0 ? start - room : start + room;

@@ -13,6 +13,8 @@
 #include "runtime/math/RectGrid.h"
 #include "runtime/math/Vector3.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +38,16 @@ public:
     // (x, z) or (x, y).
     static Axes AxesOf(Vector3 normal);
     static float Component(Vector3 v, int axis) { return axis == 0 ? v.X : (axis == 1 ? v.Y : v.Z); }
+    // The largest size of a part of a segment's ends: the size of coordinate its rounding follows.
+    static float LargestPart(Vector3 from, Vector3 to) {
+        return std::max({std::fabs(from.X), std::fabs(from.Y), std::fabs(from.Z), std::fabs(to.X), std::fabs(to.Y), std::fabs(to.Z)});
+    }
+    // The factor of a slab test along an axis the segment moves by part: its inverse, or a large
+    // finite factor where it hardly moves, so that the products stay ordered numbers.
+    static float SlabFactor(float part) {
+        constexpr float Large = 1e30f;
+        return std::fabs(part) < 1 / Large ? Large : 1 / part;
+    }
 
     // The grid of the node's range (0 or 1) over the range's places (triangle minus Begin); null
     // when the range has none or the index was never built.

@@ -21,8 +21,6 @@ constexpr float Infinity = std::numeric_limits<float>::infinity();
 constexpr float FloorSlope = 0.5f;
 // Planes holding a ray that the walk looks behind on both sides, one inside the other.
 constexpr int InPlaneDepth = 16;
-// The factor of the slab test along an axis the segment moves less than its inverse along.
-constexpr float LargeFactor = 1e30f;
 // The listed triangles the layout may hold, per triangle of the arena.
 constexpr std::int64_t ListedPerTriangle = 16;
 // The cells of a range's grid per side at most, and the entries it may hold per triangle.
@@ -493,12 +491,10 @@ std::int32_t RayTree::Cast(Vector3 from, Vector3 to, bool floorMode, std::uint32
     ray.From = from;
     ray.To = to;
     ray.Segment = to - from;
-    ray.Room = PlaneIndex::RoomAt(
-        std::max({std::fabs(from.X), std::fabs(from.Y), std::fabs(from.Z), std::fabs(to.X), std::fabs(to.Y), std::fabs(to.Z)}));
+    ray.Room = PlaneIndex::RoomAt(PlaneIndex::LargestPart(from, to));
     const Vector3 d = to - from;
-    auto inverseOf = [](float part) { return std::fabs(part) < 1 / LargeFactor ? LargeFactor : 1 / part; };
     const float starts[3] = {from.X, from.Y, from.Z};
-    const float inverses[3] = {inverseOf(d.X), inverseOf(d.Y), inverseOf(d.Z)};
+    const float inverses[3] = {PlaneIndex::SlabFactor(d.X), PlaneIndex::SlabFactor(d.Y), PlaneIndex::SlabFactor(d.Z)};
     for (int axis = 0; axis < 3; ++axis) {
         ray.LowShift[axis] = starts[axis] + ray.Room;
         ray.HighShift[axis] = starts[axis] - ray.Room;

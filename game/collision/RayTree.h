@@ -44,8 +44,8 @@ public:
     RayTree(const Formats::Arena& arena, const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back);
 
     bool IsBuilt() const { return !m_nodes.empty(); }
-    // Whether segments over every surface go through the box tree of the triangles first.
-    bool CastsThroughBoxes() const { return m_nearest.IsBuilt(); }
+    // The box tree that segments over every surface go through first (IsBuilt false when it is
+    // not used).
     const NearestHitTree& BoxTree() const { return m_nearest; }
 
     // The first triangle the finite segment hits whose flags share no bit with the mask, or -1;

@@ -119,15 +119,19 @@ std::vector<Segment> Segments(const CompiledLevel& level) {
     return segments;
 }
 
-TEST(CompiledLevelRays, GoThroughTheBoxTree) {
-    const Formats::Arena& arena = *SmallLevel().Arena;
+// The ray tree of an arena with the nodes' own children.
+RayTree RayTreeOf(const Formats::Arena& arena) {
     std::vector<std::int32_t> front;
     std::vector<std::int32_t> back;
     for (const Formats::Arena::Node& node : arena.Nodes) {
         front.push_back(node.FrontChild());
         back.push_back(node.BackChild());
     }
-    EXPECT_TRUE(RayTree(arena, front, back).CastsThroughBoxes());
+    return RayTree(arena, front, back);
+}
+
+TEST(CompiledLevelRays, GoThroughTheBoxTree) {
+    EXPECT_TRUE(RayTreeOf(*SmallLevel().Arena).BoxTree().IsBuilt());
 }
 
 // Through the box tree and where it hands back: the triangle and point the plain walk names, to
@@ -163,13 +167,7 @@ TEST(CompiledLevelRays, BoxTestsOfFourAndSixteenLanesDecideAlike) {
     }
     const CompiledLevel& level = SmallLevel();
     const Formats::Arena& arena = *level.Arena;
-    std::vector<std::int32_t> front;
-    std::vector<std::int32_t> back;
-    for (const Formats::Arena::Node& node : arena.Nodes) {
-        front.push_back(node.FrontChild());
-        back.push_back(node.BackChild());
-    }
-    const RayTree rays(arena, front, back);
+    const RayTree rays = RayTreeOf(arena);
     const NearestHitTree& boxes = rays.BoxTree();
     ASSERT_TRUE(boxes.IsBuilt());
     int decided = 0;
