@@ -28,7 +28,19 @@ constexpr int StackSize = 256;
 // The code of a walk that found no child to go on with.
 constexpr std::int32_t NoChild = std::numeric_limits<std::int32_t>::min();
 // The rounding room of a point the cast works out, per unit of the largest coordinate.
-constexpr double RoundingPerUnit = 1.0 / 65536;
+constexpr double RoundingPerUnit = 1.0 / 262144;
+// The cast does not test a face's rectangle: a point that the crossing rule puts in a face lies
+// within the face's corners in v, and in u within a few roundings of its largest coordinate. A
+// face's rectangle must clear its corners by this much per unit of that coordinate (the walk's
+// rectangles hold their room around the corners, far more).
+constexpr float RectangleRoomPerUnit = 1.0f / (1 << 19);
+// A block's word per face: the projection's coordinates U + 4 V in the low bits, then the number
+// of the face's planes above, then the first of them in m_above. A face with more planes above,
+// or a tree with more of them, is refused.
+constexpr int AxesBits = 4;
+constexpr int CountBits = 6;
+constexpr std::uint32_t LargestCount = (1u << CountBits) - 1;
+constexpr std::size_t LargestListed = std::size_t{1} << (32 - AxesBits - CountBits);
 // A plane above a face is listed when a corner of the face lies within this many rooms of it
 // (or behind it); a corner behind it by more than one room refuses the tree.
 constexpr double ListedRooms = 3;
@@ -61,6 +73,26 @@ std::array<double, 3> PointOf(const NearestHitTree::Plane& plane, double u, doub
     return p;
 }
 
+// The room around a face's corners within which the crossing rule can put a point of the face.
+float CornerRoom(const NearestHitTree::Face& face) {
+    const float largest = std::max({std::fabs(face.U[0]), std::fabs(face.U[1]), std::fabs(face.U[2]), std::fabs(face.V[0]),
+                                    std::fabs(face.V[1]), std::fabs(face.V[2])});
+    return RectangleRoomPerUnit * (1 + 2 * largest);
+}
+
+// Whether the face's rectangle holds its corners with that room; an empty one leaves the face out
+// of the tree.
+bool ClearsCorners(const NearestHitTree::Face& face) {
+    if (face.Area.IsEmpty()) {
+        return true;
+    }
+    const auto [minU, maxU] = std::minmax({face.U[0], face.U[1], face.U[2]});
+    const auto [minV, maxV] = std::minmax({face.V[0], face.V[1], face.V[2]});
+    const float room = CornerRoom(face);
+    return face.Area.MinX <= minU - room && face.Area.MinY <= minV - room && face.Area.MaxX >= maxU + room &&
+           face.Area.MaxY >= maxV + room;
+}
+
 // A face's corners lifted onto its node's plane: the cast's point lies on that plane over the
 // face's projection, whatever the corners' own distance from it.
 NearestHitTree::Corners Lifted(const NearestHitTree::Plane& plane, const NearestHitTree::Face& face) {
@@ -73,12 +105,8 @@ bool IsUsable(const NearestHitTree::Plane& plane) {
            Component(plane.Normal, 3 - plane.U - plane.V) != 0;
 }
 
-float NormalSize(const NearestHitTree::Plane& plane) {
-    return std::fabs(plane.Normal.X) + std::fabs(plane.Normal.Y) + std::fabs(plane.Normal.Z);
-}
-
-float Dot(const NearestHitTree::Plane& plane, Vector3 p) {
-    return Vector3::Dot(plane.Normal, p) + plane.D;
+float NormalSize(Vector3 normal) {
+    return std::fabs(normal.X) + std::fabs(normal.Y) + std::fabs(normal.Z);
 }
 
 // The walk's side of a plane with distances sFrom and sTo at the segment's ends, when the segment
@@ -158,7 +186,6 @@ struct NearestHitTree::Segment {
 struct NearestHitTree::Hits {
     float Nearest = std::numeric_limits<float>::infinity();
     float Next = std::numeric_limits<float>::infinity();
-    std::int32_t Node = -1;
     // The rate at which the segment leaves the hit's plane, and the size of its normal.
     float Rate = 0;
     float NormalSize = 0;
@@ -185,8 +212,8 @@ bool NearestHitTree::Build(std::span<const Plane> planes, const std::vector<std:
     double scale = 0;
     for (std::size_t f = 0; f < faces.size(); ++f) {
         const Face& face = faces[f];
-        if (face.Node < 0 || static_cast<std::size_t>(face.Node) >= planes.size() ||
-            !IsUsable(planes[static_cast<std::size_t>(face.Node)])) {
+        if (face.Node < 0 || static_cast<std::size_t>(face.Node) >= planes.size() || face.Triangle < 0 ||
+            !IsUsable(planes[static_cast<std::size_t>(face.Node)]) || !ClearsCorners(face)) {
             return false;
         }
         lifted[f] = Lifted(planes[static_cast<std::size_t>(face.Node)], face);
@@ -285,7 +312,7 @@ bool NearestHitTree::ListPlanesAbove(const std::vector<std::int32_t>& front, con
         return (above.Front != 0 ? middle : -middle) - spread;
     };
     auto roomOf = [&](const Above& above) {
-        return static_cast<double>(NormalSize(m_planes[static_cast<std::size_t>(above.Node)])) * m_room;
+        return static_cast<double>(NormalSize(m_planes[static_cast<std::size_t>(above.Node)].Normal)) * m_room;
     };
     // Down the tree, each node keeps the planes above it that its box comes close to (in near, from
     // nearBegin[n] to nearEnd[n]); a plane the box keeps clear of is clear for every face below.
@@ -342,18 +369,22 @@ bool NearestHitTree::ListPlanesAbove(const std::vector<std::int32_t>& front, con
                     return false;
                 }
                 if (nearest <= ListedRooms * room) {
-                    m_above.push_back(above);
+                    m_above.push_back({plane.Normal, plane.D, above.Front});
                 }
             }
             layout.AboveEnd[f] = static_cast<std::int32_t>(m_above.size());
+            if (static_cast<std::uint32_t>(layout.AboveEnd[f] - layout.AboveBegin[f]) > LargestCount ||
+                m_above.size() > LargestListed) {
+                return false;
+            }
         }
     }
     return true;
 }
 
-// Each face's box holds the points of its plane over its rectangle, with the room across it: the
-// box of its corners on the plane, grown by three times the rectangle's growth (the plane's
-// height changes by at most twice as much as the projection's coordinates), and by the room.
+// Each face's box holds the points that the crossing rule can put in the face: the box of its
+// corners on the plane, grown by three times the corners' room (the plane's height changes by at
+// most twice as much as the projection's coordinates), and by the room of a point worked out.
 void NearestHitTree::LayOut(const std::vector<Corners>& lifted, Layout& layout) {
     const std::vector<Face>& faces = *layout.Faces;
     layout.Items.reserve(faces.size());
@@ -362,10 +393,7 @@ void NearestHitTree::LayOut(const std::vector<Corners>& lifted, Layout& layout) 
         if (layout.Nodes[f] < 0 || face.Area.IsEmpty()) {
             continue;
         }
-        const float growth = std::max({std::min({face.U[0], face.U[1], face.U[2]}) - face.Area.MinX,
-                                       std::min({face.V[0], face.V[1], face.V[2]}) - face.Area.MinY,
-                                       face.Area.MaxX - std::max({face.U[0], face.U[1], face.U[2]}),
-                                       face.Area.MaxY - std::max({face.V[0], face.V[1], face.V[2]}), 0.0f});
+        const float growth = CornerRoom(face);
         Extent box;
         for (const auto& corner : lifted[f]) {
             const __m128 at = _mm_setr_ps(static_cast<float>(corner[0]), static_cast<float>(corner[1]), static_cast<float>(corner[2]), 0);
@@ -542,8 +570,8 @@ void NearestHitTree::Fill(Box& box, const Extent* boxes, int count) {
         const Vector3 low = r < count ? boxes[r].Low() : Vector3{Largest, Largest, Largest};
         const Vector3 high = r < count ? boxes[r].High() : Vector3{-Largest, -Largest, -Largest};
         for (int axis = 0; axis < 3; ++axis) {
-            box.Min[axis][r] = Component(low, axis);
-            box.Max[axis][r] = Component(high, axis);
+            box.Sides[0][axis][r] = Component(low, axis);
+            box.Sides[1][axis][r] = Component(high, axis);
         }
     }
 }
@@ -555,11 +583,7 @@ std::int32_t NearestHitTree::LayOutLeaf(const Layout& layout, std::size_t begin,
     for (int lane = 0; lane < Lanes; ++lane) {
         block.D[lane] = std::numeric_limits<float>::quiet_NaN();
         block.Triangle[lane] = -1;
-        block.Node[lane] = -1;
-        block.Axes[lane] = 4;
-        for (int k = 0; k < 4; ++k) {
-            block.Area[k][lane] = std::numeric_limits<float>::quiet_NaN();
-        }
+        block.Packed[lane] = 4;
     }
     for (std::size_t k = begin; k < end; ++k) {
         const auto lane = static_cast<int>(k - begin);
@@ -570,19 +594,14 @@ std::int32_t NearestHitTree::LayOutLeaf(const Layout& layout, std::size_t begin,
         block.Normal[1][lane] = plane.Normal.Y;
         block.Normal[2][lane] = plane.Normal.Z;
         block.D[lane] = plane.D;
-        block.Axes[lane] = plane.U + 4 * plane.V;
-        const float area[4] = {face.Area.MinX, face.Area.MinY, face.Area.MaxX, face.Area.MaxY};
-        for (int a = 0; a < 4; ++a) {
-            block.Area[a][lane] = area[a];
-        }
+        const auto count = static_cast<std::uint32_t>(layout.AboveEnd[f] - layout.AboveBegin[f]);
+        block.Packed[lane] = static_cast<std::uint32_t>(plane.U + 4 * plane.V) | (count << AxesBits) |
+                             (static_cast<std::uint32_t>(layout.AboveBegin[f]) << (AxesBits + CountBits));
         for (int c = 0; c < 3; ++c) {
             block.CornerU[c][lane] = face.U[c];
             block.CornerV[c][lane] = face.V[c];
         }
         block.Triangle[lane] = face.Triangle;
-        block.Node[lane] = face.Node;
-        block.AboveBegin[lane] = layout.AboveBegin[f];
-        block.AboveEnd[lane] = layout.AboveEnd[f];
     }
     m_blocks.push_back(block);
     return -static_cast<std::int32_t>(m_blocks.size());
@@ -614,7 +633,7 @@ __m128 Distances(const float (&normal)[3][4], const float (&d)[4], Vector3 p) {
 } // namespace
 
 // Each lane as the walk's plane test: a crossing of the plane, the point where the segment
-// crosses it, and that point in the face's rectangle and, by the crossing rule, in the face.
+// crosses it, and that point in the face by the crossing rule (and so in its rectangle).
 void NearestHitTree::TestBlock(const Block& block, const Segment& segment, Hits& hits) const {
     const __m128 zero = _mm_setzero_ps();
     const __m128 sFrom = Distances(block.Normal, block.D, segment.From);
@@ -633,11 +652,9 @@ void NearestHitTree::TestBlock(const Block& block, const Segment& segment, Hits&
     const __m128 x = _mm_add_ps(_mm_set1_ps(segment.From.X), _mm_mul_ps(_mm_set1_ps(segment.Along.X), t));
     const __m128 y = _mm_add_ps(_mm_set1_ps(segment.From.Y), _mm_mul_ps(_mm_set1_ps(segment.Along.Y), t));
     const __m128 z = _mm_add_ps(_mm_set1_ps(segment.From.Z), _mm_mul_ps(_mm_set1_ps(segment.Along.Z), t));
-    const __m128i axes = _mm_load_si128(reinterpret_cast<const __m128i*>(block.Axes));
-    const __m128 u = ByAxis(_mm_and_si128(axes, _mm_set1_epi32(3)), x, y, z);
-    const __m128 v = ByAxis(_mm_srli_epi32(axes, 2), x, y, z);
-    const __m128 holds = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(u, _mm_load_ps(block.Area[0])), _mm_cmpge_ps(v, _mm_load_ps(block.Area[1]))),
-                                    _mm_and_ps(_mm_cmple_ps(u, _mm_load_ps(block.Area[2])), _mm_cmple_ps(v, _mm_load_ps(block.Area[3]))));
+    const __m128i packed = _mm_load_si128(reinterpret_cast<const __m128i*>(block.Packed));
+    const __m128 u = ByAxis(_mm_and_si128(packed, _mm_set1_epi32(3)), x, y, z);
+    const __m128 v = ByAxis(_mm_and_si128(_mm_srli_epi32(packed, 2), _mm_set1_epi32(3)), x, y, z);
     // The crossing rule, edge by edge from corner c to the next: an odd number of edges cross the
     // line through the point on its side u > 0.
     __m128 odd = zero;
@@ -651,7 +668,7 @@ void NearestHitTree::TestBlock(const Block& block, const Segment& segment, Hits&
         const __m128 crossing = _mm_sub_ps(du, _mm_div_ps(_mm_mul_ps(_mm_sub_ps(duNext, du), dv), _mm_sub_ps(dvNext, dv)));
         odd = _mm_xor_ps(odd, _mm_and_ps(across, _mm_cmpgt_ps(crossing, zero)));
     }
-    int found = crossed & _mm_movemask_ps(_mm_and_ps(holds, odd));
+    int found = crossed & _mm_movemask_ps(odd);
     if (found == 0) {
         return;
     }
@@ -675,11 +692,10 @@ void NearestHitTree::TestBlock(const Block& block, const Segment& segment, Hits&
         if (at < hits.Nearest) {
             hits.Next = hits.Nearest;
             hits.Nearest = at;
-            hits.Node = block.Node[lane];
             hits.Rate = std::fabs(rates[lane]);
             hits.NormalSize = std::fabs(block.Normal[0][lane]) + std::fabs(block.Normal[1][lane]) + std::fabs(block.Normal[2][lane]);
-            hits.AboveBegin = block.AboveBegin[lane];
-            hits.AboveEnd = block.AboveEnd[lane];
+            hits.AboveBegin = static_cast<std::int32_t>(block.Packed[lane] >> (AxesBits + CountBits));
+            hits.AboveEnd = hits.AboveBegin + static_cast<std::int32_t>((block.Packed[lane] >> AxesBits) & LargestCount);
             hits.Triangle = triangle;
             hits.Point = Vector3{xs[lane], ys[lane], zs[lane]};
         } else if (at < hits.Next) {
@@ -698,13 +714,12 @@ bool NearestHitTree::Decides(const Segment& segment, const Hits& hits) const {
     auto windowAt = [&](float normalSize, float rate) { return WindowRooms * normalSize * m_room / rate; };
     float window = windowAt(hits.NormalSize, hits.Rate);
     for (std::int32_t k = hits.AboveBegin; k < hits.AboveEnd; ++k) {
-        const Above& above = m_above[static_cast<std::size_t>(k)];
-        const Plane& plane = m_planes[static_cast<std::size_t>(above.Node)];
-        const float sFrom = Dot(plane, segment.From);
-        const float sTo = Dot(plane, segment.To);
+        const Listed& above = m_above[static_cast<std::size_t>(k)];
+        const float sFrom = Vector3::Dot(above.Normal, segment.From) + above.D;
+        const float sTo = Vector3::Dot(above.Normal, segment.To) + above.D;
         if (sFrom * sTo < 0) {
             if ((sFrom > 0) != (above.Front != 0)) {
-                window = std::max(window, windowAt(NormalSize(plane), std::fabs(sTo - sFrom)));
+                window = std::max(window, windowAt(NormalSize(above.Normal), std::fabs(sTo - sFrom)));
             }
         } else if ((sFrom == 0 && sTo == 0) || NearFront(sFrom, sTo) != (above.Front != 0)) {
             return false;
@@ -714,13 +729,13 @@ bool NearestHitTree::Decides(const Segment& segment, const Hits& hits) const {
 }
 
 // The slab test's terms for one cast: per axis the inverse of the segment's part (or a large factor
-// for a part near zero), whether the near side of a box is its high side, and the start moved by
-// the room of a point worked out, towards the near side and the far side.
+// for a part near zero), the near side of a box (0 its low side, 1 its high side), and the start
+// moved by the room of a point worked out, towards the near side and the far side.
 struct NearestHitTree::Slabs {
-    float Inverse[3];
-    bool NearHigh[3];
-    float NearShift[3];
-    float FarShift[3];
+    alignas(16) float Inverse[4];
+    alignas(16) float NearShift[4];
+    alignas(16) float FarShift[4];
+    int Near[3];
 };
 
 namespace {
@@ -732,7 +747,7 @@ struct MeetByFours {
     __m128 Inverse[3];
     __m128 NearShift[3];
     __m128 FarShift[3];
-    bool NearHigh[3];
+    int Near[3];
 
     template <class Slabs>
     explicit MeetByFours(const Slabs& slabs) {
@@ -740,7 +755,7 @@ struct MeetByFours {
             Inverse[axis] = _mm_set1_ps(slabs.Inverse[axis]);
             NearShift[axis] = _mm_set1_ps(slabs.NearShift[axis]);
             FarShift[axis] = _mm_set1_ps(slabs.FarShift[axis]);
-            NearHigh[axis] = slabs.NearHigh[axis];
+            Near[axis] = slabs.Near[axis];
         }
     }
     template <class Box>
@@ -750,8 +765,8 @@ struct MeetByFours {
             __m128 enter = _mm_setzero_ps();
             __m128 leave = _mm_set1_ps(limit);
             for (int axis = 0; axis < 3; ++axis) {
-                const __m128 nearAt = _mm_load_ps((NearHigh[axis] ? box.Max[axis] : box.Min[axis]) + first);
-                const __m128 farAt = _mm_load_ps((NearHigh[axis] ? box.Min[axis] : box.Max[axis]) + first);
+                const __m128 nearAt = _mm_load_ps(box.Sides[Near[axis]][axis] + first);
+                const __m128 farAt = _mm_load_ps(box.Sides[1 - Near[axis]][axis] + first);
                 enter = _mm_max_ps(enter, _mm_mul_ps(_mm_sub_ps(nearAt, NearShift[axis]), Inverse[axis]));
                 leave = _mm_min_ps(leave, _mm_mul_ps(_mm_sub_ps(farAt, FarShift[axis]), Inverse[axis]));
             }
@@ -769,7 +784,7 @@ struct MeetBySixteens {
     __m512 Inverse[3];
     __m512 NearShift[3];
     __m512 FarShift[3];
-    bool NearHigh[3];
+    int Near[3];
 
     template <class Slabs>
     QOR_AVX512_TARGET explicit MeetBySixteens(const Slabs& slabs) {
@@ -777,7 +792,7 @@ struct MeetBySixteens {
             Inverse[axis] = _mm512_set1_ps(slabs.Inverse[axis]);
             NearShift[axis] = _mm512_set1_ps(slabs.NearShift[axis]);
             FarShift[axis] = _mm512_set1_ps(slabs.FarShift[axis]);
-            NearHigh[axis] = slabs.NearHigh[axis];
+            Near[axis] = slabs.Near[axis];
         }
     }
     template <class Box>
@@ -785,8 +800,8 @@ struct MeetBySixteens {
         __m512 enter = _mm512_setzero_ps();
         __m512 leave = _mm512_set1_ps(limit);
         for (int axis = 0; axis < 3; ++axis) {
-            const __m512 nearAt = _mm512_load_ps(NearHigh[axis] ? box.Max[axis] : box.Min[axis]);
-            const __m512 farAt = _mm512_load_ps(NearHigh[axis] ? box.Min[axis] : box.Max[axis]);
+            const __m512 nearAt = _mm512_load_ps(box.Sides[Near[axis]][axis]);
+            const __m512 farAt = _mm512_load_ps(box.Sides[1 - Near[axis]][axis]);
             enter = _mm512_max_ps(enter, _mm512_mul_ps(_mm512_sub_ps(nearAt, NearShift[axis]), Inverse[axis]));
             leave = _mm512_min_ps(leave, _mm512_mul_ps(_mm512_sub_ps(farAt, FarShift[axis]), Inverse[axis]));
         }
@@ -857,6 +872,7 @@ template <class Meet>
         if (code == NoChild) {
             continue;
         }
+        Prefetch(code);
         TestBlock(m_blocks[static_cast<std::size_t>(-1 - code)], segment, hits);
         limit = std::min(1.0f, hits.Nearest + segment.LookBehind);
     }
@@ -906,15 +922,21 @@ std::int32_t NearestHitTree::Cast(Vector3 from, Vector3 to, std::uint32_t mask, 
         return Undecided;
     }
     segment.LookBehind = LookBehindRooms * m_room / length;
+    // The signs of the segment's parts follow no pattern from one cast to the next: the sides and
+    // shifts are chosen without branches.
     const float room = 2 * m_room;
-    Slabs slabs{};
+    const __m128 factor = _mm_setr_ps(PlaneIndex::SlabFactor(segment.Along.X), PlaneIndex::SlabFactor(segment.Along.Y),
+                                      PlaneIndex::SlabFactor(segment.Along.Z), 1);
+    const __m128 high = _mm_cmplt_ps(factor, _mm_setzero_ps());
+    const __m128 start = _mm_setr_ps(from.X, from.Y, from.Z, 0);
+    const __m128 shift = Select(high, _mm_set1_ps(-room), _mm_set1_ps(room));
+    Slabs slabs;
+    _mm_store_ps(slabs.Inverse, factor);
+    _mm_store_ps(slabs.NearShift, _mm_add_ps(start, shift));
+    _mm_store_ps(slabs.FarShift, _mm_sub_ps(start, shift));
+    const int highs = _mm_movemask_ps(high);
     for (int axis = 0; axis < 3; ++axis) {
-        const float start = Component(from, axis);
-        const float factor = PlaneIndex::SlabFactor(Component(segment.Along, axis));
-        slabs.Inverse[axis] = factor;
-        slabs.NearHigh[axis] = factor < 0;
-        slabs.NearShift[axis] = factor < 0 ? start - room : start + room;
-        slabs.FarShift[axis] = factor < 0 ? start + room : start - room;
+        slabs.Near[axis] = (highs >> axis) & 1;
     }
     Hits hits;
     if (test == BoxTest::Sixteens && IsAvailable(BoxTest::Sixteens)) {
@@ -922,7 +944,7 @@ std::int32_t NearestHitTree::Cast(Vector3 from, Vector3 to, std::uint32_t mask, 
     } else {
         TraverseByFours(segment, slabs, hits);
     }
-    if (hits.Node < 0) {
+    if (hits.Triangle < 0) {
         return -1;
     }
     if (!Decides(segment, hits)) {

@@ -54,8 +54,9 @@ public:
 
     NearestHitTree() = default;
     // planes, front, back: one per node. Leaves the tree empty (IsBuilt false) when the nodes do
-    // not form one tree from node 0, a plane or corner is not a usable number, or a face lies
-    // behind a plane above it by more than the rounding room.
+    // not form one tree from node 0, a plane or corner is not a usable number, a face's rectangle
+    // does not clear its corners by the cast's rounding, or a face lies behind a plane above it by
+    // more than the rounding room.
     NearestHitTree(std::span<const Plane> planes, const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back,
                    const std::vector<Face>& faces);
 
@@ -72,31 +73,34 @@ private:
     static constexpr int Children = 16;
     static constexpr int Lanes = 4;
 
-    // A box's children's boxes side by side, and the children: an inner box (its index), a leaf
-    // of one block (-1 - the block), or none (a box inside out).
+    // A box's children's boxes side by side (Sides[0] their low corners, Sides[1] their high
+    // ones), and the children: an inner box (its index), a leaf of one block (-1 - the block), or
+    // none (a box inside out).
     struct alignas(64) Box {
-        float Min[3][Children];
-        float Max[3][Children];
+        float Sides[2][3][Children];
         std::int32_t Child[Children];
     };
-    // Four faces side by side; a lane without a face has a plane no segment crosses. Axes holds
-    // the coordinates of the face's projection, U + 4 V.
+    // Four faces side by side; a lane without a face has a plane no segment crosses. Packed holds
+    // per face in one word the coordinates of its projection (U + 4 V), the number of its planes
+    // above and the first of them in m_above.
     struct alignas(64) Block {
         float Normal[3][Lanes];
         float D[Lanes];
-        std::int32_t Axes[Lanes];
-        float Area[4][Lanes]; // MinU, MinV, MaxU, MaxV
+        std::uint32_t Packed[Lanes];
         float CornerU[3][Lanes];
         float CornerV[3][Lanes];
         std::int32_t Triangle[Lanes];
-        std::int32_t Node[Lanes];
-        // The face's planes above it: m_above from AboveBegin to AboveEnd.
-        std::int32_t AboveBegin[Lanes];
-        std::int32_t AboveEnd[Lanes];
     };
     // A plane above a face that the face comes close to, and the face's side of it.
     struct Above {
         std::int32_t Node;
+        std::int32_t Front;
+    };
+    // The same as the cast reads it: the plane itself, so that a hit's planes above are read in
+    // one run.
+    struct Listed {
+        Vector3 Normal;
+        float D;
         std::int32_t Front;
     };
     struct Extent;
@@ -126,7 +130,7 @@ private:
     std::vector<Plane> m_planes;
     std::vector<Box> m_boxes;
     std::vector<Block> m_blocks;
-    std::vector<Above> m_above;
+    std::vector<Listed> m_above;
     // The rounding room of a point within the largest ray part the cast takes.
     float m_room = 0;
     float m_largestRayPart = 0;

@@ -85,7 +85,12 @@ TEST(NearestHitTree, RefusesTreesWhoseOrderItCannotRelyOn) {
     const Case cases[] = {
         {"node reached twice", [](HandMade& m) { m.Front[0] = 1; }},
         {"child out of range", [](HandMade& m) { m.Back[0] = 5; }},
-        {"floor reaching in front of the wall", [](HandMade& m) { m.Faces[2].U[1] = 1; }},
+        {"floor reaching in front of the wall",
+         [](HandMade& m) {
+             m.Faces[2].U[1] = 1;
+             m.Faces[2].Area.MaxX = 1.001f;
+         }},
+        {"rectangle short of a corner", [](HandMade& m) { m.Faces[0].Area.MaxX = 4.9f; }},
         {"plane not a number", [](HandMade& m) { m.Planes[1].D = std::numeric_limits<float>::quiet_NaN(); }},
         {"corner not a number", [](HandMade& m) { m.Faces[1].V[2] = std::numeric_limits<float>::quiet_NaN(); }},
         {"projection along the plane",
