@@ -27,8 +27,11 @@ constexpr int BalancedAfter = 8;
 constexpr int StackSize = 256;
 // The code of a walk that found no child to go on with.
 constexpr std::int32_t NoChild = std::numeric_limits<std::int32_t>::min();
-// The rounding room of a point the cast works out, per unit of the largest coordinate.
-constexpr double RoundingPerUnit = 1.0 / 262144;
+// The rounding room of a point the cast works out, per unit of the largest coordinate: the fine
+// room where every face keeps within it of the planes above it, which keeps the cast's look past
+// its nearest hit short, else the coarse one.
+constexpr double FineRoundingPerUnit = 1.0 / 262144;
+constexpr double CoarseRoundingPerUnit = 1.0 / 65536;
 // The cast does not test a face's rectangle: a point that the crossing rule puts in a face lies
 // within the face's corners in v, and in u within a few roundings of its largest coordinate. A
 // face's rectangle must clear its corners by this much per unit of that coordinate (the walk's
@@ -197,13 +200,16 @@ struct NearestHitTree::Hits {
 
 NearestHitTree::NearestHitTree(std::span<const Plane> planes, const std::vector<std::int32_t>& front,
                                const std::vector<std::int32_t>& back, const std::vector<Face>& faces) {
-    if (!Build(planes, front, back, faces)) {
+    for (const double roundingPerUnit : {FineRoundingPerUnit, CoarseRoundingPerUnit}) {
+        if (Build(planes, front, back, faces, roundingPerUnit)) {
+            return;
+        }
         *this = NearestHitTree();
     }
 }
 
 bool NearestHitTree::Build(std::span<const Plane> planes, const std::vector<std::int32_t>& front,
-                           const std::vector<std::int32_t>& back, const std::vector<Face>& faces) {
+                           const std::vector<std::int32_t>& back, const std::vector<Face>& faces, double roundingPerUnit) {
     if (planes.empty() || front.size() != planes.size() || back.size() != planes.size()) {
         return false;
     }
@@ -231,7 +237,7 @@ bool NearestHitTree::Build(std::span<const Plane> planes, const std::vector<std:
         return false;
     }
     m_largestRayPart = static_cast<float>(2 * scale + 1);
-    m_room = static_cast<float>((1 + 2 * scale) * RoundingPerUnit);
+    m_room = static_cast<float>((1 + 2 * scale) * roundingPerUnit);
     Layout layout;
     layout.Faces = &faces;
     if (!ListPlanesAbove(front, back, lifted, layout)) {
@@ -374,7 +380,7 @@ bool NearestHitTree::ListPlanesAbove(const std::vector<std::int32_t>& front, con
             }
             layout.AboveEnd[f] = static_cast<std::int32_t>(m_above.size());
             if (static_cast<std::uint32_t>(layout.AboveEnd[f] - layout.AboveBegin[f]) > LargestCount ||
-                m_above.size() > LargestListed) {
+                m_above.size() >= LargestListed) {
                 return false;
             }
         }

@@ -56,7 +56,8 @@ public:
     // planes, front, back: one per node. Leaves the tree empty (IsBuilt false) when the nodes do
     // not form one tree from node 0, a plane or corner is not a usable number, a face's rectangle
     // does not clear its corners by the cast's rounding, or a face lies behind a plane above it by
-    // more than the rounding room.
+    // more than the coarse rounding room. A tree whose faces keep within the fine room of the
+    // planes above them takes that one.
     NearestHitTree(std::span<const Plane> planes, const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back,
                    const std::vector<Face>& faces);
 
@@ -111,7 +112,7 @@ private:
     struct Slabs;
 
     bool Build(std::span<const Plane> planes, const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back,
-               const std::vector<Face>& faces);
+               const std::vector<Face>& faces, double roundingPerUnit);
     bool ListPlanesAbove(const std::vector<std::int32_t>& front, const std::vector<std::int32_t>& back, const std::vector<Corners>& lifted,
                          Layout& layout);
     void LayOut(const std::vector<Corners>& lifted, Layout& layout);

@@ -77,6 +77,21 @@ TEST(NearestHitTree, HandsBackHitsAtTheSamePlace) {
     EXPECT_EQ(tree.Cast({3, 1, 2}, {-3, 1, 2}, 0, made.Flags, hit), NearestHitTree::Undecided);
 }
 
+// A floor corner a little in front of the wall it lies behind: past the fine rounding room, within
+// the coarse one. The tree takes the coarse room and still decides.
+TEST(NearestHitTree, TakesTheCoarseRoomForAFaceStrayingPastTheFineOne) {
+    HandMade made;
+    made.AddSquare(0, -5, -5, 5, 5);
+    made.AddSquare(1, -10, -5, 0, 5);
+    made.Faces[2].U[1] = 1.5e-4f;
+    const NearestHitTree tree = made.Build();
+    ASSERT_TRUE(tree.IsBuilt());
+    Vector3 hit;
+    const std::int32_t triangle = tree.Cast({-4, 3, 3}, {-4, 3, -3}, 0, made.Flags, hit);
+    EXPECT_TRUE(triangle == 2 || triangle == 3);
+    EXPECT_EQ(hit.Z, 0.0f);
+}
+
 TEST(NearestHitTree, RefusesTreesWhoseOrderItCannotRelyOn) {
     struct Case {
         const char* Name;
