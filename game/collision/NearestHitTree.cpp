@@ -699,7 +699,7 @@ void NearestHitTree::TestBlock(const Block& block, const Segment& segment, Hits&
             hits.Next = hits.Nearest;
             hits.Nearest = at;
             hits.Rate = std::fabs(rates[lane]);
-            hits.NormalSize = std::fabs(block.Normal[0][lane]) + std::fabs(block.Normal[1][lane]) + std::fabs(block.Normal[2][lane]);
+            hits.NormalSize = NormalSize({block.Normal[0][lane], block.Normal[1][lane], block.Normal[2][lane]});
             hits.AboveBegin = static_cast<std::int32_t>(block.Packed[lane] >> (AxesBits + CountBits));
             hits.AboveEnd = hits.AboveBegin + static_cast<std::int32_t>((block.Packed[lane] >> AxesBits) & LargestCount);
             hits.Triangle = triangle;
@@ -818,7 +818,8 @@ struct MeetBySixteens {
 
 } // namespace
 
-// Loads the lines of a child that waits on the stack ahead.
+// Loads a child's lines ahead of its test: a child that waits on the stack, or the leaf the
+// descent has reached.
 inline void NearestHitTree::Prefetch(std::int32_t code) const {
     const char* line = code >= 0 ? reinterpret_cast<const char*>(m_boxes.data() + code)
                                  : reinterpret_cast<const char*>(m_blocks.data() + (-1 - code));
